@@ -1,0 +1,77 @@
+#include "console/console.h"
+
+namespace qv {
+
+namespace {
+constexpr std::size_t kMaxLine = 255;
+}
+
+void Console::setTextMode() {
+  screen_.reset();
+  onTextMode();
+}
+
+void Console::clearScreen() { screen_.clear(); }
+void Console::moveCursor(int row, int col) { screen_.moveCursor(row, col); }
+void Console::printText(std::string_view text) { screen_.printText(text); }
+void Console::endLine() { screen_.endLine(); }
+
+void Console::setColours(int foreground, int background) {
+  screen_.setColours(static_cast<std::uint8_t>(foreground), static_cast<std::uint8_t>(background));
+}
+
+void Console::setCursorVisible(bool visible) { screen_.setCursorVisible(visible); }
+
+std::string Console::pollKey() { return nextKey(); }
+
+void Console::waitForKey() {
+  present();
+  sleepUntilInput();
+}
+
+std::string Console::readLine() {
+  // Characters 32..126 are echoed and kept up to 255; Backspace and Left erase
+  // the last one (across a row break), Escape erases all, Return ends the entry.
+  std::string typed;
+  auto eraseLast = [&] {
+    int row = screen_.cursorRow();
+    int col = screen_.cursorCol();
+    if (col > 1) {
+      --col;
+    } else if (row > 1) {
+      --row;
+      col = ScreenModel::kCols;
+    }
+    screen_.poke(row, col, ' ');
+    screen_.moveCursor(row, col);
+    typed.pop_back();
+  };
+
+  setCursorVisible(true);
+  for (;;) {
+    std::string k = pollKey();
+    if (k.empty()) {
+      waitForKey();
+      continue;
+    }
+    auto code = static_cast<std::uint8_t>(k[0]);
+    if (code == 0) {
+      if (k.size() > 1 && static_cast<std::uint8_t>(k[1]) == key::kLeftScan && !typed.empty()) eraseLast();
+      continue;
+    }
+    if (code == key::kReturn) break;
+    if (code == key::kBackspace) {
+      if (!typed.empty()) eraseLast();
+    } else if (code == key::kEscape) {
+      while (!typed.empty()) eraseLast();
+    } else if (code >= 32 && code <= 126 && typed.size() < kMaxLine) {
+      typed.push_back(static_cast<char>(code));
+      screen_.putChar(code);
+    }
+  }
+  screen_.endLine();
+  setCursorVisible(false);
+  return typed;
+}
+
+}  // namespace qv

@@ -1,0 +1,67 @@
+// The installer's text screen and keyboard. The operations and their rules are
+// the same for every device: a derived console only supplies keys and mirrors
+// the screen model somewhere (a terminal, or nowhere in tests).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/screen_model.h"
+
+namespace qv {
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  Console() = default;
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  void setTextMode();
+  void clearScreen();
+  void moveCursor(int row, int col);
+  void printText(std::string_view text);
+  void endLine();
+  void setColours(int foreground, int background);
+
+  // The oldest key of the type-ahead: "" when none, one character for an
+  // ordinary key, "\0" plus the scan code for an extended key.
+  std::string pollKey();
+  // Blocks (sleeping, not spinning) until a key is waiting.
+  void waitForKey();
+  // Line entry at the cursor; see the rules in console.cpp.
+  std::string readLine();
+
+  // Used while a command runs: the cursor shows, output must reach the user.
+  void setCursorVisible(bool visible);
+  // Mirrors the screen model to the device now.
+  virtual void present() {}
+
+  // The run is over: give the device back (cursor visible, mode restored).
+  virtual void handBack() { setCursorVisible(true); }
+
+  const ScreenModel& screen() const { return screen_; }
+
+ protected:
+  ScreenModel& model() { return screen_; }
+  // The device's text mode was entered; the model has been reset already.
+  virtual void onTextMode() {}
+  // The next key of the device's type-ahead, without waiting; "" when none.
+  virtual std::string nextKey() = 0;
+  // Sleeps until the device has input (or a reason to look again).
+  virtual void sleepUntilInput() = 0;
+
+ private:
+  ScreenModel screen_;
+};
+
+// Key codes the installer names.
+namespace key {
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kReturn = 13;
+constexpr std::uint8_t kEscape = 27;
+constexpr std::uint8_t kLeftScan = 75;
+}  // namespace key
+
+}  // namespace qv

@@ -1,0 +1,7 @@
+#include "flow/steps.h"
+
+namespace qv {
+
+StepOutcome confirmSelections(InstallState&, Console&) { return StepOutcome::Continue; }
+
+}  // namespace qv

@@ -1,0 +1,7 @@
+#include "flow/steps.h"
+
+namespace qv {
+
+void extractArchives(InstallState&, Console&, DiskServices&) {}
+
+}  // namespace qv

@@ -1,0 +1,7 @@
+#include "flow/steps.h"
+
+namespace qv {
+
+void removePreviousVersion(InstallState&, DiskServices&) {}
+
+}  // namespace qv

@@ -1,0 +1,40 @@
+#include "flow/run_installer.h"
+
+#include "flow/exits.h"
+#include "flow/steps.h"
+
+namespace qv {
+
+namespace {
+
+[[noreturn]] void runSteps(InstallState& state, Console& console, DiskServices& disk) {
+  showOpeningScreens(state, console, disk);
+  askDistributionDrive(state, console, disk);
+  for (;;) {
+    askTargetDrive(state, console, disk);
+    enterDirectoryName(state, console);
+    if (confirmSelections(state, console) == StepOutcome::BackToTargetDrive) continue;
+    if (prepareDirectory(state, console, disk) == StepOutcome::BackToTargetDrive) continue;
+    break;
+  }
+  removePreviousVersion(state, disk);
+  transferFiles(state, console, disk);
+  offerManuals(state, console, disk);
+  extractArchives(state, console, disk);
+  showCompletion(state, console, disk);
+}
+
+}  // namespace
+
+int runInstaller(Console& console, DiskServices& disk) {
+  InstallState state;
+  console.setTextMode();
+  try {
+    runSteps(state, console, disk);
+  } catch (const RunEnded& end) {
+    console.handBack();
+    return end.status;
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,38 @@
+// The DOS file services and command interpreter as the installer sees them.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace qv {
+
+// A failed service. Four codes are told apart by the installer; any other
+// failure keeps the system's own code (68, for example, for a drive that
+// does not exist).
+enum class ServiceError : int {
+  CannotCreateDirectory = 5,
+  FileNotFound = 53,
+  DeviceUnavailable = 68,
+  DiskNotReady = 71,
+  PathNotFound = 76,
+};
+
+// Empty on success.
+using ServiceResult = std::optional<ServiceError>;
+
+class DiskServices {
+ public:
+  virtual ~DiskServices() = default;
+
+  // Runs a command line through the command interpreter; its output appears
+  // at the console's cursor. Reports nothing.
+  virtual void runCommand(std::string_view commandLine) = 0;
+  // Lists the matches of a pattern at the cursor (the presence probe).
+  virtual ServiceResult listFiles(std::string_view pattern) = 0;
+  // Deletes every file that matches the pattern.
+  virtual ServiceResult deleteFiles(std::string_view pattern) = 0;
+  virtual ServiceResult makeDirectory(std::string_view name) = 0;
+  virtual ServiceResult changeDirectory(std::string_view name) = 0;
+};
+
+}  // namespace qv
