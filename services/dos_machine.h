@@ -1,0 +1,135 @@
+// The machine the installer runs on: drive letters over host folders, the
+// current drive, each drive's current directory and the disks of removable
+// drives. There is no DOS on the host; this is DOS for the installer.
+//
+// All state is machine-wide: a drive switch or a change of directory holds
+// for every later operation and command. Nothing reached through a DOS name
+// lies outside the current disk folder of its drive.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/machine_status.h"
+
+namespace qv {
+
+struct DriveConfig {
+  char letter = 'A';
+  // The disk folders; a fixed drive has one. An empty path, or a folder that
+  // does not exist, is a removable drive with no disk (door open).
+  std::vector<std::filesystem::path> disks;
+  bool removable = false;
+};
+
+struct MachineConfig {
+  std::vector<DriveConfig> drives;
+  // The host working directory: chooses the current drive and its directory.
+  std::filesystem::path hostCwd;
+};
+
+// Why a DOS path could not be located.
+enum class DosFault {
+  None,
+  InvalidName,   // a bad character, a second dot, an empty element, a wildcard before the last element
+  NoSuchDrive,   // the letter names no drive
+  NotReady,      // no disk in the drive, or its folder cannot be read
+  PathNotFound,  // a directory element does not exist (or the current directory vanished)
+  PathTooLong,   // the directory would be more than 67 characters as "C:\DIR\..."
+};
+
+// A DOS path taken apart and found on the host.
+struct DosLocation {
+  DosFault fault = DosFault::None;
+  char drive = 0;                     // upper-case letter
+  std::vector<std::string> dirs;      // the folder holding `name`, from the root, DOS names
+  std::filesystem::path hostFolder;   // that folder on the host (exists when ok())
+  std::string name;                   // last element, normalised; empty for "A:", "A:\", "A:\SUB\", "..", "."
+  bool wildcard = false;              // `name` holds * or ?
+
+  bool ok() const { return fault == DosFault::None; }
+  // "A:\SUB" for the folder, "A:\SUB\NAME.TXT" with the name.
+  std::string folderText() const;
+  std::string fullText() const;
+};
+
+class DosMachine : public MachineStatus {
+ public:
+  // Checks the configuration: letters A-Z, each at most once, at least one
+  // disk folder each; the working directory must lie in the current disk
+  // folder of some drive. On failure returns null and a message that says
+  // what to fix.
+  static std::unique_ptr<DosMachine> create(const MachineConfig& config, std::string& error);
+  // DOSDRIVE_A .. DOSDRIVE_Z (':'-separated folders: more than one makes the
+  // drive removable) and the working directory; no variable at all maps A:
+  // to the working directory.
+  static std::unique_ptr<DosMachine> fromEnvironment(std::string& error);
+
+  // Drive letters may be given in either case.
+  bool hasDrive(char letter) const;
+  bool isRemovable(char letter) const;
+  // The drive has a disk whose folder is a readable directory.
+  bool isReady(char letter) const;
+
+  char currentDrive() const { return current_; }
+  // Makes a drive current (no disk access, as DOS). False when no such drive.
+  bool setCurrentDrive(char letter);
+
+  // The current directory of a drive as DOS elements from the root.
+  const std::vector<std::string>& currentDirectory(char letter) const;
+  // "\" or "\QV\SUB".
+  std::string currentDirectoryText(char letter) const;
+  // Makes `dirs` (DOS elements from the root) the drive's current directory;
+  // false, and nothing changed, unless it is an existing visible directory.
+  bool setCurrentDirectory(char letter, const std::vector<std::string>& dirs);
+
+  // Takes a DOS path apart: optional drive spec, rooted (\) or relative to
+  // the drive's current directory, "." and ".." (".." at the root stays at
+  // the root), over-long elements shortened, wildcards only in the last
+  // element. Every directory element is looked up (case-insensitive, visible
+  // entries only); the last element is not. locate("") and locate("C:") give
+  // the current directory of the current drive or of C: with an empty name.
+  DosLocation locate(std::string_view dosPath) const;
+
+  // The host folder of a drive's current disk (empty when the door is open)
+  // and of a directory on it (nullopt unless it exists and is visible).
+  std::filesystem::path diskFolder(char letter) const;
+  std::optional<std::filesystem::path> hostFolderOf(char letter, const std::vector<std::string>& dirs) const;
+
+  // Free bytes of the file system under the drive's disk folder.
+  std::optional<std::uint64_t> freeBytes(char letter) const;
+
+  // Removable drives: "A: disk 2 of 3 (F12 swaps)" or "A: no disk (F12
+  // swaps)", several drives separated by two blanks; "" when none.
+  std::string statusLine() const override;
+  // The swap key: the next disk goes into the lowest-lettered removable drive.
+  void swapDisk() override;
+  // The next disk of the stack (after the last, the first) goes into that
+  // drive; its current directory goes back to the root.
+  void swapDisk(char letter);
+  // Which disk is in (0-based) and how many the stack holds.
+  std::size_t diskIndex(char letter) const;
+  std::size_t diskCount(char letter) const;
+
+ private:
+  struct Drive {
+    char letter = 0;
+    std::vector<std::filesystem::path> disks;
+    bool removable = false;
+    std::size_t disk = 0;
+    std::vector<std::string> cwd;
+  };
+  DosMachine() = default;
+  Drive* drive(char letter);
+  const Drive* drive(char letter) const;
+
+  std::vector<Drive> drives_;  // sorted by letter
+  char current_ = 'A';
+};
+
+}  // namespace qv
