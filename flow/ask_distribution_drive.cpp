@@ -1,9 +1,44 @@
+// Which drive holds the distribution; the first archive must be there before
+// anything else happens.
+#include "console/dialogue.h"
+#include "console/title_panel.h"
+#include "flow/exits.h"
+#include "flow/screen_text.h"
 #include "flow/steps.h"
 
 namespace qv {
 
-void askDistributionDrive(InstallState&, Console&, DiskServices&) {}
+namespace {
 
-void checkFirstArchive(InstallState&, Console&, DiskServices&, const std::string&, const std::string&) {}
+const std::set<std::uint8_t>& distributionDriveKeys() {
+  static const std::set<std::uint8_t> keys = [] {
+    std::set<std::uint8_t> k{key::kReturn, key::kEscape};
+    for (std::uint8_t c = 'A'; c <= 'H'; ++c) {
+      k.insert(c);
+      k.insert(static_cast<std::uint8_t>(c + ('a' - 'A')));
+    }
+    return k;
+  }();
+  return keys;
+}
+
+char upperLetter(std::uint8_t code) {
+  return static_cast<char>(code >= 'a' && code <= 'z' ? code - ('a' - 'A') : code);
+}
+
+}  // namespace
+
+void askDistributionDrive(InstallState& state, Console& console, DiskServices& disk) {
+  console.clearScreen();
+  showTitlePanel(state, console);
+  printAt(console, 9, 10, "Where is the DISTRIBUTION disk (A, B, C, D, E, F, G, H)  [A] ");
+  console.moveCursor(9, 72);
+  state.driveKey = 0;
+  state.driveKey = askKey(state, console, distributionDriveKeys());
+  if (state.driveKey == key::kEscape) reportFailure(state, console, 14, 18);
+  if (state.driveKey == key::kReturn) state.driveKey = 'A';
+  state.distDrive = std::string(1, upperLetter(state.driveKey)) + ":";
+  checkFirstArchive(state, console, disk, state.distDrive + "QUENVIS1.EXE", state.distDrive);
+}
 
 }  // namespace qv
