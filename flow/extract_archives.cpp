@@ -1,7 +1,88 @@
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/title_panel.h"
+#include "flow/exits.h"
+#include "flow/screen_text.h"
 #include "flow/steps.h"
 
 namespace qv {
 
-void extractArchives(InstallState&, Console&, DiskServices&) {}
+namespace {
+
+struct Archive {
+  std::string_view file;
+  std::string_view command;
+  std::string_view line;
+};
+
+const Archive kRunTime = {"QUENVIS3.EXE", "QUENVIS3", "Extracting compressed files from QUENVIS3.EXE (FOXPRO RUN)"};
+const Archive kOverlays = {"QUENVIS2.EXE", "QUENVIS2", "Extracting compressed files from QUENVIS2.EXE (FOXPRO OVL)"};
+const Archive kProgram = {"QUENVIS1.EXE", "QUENVIS1", "Extracting compressed files from QUENVIS1.EXE (PRG & DATA)"};
+const Archive kManuals = {"MANUALS.EXE", "MANUALS", "Extracting compressed files from MANUALS.EXE (MANUAL)"};
+
+// An archive that is not there or did not expand: the installation did not
+// succeed. Whatever arrived or expanded so far stays where it is.
+[[noreturn]] void reportArchiveProblem(InstallState& state, Console& console,
+                                       std::initializer_list<std::string_view> message) {
+  console.clearScreen();
+  showTitlePanel(state, console);
+  console.moveCursor(12, 9);
+  printPieces(console, message);
+  reportFailure(state, console, 16, 18);
+}
+
+void runArchive(InstallState& state, Console& console, DiskServices& disk, const Archive& archive) {
+  console.clearScreen();
+  showTitlePanel(state, console);
+  printAt(console, 10, 9, archive.line);
+  disk.runCommand(archive.command);
+  if (disk.errorLevel() != 0) reportArchiveProblem(state, console, {"Unable to expand ", archive.file});
+}
+
+}  // namespace
+
+// Runs each archive in the current directory (the target directory), where it
+// expands itself, and deletes it afterwards.
+void extractArchives(InstallState& state, Console& console, DiskServices& disk) {
+  // An upgrade of a version without FOXPRUN.EXE keeps its own run-time files.
+  const bool expandFoxpro = !state.upgrading || state.foxprunPresent;
+
+  std::vector<const Archive*> toRun;
+  if (expandFoxpro) toRun.insert(toRun.end(), {&kRunTime, &kOverlays});
+  toRun.push_back(&kProgram);
+  if (state.manualsCopied) toRun.push_back(&kManuals);
+
+  // Every archive must have arrived before any is expanded: a copy may have
+  // failed without the installer being told.
+  console.clearScreen();
+  showTitlePanel(state, console);
+  for (const Archive* archive : toRun) {
+    console.moveCursor(10, 1);
+    if (disk.listFiles(archive->file))
+      reportArchiveProblem(state, console,
+                           {"Unable to locate ", archive->file, " in ", state.targetDrive, state.installDir});
+  }
+
+  if (expandFoxpro) {
+    runArchive(state, console, disk, kRunTime);
+    runArchive(state, console, disk, kOverlays);
+  }
+  // Both were copied in every case; an upgrade that keeps its run-time files
+  // has no use for them.
+  disk.deleteFiles(kOverlays.file);
+  disk.deleteFiles(kRunTime.file);
+
+  runArchive(state, console, disk, kProgram);
+  disk.deleteFiles(kProgram.file);
+
+  if (state.manualsCopied) {
+    runArchive(state, console, disk, kManuals);
+    disk.deleteFiles(kManuals.file);
+  }
+  console.clearScreen();
+}
 
 }  // namespace qv

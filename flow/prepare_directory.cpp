@@ -1,12 +1,17 @@
+#include "console/title_panel.h"
 #include "flow/steps.h"
-#include "flow/exits.h"
+
 namespace qv {
 
-StepOutcome prepareDirectory(InstallState&, Console&, DiskServices&) { return StepOutcome::Continue; }
-void createTargetDirectory(InstallState&, Console&, DiskServices&) {}
-StepOutcome locatePreviousVersion(InstallState&, Console&, DiskServices&) { return StepOutcome::Continue; }
-void offerDirectoryRecovery(InstallState&, Console&) {}
-StepOutcome offerLocateRecovery(InstallState&, Console&) { return StepOutcome::Continue; }
-void showWrongDirectoryNotice(InstallState& state, Console& console) { reportFailure(state, console, 14, 18); }
+// Makes the target drive current, then makes and enters the new directory or,
+// when upgrading, enters the earlier version's directory and tells its kind.
+StepOutcome prepareDirectory(InstallState& state, Console& console, DiskServices& disk) {
+  console.clearScreen();
+  showTitlePanel(state, console);
+  state.menuChoice = 0;
+  disk.runCommand(state.targetDrive);
+  if (!state.upgrading) return createTargetDirectory(state, console, disk);
+  return locatePreviousVersion(state, console, disk);
+}
 
 }  // namespace qv

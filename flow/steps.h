@@ -31,7 +31,7 @@ DirectoryLevels splitDirectoryName(std::string_view name);
 StepOutcome confirmSelections(InstallState& state, Console& console);
 
 StepOutcome prepareDirectory(InstallState& state, Console& console, DiskServices& disk);
-void createTargetDirectory(InstallState& state, Console& console, DiskServices& disk);
+StepOutcome createTargetDirectory(InstallState& state, Console& console, DiskServices& disk);
 StepOutcome locatePreviousVersion(InstallState& state, Console& console, DiskServices& disk);
 void offerDirectoryRecovery(InstallState& state, Console& console);
 StepOutcome offerLocateRecovery(InstallState& state, Console& console);

@@ -1,0 +1,33 @@
+#include "console/title_panel.h"
+#include "flow/screen_text.h"
+#include "flow/steps.h"
+
+namespace qv {
+
+// Enters the earlier version's directory and finds out which run-time file it
+// holds; the cleanup that follows depends on it.
+StepOutcome locatePreviousVersion(InstallState& state, Console& console, DiskServices& disk) {
+  if (disk.changeDirectory(state.installDir)) {
+    console.clearScreen();
+    showTitlePanel(state, console);
+    console.moveCursor(14, 9);
+    printPieces(console, {"Unable to locate directory ", state.installDir, " on the ", state.targetDrive, " drive."});
+    return offerLocateRecovery(state, console);
+  }
+
+  state.foxprunPresent = true;
+  state.foxprortPresent = true;
+  console.clearScreen();
+
+  if (ServiceResult probe = disk.listFiles("FOXPRUN.EXE")) {
+    if (*probe != ServiceError::FileNotFound) showWrongDirectoryNotice(state, console);
+    state.foxprunPresent = false;
+  }
+  if (!state.foxprunPresent && disk.listFiles("FOXPRORT.EXE")) showWrongDirectoryNotice(state, console);
+
+  console.clearScreen();
+  showTitlePanel(state, console);
+  return StepOutcome::Continue;
+}
+
+}  // namespace qv
