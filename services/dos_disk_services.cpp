@@ -1,0 +1,139 @@
+#include "services/dos_disk_services.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "console/console.h"
+#include "services/dos_folder.h"
+#include "services/dos_machine.h"
+#include "services/dos_name.h"
+
+namespace qv {
+namespace {
+
+constexpr std::size_t kMaxDirectoryText = 67;
+constexpr int kCellsPerRow = 4;
+
+ServiceError code(int value) { return static_cast<ServiceError>(value); }
+
+// The BASIC error of a path that could not be located by a file operation.
+ServiceError fileFault(DosFault fault) {
+  switch (fault) {
+    case DosFault::InvalidName: return code(dos_code::kBadFileName);
+    case DosFault::NoSuchDrive: return ServiceError::DeviceUnavailable;
+    case DosFault::NotReady: return ServiceError::DiskNotReady;
+    case DosFault::PathNotFound:
+    case DosFault::PathTooLong:
+    case DosFault::None: break;
+  }
+  return ServiceError::PathNotFound;
+}
+
+// "A:" and "A:\SUB\" mean every entry of that directory.
+std::string withDefaultPattern(std::string_view pattern) {
+  std::string text(pattern);
+  if (text.empty() || text.back() == ':' || text.back() == '\\') text += "*.*";
+  return text;
+}
+
+struct FdCloser {
+  int fd;
+  ~FdCloser() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+}  // namespace
+
+DosDiskServices::DosDiskServices(DosMachine& machine, Console& console)
+    : machine_(machine), console_(console), interpreter_(machine, console) {}
+
+void DosDiskServices::runCommand(std::string_view commandLine) { interpreter_.run(commandLine); }
+
+int DosDiskServices::errorLevel() const { return interpreter_.lastExitCode(); }
+
+ServiceResult DosDiskServices::listFiles(std::string_view pattern) {
+  console_.endLine();
+  DosLocation loc = machine_.locate(withDefaultPattern(pattern));
+  if (!loc.ok()) return fileFault(loc.fault);
+  if (loc.name.empty()) loc.name = "*.*";  // "A:\SUB\.." names the folder
+
+  bool readable = false;
+  const std::vector<DosEntry> entries = readDosFolder(loc.hostFolder, &readable);
+  if (!readable) return ServiceError::DiskNotReady;
+
+  // DOS keeps "." and ".." first in every subdirectory.
+  std::vector<DosEntry> matches;
+  if (!loc.dirs.empty())
+    for (const char* dot : {".", ".."})
+      if (dosNameMatches(loc.name, dot)) matches.push_back(DosEntry{dot, dot, true});
+  for (const DosEntry& entry : entries)
+    if (dosNameMatches(loc.name, entry.dosName)) matches.push_back(entry);
+  if (matches.empty()) return ServiceError::FileNotFound;
+
+  int inRow = 0;
+  for (const DosEntry& entry : matches) {
+    console_.printText(dosListingName(entry.dosName) + (entry.directory ? "<DIR> " : "      "));
+    if (++inRow == kCellsPerRow) {
+      console_.endLine();
+      inRow = 0;
+    }
+  }
+  if (console_.screen().cursorCol() != 1) console_.endLine();
+  console_.printText(" " + std::to_string(machine_.freeBytes(loc.drive).value_or(0)) + " Bytes free");
+  console_.endLine();
+  return std::nullopt;
+}
+
+ServiceResult DosDiskServices::deleteFiles(std::string_view pattern) {
+  DosLocation loc = machine_.locate(withDefaultPattern(pattern));
+  if (!loc.ok()) return fileFault(loc.fault);
+  if (loc.name.empty()) loc.name = "*.*";
+
+  const FdCloser folder{open(loc.hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (folder.fd < 0) return ServiceError::DiskNotReady;
+  bool readable = false;
+  const std::vector<DosEntry> entries = readDosFolder(loc.hostFolder, &readable);
+  if (!readable) return ServiceError::DiskNotReady;
+
+  bool matched = false;
+  for (const DosEntry& entry : entries) {
+    if (entry.directory || !dosNameMatches(loc.name, entry.dosName)) continue;
+    matched = true;
+    // Look again at the entry itself, without following it: only a regular
+    // file goes, and a file nobody may write is read-only for DOS.
+    struct stat st {};
+    if (fstatat(folder.fd, entry.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || unlinkat(folder.fd, entry.hostName.c_str(), 0) != 0)
+      return code(dos_code::kPathFileAccessError);
+  }
+  if (!matched) return ServiceError::FileNotFound;
+  return std::nullopt;
+}
+
+ServiceResult DosDiskServices::makeDirectory(std::string_view name) {
+  const DosLocation loc = machine_.locate(name);
+  if (!loc.ok() || loc.name.empty() || loc.wildcard || loc.fullText().size() > kMaxDirectoryText ||
+      findDosEntry(loc.hostFolder, loc.name))
+    return ServiceError::CannotCreateDirectory;
+  if (mkdir((loc.hostFolder / loc.name).c_str(), 0777) != 0) return ServiceError::CannotCreateDirectory;
+  return std::nullopt;
+}
+
+ServiceResult DosDiskServices::changeDirectory(std::string_view name) {
+  const DosLocation loc = machine_.locate(name);
+  if (!loc.ok() || loc.wildcard) return ServiceError::PathNotFound;
+  std::vector<std::string> dirs = loc.dirs;
+  if (!loc.name.empty()) {
+    const auto entry = findDosEntry(loc.hostFolder, loc.name);
+    if (!entry || !entry->directory) return ServiceError::PathNotFound;
+    dirs.push_back(entry->dosName);
+  }
+  if (!machine_.setCurrentDirectory(loc.drive, dirs)) return ServiceError::PathNotFound;
+  return std::nullopt;
+}
+
+}  // namespace qv

@@ -1,0 +1,83 @@
+#include "services/dos_folder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "services/dos_name.h"
+
+namespace qv {
+namespace {
+
+std::string upperCase(std::string_view name) {
+  std::string out(name);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+// Regular file or directory in its own right; nullopt for anything else
+// (symbolic links above all, whatever they point to).
+std::optional<bool> plainKind(DIR* dir, const dirent* entry) {
+  switch (entry->d_type) {
+    case DT_REG: return false;
+    case DT_DIR: return true;
+    case DT_UNKNOWN: break;
+    default: return std::nullopt;
+  }
+  struct stat st {};
+  if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  if (S_ISREG(st.st_mode)) return false;
+  if (S_ISDIR(st.st_mode)) return true;
+  return std::nullopt;
+}
+
+// True when `candidate` has the better claim to a DOS name than `holder`.
+bool betterClaim(const DosEntry& candidate, const DosEntry& holder) {
+  const bool candidateExact = candidate.hostName == candidate.dosName;
+  const bool holderExact = holder.hostName == holder.dosName;
+  if (candidateExact != holderExact) return candidateExact;
+  return candidate.hostName < holder.hostName;
+}
+
+struct DirCloser {
+  void operator()(DIR* d) const { closedir(d); }
+};
+
+}  // namespace
+
+std::vector<DosEntry> readDosFolder(const std::filesystem::path& folder, bool* readable) {
+  std::vector<DosEntry> entries;
+  std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
+  if (readable) *readable = dir != nullptr;
+  if (!dir) return entries;
+
+  std::unordered_map<std::string, std::size_t> byDosName;
+  while (const dirent* entry = readdir(dir.get())) {
+    const std::string_view hostName = entry->d_name;
+    if (hostName == "." || hostName == ".." || !isValidDosName(hostName)) continue;
+    const auto kind = plainKind(dir.get(), entry);
+    if (!kind) continue;
+    DosEntry candidate{upperCase(hostName), std::string(hostName), *kind};
+    const auto [slot, added] = byDosName.try_emplace(candidate.dosName, entries.size());
+    if (added)
+      entries.push_back(std::move(candidate));
+    else if (betterClaim(candidate, entries[slot->second]))
+      entries[slot->second] = std::move(candidate);
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const DosEntry& a, const DosEntry& b) { return a.dosName < b.dosName; });
+  return entries;
+}
+
+std::optional<DosEntry> findDosEntry(const std::filesystem::path& folder, std::string_view dosName) {
+  for (DosEntry& entry : readDosFolder(folder))
+    if (entry.dosName == dosName) return std::move(entry);
+  return std::nullopt;
+}
+
+}  // namespace qv

@@ -1,0 +1,360 @@
+#include "services/dos_machine.h"
+
+#include <dirent.h>
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <system_error>
+
+#include "services/dos_folder.h"
+#include "services/dos_name.h"
+
+namespace qv {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kMaxDirectoryText = 67;  // "C:\" and the directory path, as DOS allows
+
+char upperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool isLetter(char c) { return c >= 'A' && c <= 'Z'; }
+
+bool readableFolder(const fs::path& folder) {
+  if (folder.empty()) return false;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return false;
+  closedir(dir);
+  return true;
+}
+
+// An absolute, symlink-free spelling of a configured folder, so that the
+// containment test of the working directory compares like with like.
+fs::path canonicalFolder(const fs::path& folder) {
+  if (folder.empty()) return {};
+  std::error_code ec;
+  fs::path result = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+  return ec ? fs::absolute(folder).lexically_normal() : result;
+}
+
+// The part of `inner` below `outer`, or nullopt when `inner` is not inside.
+std::optional<fs::path> below(const fs::path& outer, const fs::path& inner) {
+  auto o = outer.begin();
+  auto i = inner.begin();
+  for (; o != outer.end(); ++o, ++i) {
+    if (o->empty()) continue;  // a trailing separator
+    if (i == inner.end() || *o != *i) return std::nullopt;
+  }
+  fs::path rest;
+  for (; i != inner.end(); ++i)
+    if (!i->empty()) rest /= *i;
+  return rest;
+}
+
+std::string joinDirs(const std::vector<std::string>& dirs) {
+  std::string text;
+  for (const auto& d : dirs) {
+    if (!text.empty()) text += '\\';
+    text += d;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string DosLocation::folderText() const { return std::string(1, drive) + ":\\" + joinDirs(dirs); }
+
+std::string DosLocation::fullText() const {
+  std::string text = folderText();
+  if (name.empty()) return text;
+  if (!dirs.empty()) text += '\\';
+  return text + name;
+}
+
+std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, std::string& error) {
+  std::unique_ptr<DosMachine> machine(new DosMachine());
+  for (const DriveConfig& dc : config.drives) {
+    const char letter = upperLetter(dc.letter);
+    if (!isLetter(letter)) {
+      error = std::string("drive letter '") + dc.letter + "' is not a letter A to Z";
+      return nullptr;
+    }
+    if (machine->drive(letter)) {
+      error = std::string("drive ") + letter + ": is configured twice";
+      return nullptr;
+    }
+    if (dc.disks.empty()) {
+      error = std::string("drive ") + letter + ": has no folder: give it at least one";
+      return nullptr;
+    }
+    Drive d;
+    d.letter = letter;
+    d.removable = dc.removable || dc.disks.size() > 1;
+    for (const auto& disk : dc.disks) d.disks.push_back(canonicalFolder(disk));
+    machine->drives_.push_back(std::move(d));
+  }
+  if (machine->drives_.empty()) {
+    error = "no drives are configured: set DOSDRIVE_A (or another DOSDRIVE_ letter) to a folder";
+    return nullptr;
+  }
+  std::sort(machine->drives_.begin(), machine->drives_.end(),
+            [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
+
+  // The current drive holds the working directory in its disk folder (the
+  // deepest such folder when drives nest).
+  const fs::path cwd = canonicalFolder(config.hostCwd);
+  Drive* home = nullptr;
+  fs::path rest;
+  std::size_t homeDepth = 0;
+  for (Drive& d : machine->drives_) {
+    const fs::path& root = d.disks[0];
+    if (root.empty()) continue;
+    const auto inside = below(root, cwd);
+    const auto depth = static_cast<std::size_t>(std::distance(root.begin(), root.end()));
+    if (inside && (!home || depth > homeDepth)) {
+      home = &d;
+      rest = *inside;
+      homeDepth = depth;
+    }
+  }
+  if (!home) {
+    error = "the working directory " + cwd.string() +
+            " is on no DOS drive: start qv-install inside a drive folder, or set a DOSDRIVE_ variable to a folder that holds it";
+    return nullptr;
+  }
+
+  // Its path below the root becomes that drive's current directory; every
+  // element must be a directory the DOS layer can see.
+  fs::path host = home->disks[0];
+  std::vector<std::string> dirs;
+  for (const auto& element : rest) {
+    const std::string hostName = element.string();
+    const auto entry = isValidDosName(hostName) ? findDosEntry(host, normaliseDosElement(hostName, false).text)
+                                                : std::nullopt;
+    if (!entry || !entry->directory || entry->hostName != hostName) {
+      error = "the working directory " + cwd.string() + " is not reachable from drive " + home->letter +
+              ": (its folder '" + hostName + "' has no DOS 8.3 name): start qv-install in a folder with DOS names";
+      return nullptr;
+    }
+    dirs.push_back(entry->dosName);
+    host /= hostName;
+  }
+  if (2 + 1 + joinDirs(dirs).size() > kMaxDirectoryText) {
+    error = "the working directory " + cwd.string() + " is nested too deep for DOS (at most 64 characters below the drive's root)";
+    return nullptr;
+  }
+  home->cwd = std::move(dirs);
+  machine->current_ = home->letter;
+  return machine;
+}
+
+std::unique_ptr<DosMachine> DosMachine::fromEnvironment(std::string& error) {
+  std::error_code ec;
+  const fs::path cwd = fs::current_path(ec);
+  if (ec) {
+    error = "the working directory cannot be read (" + ec.message() + "): start qv-install in an existing folder";
+    return nullptr;
+  }
+  MachineConfig config;
+  config.hostCwd = cwd;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const std::string variable = std::string("DOSDRIVE_") + letter;
+    const char* value = std::getenv(variable.c_str());
+    if (!value) continue;
+    const std::string text = value;
+    if (text.empty()) {
+      error = variable + " is empty: give it a folder, or several separated by ':' for a drive with a stack of disks";
+      return nullptr;
+    }
+    DriveConfig dc;
+    dc.letter = letter;
+    std::size_t start = 0;
+    while (true) {
+      const auto colon = text.find(':', start);
+      dc.disks.emplace_back(text.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+      if (colon == std::string::npos) break;
+      start = colon + 1;
+    }
+    dc.removable = dc.disks.size() > 1;
+    config.drives.push_back(std::move(dc));
+  }
+  if (config.drives.empty()) config.drives.push_back(DriveConfig{'A', {cwd}, false});
+  return create(config, error);
+}
+
+DosMachine::Drive* DosMachine::drive(char letter) {
+  return const_cast<Drive*>(static_cast<const DosMachine*>(this)->drive(letter));
+}
+
+const DosMachine::Drive* DosMachine::drive(char letter) const {
+  const char l = upperLetter(letter);
+  for (const Drive& d : drives_)
+    if (d.letter == l) return &d;
+  return nullptr;
+}
+
+bool DosMachine::hasDrive(char letter) const { return drive(letter) != nullptr; }
+
+bool DosMachine::isRemovable(char letter) const {
+  const Drive* d = drive(letter);
+  return d && d->removable;
+}
+
+fs::path DosMachine::diskFolder(char letter) const {
+  const Drive* d = drive(letter);
+  return d ? d->disks[d->disk] : fs::path{};
+}
+
+bool DosMachine::isReady(char letter) const { return readableFolder(diskFolder(letter)); }
+
+bool DosMachine::setCurrentDrive(char letter) {
+  if (!hasDrive(letter)) return false;
+  current_ = upperLetter(letter);
+  return true;
+}
+
+const std::vector<std::string>& DosMachine::currentDirectory(char letter) const {
+  static const std::vector<std::string> kNone;
+  const Drive* d = drive(letter);
+  return d ? d->cwd : kNone;
+}
+
+std::string DosMachine::currentDirectoryText(char letter) const { return "\\" + joinDirs(currentDirectory(letter)); }
+
+std::optional<fs::path> DosMachine::hostFolderOf(char letter, const std::vector<std::string>& dirs) const {
+  if (!isReady(letter)) return std::nullopt;
+  fs::path host = diskFolder(letter);
+  for (const auto& element : dirs) {
+    const auto entry = findDosEntry(host, element);
+    if (!entry || !entry->directory) return std::nullopt;
+    host /= entry->hostName;
+  }
+  return host;
+}
+
+bool DosMachine::setCurrentDirectory(char letter, const std::vector<std::string>& dirs) {
+  Drive* d = drive(letter);
+  if (!d || 3 + joinDirs(dirs).size() > kMaxDirectoryText || !hostFolderOf(letter, dirs)) return false;
+  d->cwd = dirs;
+  return true;
+}
+
+DosLocation DosMachine::locate(std::string_view text) const {
+  DosLocation loc;
+  loc.drive = current_;
+  if (text.size() >= 2 && text[1] == ':') {
+    loc.drive = upperLetter(text[0]);
+    text.remove_prefix(2);
+    if (!isLetter(loc.drive)) {
+      loc.fault = DosFault::InvalidName;
+      return loc;
+    }
+  }
+  if (!hasDrive(loc.drive)) {
+    loc.fault = DosFault::NoSuchDrive;
+    return loc;
+  }
+
+  const bool rooted = !text.empty() && text.front() == '\\';
+  if (rooted) text.remove_prefix(1);
+  loc.dirs = rooted ? std::vector<std::string>{} : currentDirectory(loc.drive);
+
+  // Elements between backslashes; the last one may be empty ("A:\SUB\").
+  std::vector<std::string_view> elements;
+  if (!text.empty()) {
+    std::size_t start = 0;
+    while (true) {
+      const auto sep = text.find('\\', start);
+      elements.push_back(text.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start));
+      if (sep == std::string_view::npos) break;
+      start = sep + 1;
+    }
+  }
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    const std::string_view element = elements[i];
+    const bool last = i + 1 == elements.size();
+    if (element == ".") continue;
+    if (element == "..") {
+      if (!loc.dirs.empty()) loc.dirs.pop_back();  // at the root ".." stays there
+      continue;
+    }
+    if (element.empty()) {
+      if (last) break;  // a trailing backslash names the folder itself
+      loc.fault = DosFault::InvalidName;
+      return loc;
+    }
+    const DosElement normal = normaliseDosElement(element, last);
+    if (!normal.valid) {
+      loc.fault = DosFault::InvalidName;
+      return loc;
+    }
+    if (last) {
+      loc.name = normal.text;
+      loc.wildcard = normal.wildcard;
+    } else {
+      loc.dirs.push_back(normal.text);
+    }
+  }
+  if (loc.folderText().size() > kMaxDirectoryText) {
+    loc.fault = DosFault::PathTooLong;
+    return loc;
+  }
+  if (!isReady(loc.drive)) {
+    loc.fault = DosFault::NotReady;
+    return loc;
+  }
+  const auto host = hostFolderOf(loc.drive, loc.dirs);
+  if (!host) {
+    loc.fault = DosFault::PathNotFound;
+    return loc;
+  }
+  loc.hostFolder = *host;
+  return loc;
+}
+
+std::optional<std::uint64_t> DosMachine::freeBytes(char letter) const {
+  if (!isReady(letter)) return std::nullopt;
+  struct statvfs st {};
+  if (statvfs(diskFolder(letter).c_str(), &st) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+}
+
+std::string DosMachine::statusLine() const {
+  std::string line;
+  for (const Drive& d : drives_) {
+    if (!d.removable) continue;
+    if (!line.empty()) line += "  ";
+    line += std::string(1, d.letter) + ": ";
+    if (readableFolder(d.disks[d.disk]))
+      line += "disk " + std::to_string(d.disk + 1) + " of " + std::to_string(d.disks.size());
+    else
+      line += "no disk";
+    line += " (F12 swaps)";
+  }
+  if (line.size() > 80) line.resize(80);
+  return line;
+}
+
+void DosMachine::swapDisk() {
+  for (const Drive& d : drives_)
+    if (d.removable) return swapDisk(d.letter);
+}
+
+void DosMachine::swapDisk(char letter) {
+  Drive* d = drive(letter);
+  if (!d || !d->removable) return;
+  d->disk = (d->disk + 1) % d->disks.size();
+  d->cwd.clear();
+}
+
+std::size_t DosMachine::diskIndex(char letter) const {
+  const Drive* d = drive(letter);
+  return d ? d->disk : 0;
+}
+
+std::size_t DosMachine::diskCount(char letter) const {
+  const Drive* d = drive(letter);
+  return d ? d->disks.size() : 0;
+}
+
+}  // namespace qv
