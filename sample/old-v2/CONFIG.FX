@@ -1,0 +1,1 @@
+QV 2 run-time settings stand-in.

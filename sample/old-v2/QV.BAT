@@ -1,0 +1,2 @@
+#!/bin/sh
+echo "Quennoral Vistrak 2 (old sample edition)"

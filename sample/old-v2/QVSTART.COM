@@ -1,0 +1,1 @@
+QV 2 start helper stand-in.

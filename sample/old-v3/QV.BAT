@@ -1,0 +1,2 @@
+#!/bin/sh
+echo "Quennoral Vistrak 3 (old sample edition)"

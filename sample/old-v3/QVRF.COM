@@ -1,0 +1,1 @@
+QV 3 resident helper stand-in.
