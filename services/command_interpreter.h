@@ -24,6 +24,9 @@ class CommandInterpreter {
   int lastExitCode() const { return lastExitCode_; }
 
  private:
+  void execute(std::string_view line);
+  void switchDrive(char letter);
+
   DosMachine& machine_;
   Console& console_;
   int lastExitCode_ = 0;

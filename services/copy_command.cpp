@@ -1,0 +1,282 @@
+#include "services/copy_command.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <optional>
+
+#include "console/console.h"
+#include "services/dos_folder.h"
+#include "services/dos_machine.h"
+#include "services/dos_name.h"
+#include "services/file_copy-posix.h"
+#include "services/interpreter_messages.h"
+
+namespace qv {
+
+namespace {
+
+// A file to copy: where it is and its DOS name.
+struct SourceFile {
+  std::filesystem::path hostPath;
+  std::string dosName;
+};
+
+struct Sources {
+  std::vector<SourceFile> files;
+  bool several = false;  // a wildcard or a directory: names are echoed
+  std::string echoPrefix;  // the source as typed, up to its file name
+};
+
+// Where the copies go: into a folder under their own names, or one file.
+struct Destination {
+  char drive = 0;
+  std::filesystem::path folder;
+  std::optional<std::string> fileName;  // DOS name of the one target file
+};
+
+std::string upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+  return text;
+}
+
+bool isSwitch(const std::string& word) { return !word.empty() && word[0] == '/'; }
+
+// The switches COPY knows; they change nothing for a binary copy of a file.
+bool isKnownSwitch(const std::string& word) {
+  std::string w = upper(word);
+  return w == "/A" || w == "/B" || w == "/V" || w == "/Y" || w == "/-Y";
+}
+
+// A drive spec at the start of an argument that names no drive.
+bool namesMissingDrive(const DosMachine& machine, const std::string& word) {
+  if (word.size() < 2 || word[1] != ':') return false;
+  unsigned char letter = static_cast<unsigned char>(word[0]);
+  return !std::isalpha(letter) || !machine.hasDrive(static_cast<char>(letter));
+}
+
+char driveOf(const DosMachine& machine, const DosLocation& location, const std::string& word) {
+  if (location.drive != 0) return location.drive;
+  if (word.size() >= 2 && word[1] == ':') return static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+  return machine.currentDrive();
+}
+
+std::string echoPrefixOf(const std::string& typed) {
+  std::size_t cut = typed.find_last_of("\\:/");
+  return cut == std::string::npos ? std::string() : typed.substr(0, cut + 1);
+}
+
+bool allWildcards(const std::string& name) {
+  FcbName fcb = toFcbName(name);
+  return std::all_of(fcb.begin(), fcb.end(), [](char c) { return c == '?'; });
+}
+
+// The visible files of a folder that match a pattern, in DOS name order.
+std::vector<SourceFile> matchingFiles(const std::filesystem::path& folder, const std::string& pattern) {
+  std::vector<SourceFile> files;
+  for (const DosEntry& entry : readDosFolder(folder)) {
+    if (!entry.directory && dosNameMatches(pattern, entry.dosName)) {
+      files.push_back({folder / entry.hostName, entry.dosName});
+    }
+  }
+  return files;
+}
+
+class CopyRun {
+ public:
+  CopyRun(DosMachine& machine, Console& console) : machine_(machine), console_(console) {}
+
+  void run(const std::string& source, const std::optional<std::string>& destination) {
+    std::optional<Sources> sources = findSources(source);
+    if (!sources) return;
+    std::optional<Destination> target = findDestination(destination);
+    if (!target) return;
+    if (target->fileName && sources->files.size() > 1) return fail(message::kSeveralIntoOne);
+    for (const SourceFile& file : sources->files) {
+      if (sources->several) message::printLine(console_, sources->echoPrefix + file.dosName);
+      if (!copyOne(file, *target)) return;
+      ++copied_;
+    }
+    message::printLine(console_, message::filesCopied(copied_));
+  }
+
+ private:
+  // Prints a failure and the count of what was copied before it.
+  void fail(std::string_view text) {
+    message::printLine(console_, text);
+    message::printLine(console_, message::filesCopied(copied_));
+  }
+
+  std::optional<Sources> findSources(const std::string& typed) {
+    DosLocation where = machine_.locate(typed);
+    switch (where.fault) {
+      case DosFault::None:
+        break;
+      case DosFault::NoSuchDrive:
+        message::printLine(console_, message::kInvalidDrive);
+        return std::nullopt;
+      case DosFault::NotReady:
+        // Nobody is asked to retry: the command ends here.
+        message::printLine(console_, message::notReadyReading(driveOf(machine_, where, typed)));
+        return std::nullopt;
+      case DosFault::PathNotFound:
+      case DosFault::PathTooLong:
+        fail(message::kPathNotFound);
+        return std::nullopt;
+      case DosFault::InvalidName:
+        fail(std::string(message::kFileNotFound) + typed);
+        return std::nullopt;
+    }
+
+    Sources sources;
+    sources.echoPrefix = echoPrefixOf(typed);
+    if (where.name.empty()) {
+      // "A:" or "SUB\": every file of that directory.
+      sources.several = true;
+      sources.files = matchingFiles(where.hostFolder, "*.*");
+    } else if (where.wildcard) {
+      sources.several = true;
+      sources.files = matchingFiles(where.hostFolder, where.name);
+    } else if (std::optional<DosEntry> entry = findDosEntry(where.hostFolder, where.name)) {
+      if (entry->directory) {
+        sources.several = true;
+        sources.echoPrefix = typed + "\\";
+        sources.files = matchingFiles(where.hostFolder / entry->hostName, "*.*");
+      } else {
+        sources.files.push_back({where.hostFolder / entry->hostName, entry->dosName});
+      }
+    }
+    if (sources.files.empty()) {
+      fail(std::string(message::kFileNotFound) + typed);
+      return std::nullopt;
+    }
+    return sources;
+  }
+
+  std::optional<Destination> findDestination(const std::optional<std::string>& typed) {
+    std::string text = typed.value_or("");
+    DosLocation where = machine_.locate(text);
+    switch (where.fault) {
+      case DosFault::None:
+        break;
+      case DosFault::NoSuchDrive:
+        message::printLine(console_, message::kInvalidDrive);
+        return std::nullopt;
+      case DosFault::NotReady:
+        message::printLine(console_, message::notReadyWriting(driveOf(machine_, where, text)));
+        return std::nullopt;
+      case DosFault::PathNotFound:
+      case DosFault::PathTooLong:
+        // Also a name ending in "\" whose directory does not exist: nothing
+        // is created in its place.
+        fail(message::kPathNotFound);
+        return std::nullopt;
+      case DosFault::InvalidName:
+        fail(message::kCreationError);
+        return std::nullopt;
+    }
+
+    Destination target{where.drive != 0 ? where.drive : driveOf(machine_, where, text), where.hostFolder, {}};
+    if (where.name.empty()) return target;
+    if (where.wildcard) {
+      // "*.*" keeps the names; renaming by pattern is not offered.
+      if (allWildcards(where.name)) return target;
+      fail(message::kCreationError);
+      return std::nullopt;
+    }
+    std::optional<DosEntry> entry = findDosEntry(where.hostFolder, where.name);
+    if (entry && entry->directory) {
+      target.folder = where.hostFolder / entry->hostName;
+    } else {
+      target.fileName = where.name;
+    }
+    return target;
+  }
+
+  // The host path that the DOS name `dosName` in `folder` stands for: the
+  // existing file's own spelling, or the upper-case name for a new file.
+  // Empty when that name is taken by a directory or by a host entry the DOS
+  // layer does not show (which must not be replaced).
+  static std::filesystem::path targetPath(const std::filesystem::path& folder, const std::string& dosName) {
+    if (std::optional<DosEntry> entry = findDosEntry(folder, dosName)) {
+      return entry->directory ? std::filesystem::path() : folder / entry->hostName;
+    }
+    std::filesystem::path fresh = folder / dosName;
+    struct stat info {};
+    if (::lstat(fresh.c_str(), &info) == 0 || errno != ENOENT) return {};
+    return fresh;
+  }
+
+  static bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+  }
+
+  bool copyOne(const SourceFile& file, const Destination& target) {
+    std::filesystem::path destination = targetPath(target.folder, target.fileName.value_or(file.dosName));
+    if (destination.empty()) {
+      fail(message::kCreationError);
+      return false;
+    }
+    if (sameFile(file.hostPath, destination)) {
+      fail(message::kOntoItself);
+      return false;
+    }
+    CopyResult result = copyHostFile(file.hostPath, destination);
+    switch (result.outcome) {
+      case CopyOutcome::Copied:
+        return true;
+      case CopyOutcome::DiskFull:
+        fail(message::kDiskFull);
+        return false;
+      case CopyOutcome::SourceUnreadable:
+        if (result.error == EACCES || result.error == EPERM) {
+          fail(message::kAccessDenied);
+        } else {
+          fail(std::string(message::kFileNotFound) + file.dosName);
+        }
+        return false;
+      case CopyOutcome::DestinationUnwritable:
+        if (result.error == EROFS) {
+          fail(message::writeProtect(target.drive));
+        } else {
+          fail(message::kCreationError);
+        }
+        return false;
+    }
+    return false;
+  }
+
+  DosMachine& machine_;
+  Console& console_;
+  int copied_ = 0;
+};
+
+}  // namespace
+
+void runCopyCommand(DosMachine& machine, Console& console, const std::vector<std::string>& words) {
+  std::vector<std::string> names;
+  for (const std::string& word : words) {
+    if (!isSwitch(word)) {
+      names.push_back(word);
+    } else if (!isKnownSwitch(word)) {
+      message::printLine(console, std::string(message::kInvalidSwitch) + word);
+      return;
+    }
+  }
+  if (names.empty()) return message::printLine(console, message::kRequiredParameter);
+  if (names.size() > 2) return message::printLine(console, message::kTooManyParameters);
+  // Drive letters are checked before anything is read, as COMMAND.COM does.
+  for (const std::string& name : names) {
+    if (namesMissingDrive(machine, name)) return message::printLine(console, message::kInvalidDrive);
+  }
+  std::optional<std::string> destination;
+  if (names.size() == 2) destination = names[1];
+  CopyRun(machine, console).run(names[0], destination);
+}
+
+}  // namespace qv

@@ -1,0 +1,149 @@
+#include "services/program_runner-posix.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <vector>
+
+extern char** environ;
+
+namespace qv {
+
+namespace {
+
+struct Fd {
+  int fd = -1;
+  ~Fd() { reset(); }
+  void reset() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+};
+
+// The spawn attributes and file actions, freed on every path.
+struct SpawnSetup {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+};
+
+// A descriptor that becomes readable when the child ends, so the wait needs
+// no timer; -1 where the kernel does not offer it.
+int openProcessFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+// Reads what the pipe holds now. False at end of file or on an error.
+bool drain(int fd, const std::function<void(std::string_view)>& output) {
+  std::array<char, 4096> buffer;
+  for (;;) {
+    ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n > 0) {
+      output(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    return false;
+  }
+}
+
+int exitCodeOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 255;
+}
+
+}  // namespace
+
+ProgramRun runHostProgram(const std::filesystem::path& program, const std::string& name,
+                          const std::vector<std::string>& arguments,
+                          const std::filesystem::path& workingDirectory,
+                          const std::function<void(std::string_view)>& output) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return {false, errno, 0};
+  Fd readEnd{ends[0]};
+  Fd writeEnd{ends[1]};
+
+  SpawnSetup setup;
+  posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.fd, 1);
+  posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.fd, 2);
+  posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
+  posix_spawn_file_actions_addchdir_np(&setup.actions, workingDirectory.c_str());
+  // The installer's own signal handlers and mask are not the child's business.
+  sigset_t all;
+  sigset_t none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&setup.attributes, &all);
+  posix_spawnattr_setsigmask(&setup.attributes, &none);
+  posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  std::vector<std::string> words{name};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  int error = ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+  writeEnd.reset();
+  if (error != 0) return {false, error, 0};
+
+  ::fcntl(readEnd.fd, F_SETFL, ::fcntl(readEnd.fd, F_GETFL) | O_NONBLOCK);
+  Fd processFd{openProcessFd(pid)};
+
+  // Output is shown until the pipe closes or the child has ended; a program
+  // it left running in the background with the pipe open is not waited for.
+  bool open = true;
+  bool ended = false;
+  int status = 0;
+  while (open && !ended) {
+    std::array<pollfd, 2> watched{{{readEnd.fd, POLLIN, 0}, {processFd.fd, POLLIN, 0}}};
+    int count = processFd.fd >= 0 ? 2 : 1;
+    // Without a process descriptor the end of the child is checked twice a
+    // second; with one the wait sleeps until something happens.
+    int ready = ::poll(watched.data(), static_cast<nfds_t>(count), processFd.fd >= 0 ? -1 : 500);
+    if (ready < 0 && errno != EINTR) break;
+    if (watched[0].revents != 0) open = drain(readEnd.fd, output);
+    if (open && (count == 1 || watched[1].revents != 0)) {
+      pid_t done = ::waitpid(pid, &status, WNOHANG);
+      if (done == pid || (done < 0 && errno == ECHILD)) {
+        // ECHILD: SIGCHLD is ignored and the system reaped it; its status is lost.
+        if (done < 0) status = 0;
+        ended = true;
+        drain(readEnd.fd, output);
+      }
+    }
+  }
+  if (!ended) {
+    pid_t done;
+    while ((done = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (done < 0) status = 0;
+  }
+  return {true, 0, exitCodeOf(status)};
+}
+
+}  // namespace qv

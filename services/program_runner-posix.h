@@ -1,0 +1,29 @@
+// Starts a host executable directly (no shell) and hands its output over as
+// it arrives, then waits for it to end.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+struct ProgramRun {
+  bool started = false;
+  int error = 0;     // errno when it could not be started
+  int exitCode = 0;  // its exit status; 128 + signal number when a signal ended it
+};
+
+// Runs `program` with argv[0] = `name` followed by `arguments`, in
+// `workingDirectory`, with standard input from /dev/null and standard output
+// and error into one pipe whose bytes go to `output` chunk by chunk. The
+// child gets this process's environment, default signal handling and no
+// descriptors but the three standard ones.
+ProgramRun runHostProgram(const std::filesystem::path& program, const std::string& name,
+                          const std::vector<std::string>& arguments,
+                          const std::filesystem::path& workingDirectory,
+                          const std::function<void(std::string_view)>& output);
+
+}  // namespace qv

@@ -1,0 +1,105 @@
+#include "services/program_start.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "console/console.h"
+#include "services/dos_folder.h"
+#include "services/dos_machine.h"
+#include "services/interpreter_messages.h"
+#include "services/program_output.h"
+#include "services/program_runner-posix.h"
+
+namespace qv {
+
+namespace {
+
+// The names to try, in DOS's order of preference; none for an extension
+// that names no program.
+std::vector<std::string> candidateNames(const std::string& name) {
+  std::size_t dot = name.find('.');
+  if (dot == std::string::npos) return {name + ".COM", name + ".EXE", name + ".BAT"};
+  std::string extension = name.substr(dot + 1);
+  if (extension == "COM" || extension == "EXE" || extension == "BAT") return {name};
+  return {};
+}
+
+// Prints the message for a location that could not be used; true if any.
+bool reportFault(DosMachine& machine, Console& console, const DosLocation& where) {
+  switch (where.fault) {
+    case DosFault::None:
+      return false;
+    case DosFault::NoSuchDrive:
+      message::printLine(console, message::kInvalidDrive);
+      return true;
+    case DosFault::NotReady:
+      message::printLine(console, message::notReadyReading(where.drive != 0 ? where.drive : machine.currentDrive()));
+      return true;
+    default:
+      message::printLine(console, message::kBadCommand);
+      return true;
+  }
+}
+
+std::string_view spawnFailure(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return message::kAccessDenied;
+    case ENOEXEC:
+      return message::kExeError;
+    case ENOMEM:
+    case E2BIG:
+      return message::kNoMemory;
+    default:
+      return message::kBadCommand;
+  }
+}
+
+}  // namespace
+
+std::optional<int> startProgram(DosMachine& machine, Console& console, std::string_view word,
+                                const std::vector<std::string>& arguments) {
+  if (word.find_first_of("*?") != std::string_view::npos) {
+    message::printLine(console, message::kBadCommand);
+    return std::nullopt;
+  }
+  DosLocation where = machine.locate(word);
+  if (reportFault(machine, console, where)) return std::nullopt;
+
+  std::optional<DosEntry> found;
+  for (const std::string& candidate : where.name.empty() ? std::vector<std::string>{} : candidateNames(where.name)) {
+    found = findDosEntry(where.hostFolder, candidate);
+    if (found && !found->directory) break;
+    found.reset();
+  }
+  if (!found) {
+    message::printLine(console, message::kBadCommand);
+    return std::nullopt;
+  }
+
+  // The program runs in the current directory of the current drive, where
+  // it was found or not (as under DOS for "A:PROGRAM").
+  DosLocation current = machine.locate("");
+  if (reportFault(machine, console, current)) return std::nullopt;
+
+  std::filesystem::path program = where.hostFolder / found->hostName;
+  if (::access(program.c_str(), X_OK) != 0) {
+    message::printLine(console, message::kAccessDenied);
+    return std::nullopt;
+  }
+  ProgramOutput output(console);
+  ProgramRun run = runHostProgram(program, found->hostName, arguments, current.hostFolder, [&](std::string_view bytes) {
+    output.write(bytes);
+    console.present();
+  });
+  output.finish();
+  if (!run.started) {
+    message::printLine(console, spawnFailure(run.error));
+    return std::nullopt;
+  }
+  return run.exitCode;
+}
+
+}  // namespace qv
