@@ -1,0 +1,209 @@
+// Shared arrangements for the installation tests: the state the dialogue
+// leaves behind, stand-in archives that record their runs, and views of
+// host folders.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "flow/install_state.h"
+#include "flow/steps.h"
+#include "tests/support/installer_harness.h"
+
+namespace qv::test {
+
+namespace fs = std::filesystem;
+
+// Colours of the run: normal text 7 on 1, highlight 1 on 7.
+constexpr int kFg = 7;
+constexpr int kBg = 1;
+
+inline const std::string kFailureLine = " Program installation was ** NOT ** successful ";
+inline const std::string kBannerTop = " --==> END OF INSTALL <==-- ";
+inline const std::string kBannerBottom = " Press any key to EXIT !! ";
+
+using Rows = std::map<int, std::string>;
+
+// The title panel of a new installation, rows 3 to 7.
+inline Rows titlePanel() {
+  const std::string blank(33, ' ');
+  return {{3, rowWith(25, blank)},
+          {4, rowWith(25, "       QUENNORAL  VISTRAK        ")},
+          {5, rowWith(25, blank)},
+          {6, rowWith(25, "      INSTALLATION PROGRAM       ")},
+          {7, rowWith(25, blank)}};
+}
+
+// The upgrade warning box, rows 2 to 7.
+inline Rows warningBox() {
+  const std::string rule(55, '\xCD');
+  return {{2, rowWith(12, " \xC9" + rule + "\xBB ")},
+          {3, rowWith(12, " \xBA                  ****  WARNING  ****                  \xBA ")},
+          {4, rowWith(12, " \xBA   YOU ARE  USING  INSTALL TO UPGRADE FROM AN EARLIER  \xBA ")},
+          {5, rowWith(12, " \xBA   VERSION OF QUENNORAL VISTRAK  (Ver 2.x OR Ver 3.x)  \xBA ")},
+          {6, rowWith(12, " \xBA   New users should ANSWER NO to the UPGRADE question  \xBA ")},
+          {7, rowWith(12, " \xC8" + rule + "\xBC ")}};
+}
+
+// Rows over others: later ones win.
+inline Rows with(Rows base, const Rows& more) {
+  for (const auto& [row, text] : more) base[row] = text;
+  return base;
+}
+
+// The end banner over whatever rows 22 and 23 held.
+inline Rows withBanner(Rows base) {
+  auto over = [](std::string row, int col, std::string_view text) {
+    row.replace(static_cast<std::size_t>(col - 1), text.size(), text);
+    return row;
+  };
+  const std::string blank(80, ' ');
+  base[22] = over(base.count(22) ? base[22] : blank, 28, kBannerTop);
+  base[23] = over(base.count(23) ? base[23] : blank, 29, kBannerBottom);
+  return base;
+}
+
+// The failure line at (row, 18) and the end banner over it.
+inline Rows withFailureAt(Rows base, int row) {
+  base[row] = rowWith({{1, base.count(row) ? base[row] : std::string(80, ' ')}, {18, kFailureLine}});
+  return withBanner(base);
+}
+
+// Passes every call on to the real disk services and keeps a line for each,
+// so that a test can see which commands and patterns a step used and what
+// the screen showed when a command started.
+class RecordingDisk : public DiskServices {
+ public:
+  RecordingDisk(DiskServices& real, const SimulatedConsole& console) : real_(real), console_(console) {}
+
+  void runCommand(std::string_view line) override {
+    calls.push_back("run " + std::string(line));
+    Rows screen;
+    for (int r = 1; r <= 25; ++r) screen[r] = console_.rowText(r);
+    screensAtRun.push_back(screen);
+    real_.runCommand(line);
+  }
+  ServiceResult listFiles(std::string_view p) override { return note("list ", p, real_.listFiles(p)); }
+  ServiceResult deleteFiles(std::string_view p) override { return note("delete ", p, real_.deleteFiles(p)); }
+  ServiceResult makeDirectory(std::string_view n) override { return note("md ", n, real_.makeDirectory(n)); }
+  ServiceResult changeDirectory(std::string_view n) override { return note("cd ", n, real_.changeDirectory(n)); }
+  int errorLevel() const override { return real_.errorLevel(); }
+
+  // The calls whose line starts with `prefix`, the prefix dropped.
+  std::vector<std::string> callsOf(std::string_view prefix) const {
+    std::vector<std::string> out;
+    for (const std::string& c : calls)
+      if (c.starts_with(prefix)) out.push_back(c.substr(prefix.size()));
+    return out;
+  }
+
+  std::vector<std::string> calls;
+  std::vector<Rows> screensAtRun;
+
+ private:
+  ServiceResult note(std::string_view what, std::string_view arg, ServiceResult result) {
+    calls.push_back(std::string(what) + std::string(arg));
+    return result;
+  }
+  DiskServices& real_;
+  const SimulatedConsole& console_;
+};
+
+// Runs steps over the preset state in the run's colours, as the dialogue
+// leaves them.
+using Steps = std::function<void(InstallState&, Console&, DiskServices&)>;
+// With `recorder`, the steps reach the disk through it.
+inline RunResult runInstallSteps(InstallerHarness& h, const Steps& steps, RecordingDisk* recorder = nullptr) {
+  return h.runSteps([&](InstallState& s, Console& c, DiskServices& d) {
+    c.setColours(s.textFg, s.textBg);
+    steps(s, c, recorder ? static_cast<DiskServices&>(*recorder) : d);
+  });
+}
+
+// What the dialogue leaves for a colour run from A: to C: with this directory.
+inline void presetRun(InstallState& state, std::string_view dir, bool upgrading = false) {
+  state.textFg = kFg;
+  state.textBg = kBg;
+  state.upgrading = upgrading;
+  state.distDrive = "A:";
+  state.targetDrive = "C:";
+  state.installDir = std::string(dir);
+  const DirectoryLevels levels = splitDirectoryName(dir);
+  state.dirLevel1 = levels.level1;
+  state.dirLevel2 = levels.level2;
+  state.dirLevel3 = levels.level3;
+  state.indent = std::string(9, ' ');
+}
+
+// A stand-in archive that appends "<STEM> <working directory>" to `log`,
+// "expands" <STEM>.OUT where it runs, prints a line and exits with `exitCode`.
+inline void putRecordingArchive(const fs::path& folder, const std::string& name, const fs::path& log,
+                                int exitCode = 0) {
+  const std::string stem = name.substr(0, name.find('.'));
+  InstallerHarness::writeFile(folder / name, "#!/bin/sh\necho \"" + stem + " $(pwd -P)\" >> '" + log.string() +
+                                                 "'\n: > '" + stem + ".OUT'\necho 'Expanding " + stem +
+                                                 "'\nexit " + std::to_string(exitCode) + "\n");
+  fs::permissions(folder / name, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                  fs::perm_options::add);
+}
+
+inline void putRecordingArchives(const fs::path& folder, const fs::path& log) {
+  for (const char* name : {"QUENVIS1.EXE", "QUENVIS2.EXE", "QUENVIS3.EXE", "MANUALS.EXE"})
+    putRecordingArchive(folder, name, log);
+}
+
+inline std::vector<std::string> readLines(const fs::path& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The archives' stems in the order they ran (the working directory dropped).
+inline std::vector<std::string> archivesRun(const fs::path& log) {
+  std::vector<std::string> stems;
+  for (const std::string& line : readLines(log)) stems.push_back(line.substr(0, line.find(' ')));
+  return stems;
+}
+
+// Names of the entries of a host folder (files and folders alike).
+inline std::set<std::string> entriesOf(const fs::path& folder) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// Every path under a folder with its size, to show that nothing changed.
+inline std::string treeOf(const fs::path& folder) {
+  std::vector<std::string> items;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    std::string item = fs::relative(entry.path(), folder).string();
+    if (entry.is_regular_file()) item += " " + std::to_string(entry.file_size());
+    if (entry.is_directory()) item += "/";
+    items.push_back(item);
+  }
+  std::sort(items.begin(), items.end());
+  std::ostringstream out;
+  for (const std::string& item : items) out << item << "\n";
+  return out.str();
+}
+
+inline std::string fileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+}  // namespace qv::test
