@@ -1,0 +1,281 @@
+#include "services/dos_disk_services.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <regex>
+
+#include "console/simulated_console.h"
+#include "services/dos_machine.h"
+#include "tests/services/temp_drive.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr ServiceError kBadFileName = static_cast<ServiceError>(dos_code::kBadFileName);
+constexpr ServiceError kAccessError = static_cast<ServiceError>(dos_code::kPathFileAccessError);
+
+std::string trimmed(std::string row) {
+  row.erase(row.find_last_not_of(' ') + 1);
+  return row;
+}
+
+// C: is a hard disk with \QV current; A: a stack of two disk folders and an
+// empty slot; a folder outside every drive holds a file a link points to.
+class DiskServicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    outside.file("SECRET.FOX", "keep");
+    c.folder("QV");
+    fs::create_directory_symlink(outside.path(), c / "ESCAPE");
+    disk1.file("QUENVIS1.EXE");
+    disk1.file("QV_READ.ME");
+    disk2.file("QUENVIS2.EXE");
+    std::string error;
+    machine = DosMachine::create(
+        {{{'A', {disk1.path(), disk2.path(), ""}, true}, {'C', {c.path()}, false}}, c / "QV"}, error);
+    ASSERT_TRUE(machine) << error;
+    services = std::make_unique<DosDiskServices>(*machine, console);
+    console.setTextMode();
+    console.setColours(7, 1);
+  }
+  std::set<std::string> everything() const {
+    std::set<std::string> all;
+    for (const auto* f : {&outside, &c, &disk1, &disk2})
+      for (const auto& p : f->snapshot()) all.insert(f->path().string() + "/" + p);
+    return all;
+  }
+
+  test::TempFolder outside, c, disk1, disk2;
+  std::unique_ptr<DosMachine> machine;
+  SimulatedConsole console;
+  std::unique_ptr<DosDiskServices> services;
+};
+
+TEST_F(DiskServicesTest, ListingOfOneMatchFillsTheTwoRowsBelow) {
+  c.file("QV/qvconvrt.fxp");
+  console.moveCursor(18, 40);
+  EXPECT_EQ(services->listFiles("QVCONVRT.FXP"), std::nullopt);
+  EXPECT_EQ(trimmed(console.rowText(18)), "");
+  EXPECT_EQ(console.rowText(19), "QVCONVRT.FXP      " + std::string(62, ' '));
+  EXPECT_TRUE(std::regex_match(trimmed(console.rowText(20)), std::regex(" [0-9]+ Bytes free")))
+      << console.rowText(20);
+  EXPECT_TRUE(console.regionHas(19, 1, 19, 18, 7, 1));
+  EXPECT_EQ(console.screen().cursorRow(), 21);
+  EXPECT_EQ(console.screen().cursorCol(), 1);
+}
+
+TEST_F(DiskServicesTest, ListingCellsFourToARowWithDirectoriesAndDotEntries) {
+  c.file("QV/README");
+  c.file("QV/B.TXT");
+  c.folder("QV/DATA");
+  c.file("QV/Long name.txt");  // invisible
+  console.moveCursor(3, 1);
+  EXPECT_EQ(services->listFiles("C:\\QV\\"), std::nullopt);
+  EXPECT_EQ(trimmed(console.rowText(4)),
+            "        .   <DIR>         ..  <DIR> B       .TXT      DATA        <DIR>");
+  EXPECT_EQ(trimmed(console.rowText(5)), "README");
+  EXPECT_TRUE(std::regex_match(trimmed(console.rowText(6)), std::regex(" [0-9]+ Bytes free")));
+  EXPECT_EQ(console.screen().cursorRow(), 7);
+
+  // Exactly four cells: the row's end is the line end, no empty row follows.
+  c.file("QV/LAST");
+  console.moveCursor(10, 1);
+  EXPECT_EQ(services->listFiles("?????"), std::nullopt);  // up to five characters, no extension
+  EXPECT_EQ(trimmed(console.rowText(11)),
+            "        .   <DIR>         ..  <DIR> DATA        <DIR> LAST");
+  EXPECT_TRUE(std::regex_match(trimmed(console.rowText(12)), std::regex(" [0-9]+ Bytes free")))
+      << console.rowText(12);
+}
+
+TEST_F(DiskServicesTest, ListingOfABareDriveSpecIsItsCurrentDirectory) {
+  EXPECT_EQ(services->listFiles("A:"), std::nullopt);
+  EXPECT_EQ(trimmed(console.rowText(2)), "QUENVIS1.EXE      QV_READ .ME");
+}
+
+TEST_F(DiskServicesTest, ListingFailuresOnlyEndTheLine) {
+  c.file("QV/SOME.TXT");
+  const struct {
+    const char* pattern;
+    ServiceError error;
+  } cases[] = {
+      {"NOSUCH.TXT", ServiceError::FileNotFound},   {"*.EXE", ServiceError::FileNotFound},
+      {"Q:*.*", ServiceError::DeviceUnavailable},   {"NODIR\\*.*", ServiceError::PathNotFound},
+      {"\\ESCAPE\\*.*", ServiceError::PathNotFound}, {"SO|ME.TXT", kBadFileName},
+      {"A B.TXT", kBadFileName},
+  };
+  for (const auto& t : cases) {
+    console.moveCursor(5, 30);
+    EXPECT_EQ(services->listFiles(t.pattern), t.error) << t.pattern;
+    EXPECT_EQ(console.screen().cursorRow(), 6) << t.pattern;
+    EXPECT_EQ(console.screen().cursorCol(), 1) << t.pattern;
+    EXPECT_EQ(trimmed(console.rowText(6)), "") << t.pattern;
+  }
+}
+
+TEST_F(DiskServicesTest, ADriveSwitchByCommandHoldsForTheNextOperation) {
+  services->runCommand("A:");
+  EXPECT_EQ(machine->currentDrive(), 'A');
+  EXPECT_EQ(services->listFiles("QUENVIS1.EXE"), std::nullopt);
+  EXPECT_EQ(services->makeDirectory("NEWDIR"), std::nullopt);
+  EXPECT_TRUE(fs::is_directory(disk1 / "NEWDIR"));
+}
+
+TEST_F(DiskServicesTest, AnOpenDoorAtEveryService) {
+  machine->swapDisk('A');
+  machine->swapDisk('A');  // the empty slot
+  const auto before = everything();
+  EXPECT_EQ(services->listFiles("A:QUENVIS1.EXE"), ServiceError::DiskNotReady);
+  EXPECT_EQ(services->deleteFiles("A:*.*"), ServiceError::DiskNotReady);
+  EXPECT_EQ(services->makeDirectory("A:\\QV"), ServiceError::CannotCreateDirectory);
+  EXPECT_EQ(services->changeDirectory("A:\\"), ServiceError::PathNotFound);
+  EXPECT_EQ(console.waits(), 0);  // nobody was asked anything
+  EXPECT_EQ(everything(), before);
+
+  // A disk folder that vanished does not answer either.
+  machine->swapDisk('A');
+  fs::remove_all(disk1.path());
+  EXPECT_EQ(services->listFiles("A:*.*"), ServiceError::DiskNotReady);
+}
+
+// Each pattern against its own fresh folder of look-alikes.
+TEST(DiskServicesDelete, PatternsDeleteExactlyTheirMatches) {
+  const std::vector<std::string> files = {
+      "QVPROG.FOX", "QV.FOX", "qvmain.fox", "QVX.FOXY", "READ-ME.TXT", "READ-1", "READ.ME", "README.TXT",
+      "QV.BAT",     "qv.bat.orig", "FOXPRUN.EXE", "FOXPRUN", "FOXPRUNX.EXE", "QV long.fox"};
+  const struct {
+    const char* pattern;
+    std::set<std::string> deleted;
+  } cases[] = {
+      {"QV*.FOX", {"QVPROG.FOX", "QV.FOX", "qvmain.fox"}},
+      {"READ-*.*", {"READ-ME.TXT", "READ-1"}},
+      {"QV.BAT", {"QV.BAT"}},
+      {"FOXPRUN.*", {"FOXPRUN.EXE", "FOXPRUN"}},
+      {"C:\\UP\\qv.bat", {"QV.BAT"}},
+  };
+  for (const auto& t : cases) {
+    test::TempFolder outside;
+    outside.file("QVOUT.FOX");
+    test::TempFolder c;
+    for (const auto& f : files) c.file("UP/" + f);
+    c.folder("UP/QVDATA.FOX");
+    c.file("QVROOT.FOX");  // the root is not the current directory
+    fs::create_symlink(outside / "QVOUT.FOX", c / "UP/QVLINK.FOX");
+    std::string error;
+    auto machine = DosMachine::create({{{'C', {c.path()}, false}}, c / "UP"}, error);
+    ASSERT_TRUE(machine) << error;
+    SimulatedConsole console;
+    DosDiskServices services(*machine, console);
+
+    auto expected = c.snapshot();
+    for (const auto& d : t.deleted) expected.erase("UP/" + d);
+    EXPECT_EQ(services.deleteFiles(t.pattern), std::nullopt) << t.pattern;
+    EXPECT_EQ(c.snapshot(), expected) << t.pattern;
+    EXPECT_TRUE(fs::exists(outside / "QVOUT.FOX"));
+    EXPECT_EQ(console.screen().cursorRow(), 1);  // prints nothing
+    EXPECT_EQ(services.deleteFiles(t.pattern), ServiceError::FileNotFound) << t.pattern << " twice";
+  }
+}
+
+TEST_F(DiskServicesTest, DeleteFailures) {
+  c.folder("QV/DATA.FOX");
+  c.file("QV/KEEP.TXT");
+  const auto before = everything();
+  const struct {
+    const char* pattern;
+    ServiceError error;
+  } cases[] = {
+      {"*.BAT", ServiceError::FileNotFound},
+      {"DATA.FOX", ServiceError::FileNotFound},  // a directory is never deleted
+      {"\\ESCAPE\\*.*", ServiceError::PathNotFound},
+      {"NODIR\\*.*", ServiceError::PathNotFound},
+      {"Q:*.*", ServiceError::DeviceUnavailable},
+      {"K*P.T?T\\X", kBadFileName},
+      {"KEEP.TXT.", kBadFileName},
+  };
+  for (const auto& t : cases) EXPECT_EQ(services->deleteFiles(t.pattern), t.error) << t.pattern;
+  EXPECT_EQ(everything(), before);
+}
+
+TEST_F(DiskServicesTest, AReadOnlyFileStopsTheDeletion) {
+  c.file("QV/A.OLD");
+  const auto locked = c.file("QV/B.OLD");
+  c.file("QV/C.OLD");
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read);
+  EXPECT_EQ(services->deleteFiles("*.OLD"), kAccessError);
+  EXPECT_FALSE(fs::exists(c / "QV/A.OLD"));  // in DOS order: A went, B stopped it
+  EXPECT_TRUE(fs::exists(locked));
+  EXPECT_TRUE(fs::exists(c / "QV/C.OLD"));
+}
+
+TEST_F(DiskServicesTest, MakeDirectoryCreatesUpperCaseNames) {
+  EXPECT_EQ(services->makeDirectory("\\new"), std::nullopt);
+  EXPECT_EQ(services->makeDirectory("sub"), std::nullopt);  // in the current directory, \QV
+  EXPECT_EQ(services->makeDirectory("LONGDIRECTORY.EXTRA"), std::nullopt);
+  EXPECT_EQ(services->makeDirectory(std::string(255, 'z')), std::nullopt);
+  EXPECT_EQ(services->makeDirectory("..\\..\\..\\..\\TOP"), std::nullopt);  // ".." stops at the root
+  EXPECT_EQ(services->makeDirectory("A:DISKDIR"), std::nullopt);
+  EXPECT_TRUE(fs::is_directory(c / "NEW"));
+  EXPECT_TRUE(fs::is_directory(c / "QV/SUB"));
+  EXPECT_TRUE(fs::is_directory(c / "QV/LONGDIRE.EXT"));
+  EXPECT_TRUE(fs::is_directory(c / "QV/ZZZZZZZZ"));
+  EXPECT_TRUE(fs::is_directory(c / "TOP"));
+  EXPECT_TRUE(fs::is_directory(disk1 / "DISKDIR"));
+  EXPECT_EQ(services->changeDirectory("LONGDIRECTORY.EXTRA"), std::nullopt);
+  EXPECT_EQ(machine->currentDirectoryText('C'), "\\QV\\LONGDIRE.EXT");
+}
+
+TEST_F(DiskServicesTest, EveryMakeDirectoryRefusalIsCode5AndChangesNothing) {
+  c.file("QV/FILE.TXT");
+  c.folder("qv/lower");  // a second spelling of QV: invisible, the upper-case one wins
+  c.folder("QV/Mixed");
+  // "C:" and 63 characters of directories: an element of one more fits the
+  // 67 characters DOS allows, a longer one does not.
+  std::string deep, deepHost;
+  for (int i = 0; i < 7; ++i) {
+    deep += "\\ABCDEFGH";
+    deepHost += "/ABCDEFGH";
+  }
+  c.folder(deepHost.substr(1));
+  const auto before = everything();
+  const char* refused[] = {"\\QV", "\\qv", "FILE.TXT", "MIXED", "NOSUCH\\NEW", "NEW*", "NE?W", "A|B", "A B",
+                           "TAB\tX", "X/Y", "X:Y", "\xc3\xa9T\xc3\xa9", "", "\\", "..", ".", "Q:\\NEW",
+                           "\\ESCAPE\\NEW", "\\ESCAPE", "FILE.TXT\\NEW", "QV:Y"};
+  for (const char* name : refused)
+    EXPECT_EQ(services->makeDirectory(name), ServiceError::CannotCreateDirectory) << '"' << name << '"';
+  EXPECT_EQ(services->makeDirectory(deep + "\\AB"), ServiceError::CannotCreateDirectory);
+  machine->swapDisk('A');
+  machine->swapDisk('A');
+  EXPECT_EQ(services->makeDirectory("A:NEW"), ServiceError::CannotCreateDirectory);
+  EXPECT_EQ(everything(), before);
+  EXPECT_EQ(services->makeDirectory(deep + "\\A"), std::nullopt);
+}
+
+TEST_F(DiskServicesTest, ChangeDirectoryOnTheDriveNamed) {
+  c.folder("QV/DATA");
+  c.folder("OTHER");
+  disk1.folder("SUB");
+  c.file("QV/FILE.TXT");
+  EXPECT_EQ(services->changeDirectory("data"), std::nullopt);
+  EXPECT_EQ(machine->currentDirectoryText('C'), "\\QV\\DATA");
+  EXPECT_EQ(services->changeDirectory(".."), std::nullopt);
+  EXPECT_EQ(machine->currentDirectoryText('C'), "\\QV");
+  EXPECT_EQ(services->changeDirectory("A:SUB"), std::nullopt);  // A:'s directory; C: stays current
+  EXPECT_EQ(machine->currentDrive(), 'C');
+  EXPECT_EQ(machine->currentDirectoryText('A'), "\\SUB");
+  EXPECT_EQ(machine->currentDirectoryText('C'), "\\QV");
+
+  const char* refused[] = {"NOSUCH", "FILE.TXT", "D*", "DA?A", "\\ESCAPE", "Q:\\", "A B", "X/Y", "\xc3\xa9"};
+  for (const char* name : refused)
+    EXPECT_EQ(services->changeDirectory(name), ServiceError::PathNotFound) << name;
+  EXPECT_EQ(machine->currentDirectoryText('C'), "\\QV");
+  EXPECT_EQ(services->changeDirectory("\\"), std::nullopt);
+  EXPECT_EQ(machine->currentDirectoryText('C'), "\\");
+  EXPECT_EQ(services->changeDirectory("\\OTHER"), std::nullopt);
+  EXPECT_EQ(machine->currentDirectoryText('C'), "\\OTHER");
+}
+
+}  // namespace
+}  // namespace qv

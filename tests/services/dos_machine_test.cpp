@@ -1,0 +1,224 @@
+#include "services/dos_machine.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <optional>
+
+#include "tests/services/temp_drive.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::unique_ptr<DosMachine> makeMachine(const MachineConfig& config) {
+  std::string error;
+  auto machine = DosMachine::create(config, error);
+  EXPECT_TRUE(machine) << error;
+  return machine;
+}
+
+TEST(DosMachineSetup, WorkingDirectoryChoosesDriveAndDirectory) {
+  test::TempFolder c;
+  c.folder("Qv/data");
+  c.folder("NESTED");
+  // D: lies inside C:: the deeper folder wins.
+  const auto machine = makeMachine({{{'c', {c.path()}, false}, {'D', {c / "NESTED"}, false}}, c / "Qv/data"});
+  ASSERT_TRUE(machine);
+  EXPECT_EQ(machine->currentDrive(), 'C');
+  EXPECT_EQ(machine->currentDirectoryText('C'), "\\QV\\DATA");
+  EXPECT_EQ(machine->currentDirectoryText('D'), "\\");
+
+  const auto nested = makeMachine({{{'C', {c.path()}, false}, {'D', {c / "NESTED"}, false}}, c / "NESTED"});
+  ASSERT_TRUE(nested);
+  EXPECT_EQ(nested->currentDrive(), 'D');
+  EXPECT_EQ(nested->currentDirectoryText('C'), "\\");
+}
+
+TEST(DosMachineSetup, ErrorsSayWhatToFix) {
+  test::TempFolder c;
+  test::TempFolder elsewhere;
+  c.folder("Long Folder Name");
+  struct Case {
+    MachineConfig config;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{{{'C', {c.path()}, false}}, elsewhere.path()}, "is on no DOS drive"},
+      {{{{'C', {c.path()}, false}}, c / "Long Folder Name"}, "has no DOS 8.3 name"},
+      {{{{'C', {c.path()}, false}, {'c', {elsewhere.path()}, false}}, c.path()}, "configured twice"},
+      {{{{'1', {c.path()}, false}}, c.path()}, "not a letter"},
+      {{{{'C', {}, false}}, c.path()}, "has no folder"},
+      {{{}, c.path()}, "no drives"},
+  };
+  for (const Case& t : cases) {
+    std::string error;
+    EXPECT_FALSE(DosMachine::create(t.config, error));
+    EXPECT_NE(error.find(t.says), std::string::npos) << error;
+  }
+}
+
+// Sets the DOSDRIVE_ variables and the working directory for one test and
+// puts them back afterwards.
+class EnvironmentScope {
+ public:
+  explicit EnvironmentScope(const fs::path& cwd) : oldCwd_(fs::current_path()) {
+    for (char l = 'A'; l <= 'Z'; ++l) {
+      const std::string name = std::string("DOSDRIVE_") + l;
+      if (const char* v = getenv(name.c_str())) saved_.emplace_back(name, v);
+      unsetenv(name.c_str());
+    }
+    fs::current_path(cwd);
+  }
+  ~EnvironmentScope() {
+    for (char l = 'A'; l <= 'Z'; ++l) unsetenv((std::string("DOSDRIVE_") + l).c_str());
+    for (const auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
+    fs::current_path(oldCwd_);
+  }
+
+ private:
+  fs::path oldCwd_;
+  std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST(DosMachineSetup, FromEnvironment) {
+  test::TempFolder t;
+  t.folder("disk1");
+  t.folder("disk3");
+  t.folder("hd/QV");
+  {
+    EnvironmentScope env(t / "hd/QV");
+    std::string error;
+    auto alone = DosMachine::fromEnvironment(error);  // no variable: A: is the working directory
+    ASSERT_TRUE(alone) << error;
+    EXPECT_EQ(alone->currentDrive(), 'A');
+    EXPECT_EQ(alone->currentDirectoryText('A'), "\\");
+    EXPECT_FALSE(alone->hasDrive('C'));
+
+    setenv("DOSDRIVE_A", ((t / "disk1").string() + "::" + (t / "disk3").string()).c_str(), 1);
+    setenv("DOSDRIVE_C", (t / "hd").c_str(), 1);
+    auto machine = DosMachine::fromEnvironment(error);
+    ASSERT_TRUE(machine) << error;
+    EXPECT_EQ(machine->currentDrive(), 'C');
+    EXPECT_EQ(machine->currentDirectoryText('C'), "\\QV");
+    EXPECT_TRUE(machine->isRemovable('A'));
+    EXPECT_FALSE(machine->isRemovable('C'));
+    EXPECT_EQ(machine->diskCount('A'), 3u);
+
+    setenv("DOSDRIVE_B", "", 1);
+    EXPECT_FALSE(DosMachine::fromEnvironment(error));
+    EXPECT_NE(error.find("DOSDRIVE_B is empty"), std::string::npos) << error;
+  }
+}
+
+class DosMachineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    c.folder("QV/Data");
+    c.folder("Other");
+    c.file("QV/readme.txt");
+    c.folder("QV/LONGDIRE");
+    fs::create_directory_symlink(outside.path(), c / "ESCAPE");
+    a1.file("QUENVIS1.EXE");
+    a2.folder("SUB");
+    machine = makeMachine({{{'A', {a1.path(), "", a2.path(), a1 / "MISSING"}, true}, {'C', {c.path()}, false}},
+                           c / "QV"});
+    ASSERT_TRUE(machine);
+  }
+  test::TempFolder outside, c, a1, a2;
+  std::unique_ptr<DosMachine> machine;
+};
+
+TEST_F(DosMachineTest, LocatesDosPaths) {
+  ASSERT_TRUE(machine->setCurrentDirectory('A', {}));
+  struct Case {
+    const char* path;
+    DosFault fault;
+    const char* full;  // DOS text of what was located
+    bool wildcard;
+  };
+  const Case cases[] = {
+      {"", DosFault::None, "C:\\QV", false},
+      {"C:", DosFault::None, "C:\\QV", false},
+      {"README.TXT", DosFault::None, "C:\\QV\\README.TXT", false},
+      {"data\\x.txt", DosFault::None, "C:\\QV\\DATA\\X.TXT", false},
+      {"\\", DosFault::None, "C:\\", false},
+      {"\\qv\\", DosFault::None, "C:\\QV", false},
+      {"..", DosFault::None, "C:\\", false},
+      {"..\\..\\..\\..\\OTHER", DosFault::None, "C:\\OTHER", false},  // ".." at the root stays there
+      {"NOSUCH\\..\\DATA\\.", DosFault::None, "C:\\QV\\DATA", false},
+      {"LONGDIRECTORY\\LONGFILENAME.TEXT", DosFault::None, "C:\\QV\\LONGDIRE\\LONGFILE.TEX", false},
+      {"c:\\qv\\*.*", DosFault::None, "C:\\QV\\*.*", true},
+      {"A:QUENVIS1.EXE", DosFault::None, "A:\\QUENVIS1.EXE", false},
+      {"Q:FILE", DosFault::NoSuchDrive, "", false},
+      {"1:FILE", DosFault::InvalidName, "", false},
+      {"D*TA\\X", DosFault::InvalidName, "", false},  // wildcards only in the last element
+      {"DATA\\\\X", DosFault::InvalidName, "", false},
+      {"DATA/X", DosFault::InvalidName, "", false},
+      {"A B", DosFault::InvalidName, "", false},
+      {"A\tB", DosFault::InvalidName, "", false},
+      {"\xc3\xa9T\xc3\xa9", DosFault::InvalidName, "", false},
+      {"A:B:C", DosFault::InvalidName, "", false},
+      {"NOSUCH\\X", DosFault::PathNotFound, "", false},
+      {"README.TXT\\X", DosFault::PathNotFound, "", false},  // a file is no directory
+      {"\\ESCAPE\\X", DosFault::PathNotFound, "", false},     // a link is not there for DOS
+      {"\\ESCAPE", DosFault::None, "C:\\ESCAPE", false},      // (only the last element, not looked up)
+  };
+  for (const Case& t : cases) {
+    const DosLocation loc = machine->locate(t.path);
+    EXPECT_EQ(loc.fault, t.fault) << t.path;
+    if (loc.ok()) {
+      EXPECT_EQ(loc.fullText(), t.full) << t.path;
+      EXPECT_EQ(loc.wildcard, t.wildcard) << t.path;
+      EXPECT_TRUE(fs::is_directory(loc.hostFolder)) << t.path;
+      const auto inside = [&](const test::TempFolder& d) { return loc.hostFolder.string().rfind(d.path().string(), 0) == 0; };
+      EXPECT_TRUE(inside(c) || inside(a1)) << t.path;
+    }
+  }
+  std::string longPath;
+  for (int i = 0; i < 8; ++i) longPath += "\\ABCDEFGH";  // 72 characters of directories
+  EXPECT_EQ(machine->locate(longPath + "\\X").fault, DosFault::PathTooLong);
+}
+
+TEST_F(DosMachineTest, EachDriveKeepsItsOwnDirectory) {
+  ASSERT_TRUE(machine->setCurrentDrive('a'));
+  EXPECT_EQ(machine->currentDrive(), 'A');
+  EXPECT_FALSE(machine->setCurrentDrive('Q'));
+  EXPECT_EQ(machine->currentDrive(), 'A');
+  // C: keeps \QV while A: is current; a drive-relative name uses it.
+  EXPECT_EQ(machine->locate("C:DATA").fullText(), "C:\\QV\\DATA");
+  EXPECT_EQ(machine->locate("QUENVIS1.EXE").fullText(), "A:\\QUENVIS1.EXE");
+  EXPECT_FALSE(machine->setCurrentDirectory('C', {"NOSUCH"}));
+  EXPECT_FALSE(machine->setCurrentDirectory('C', {"ESCAPE"}));
+  EXPECT_EQ(machine->currentDirectoryText('C'), "\\QV");
+}
+
+TEST_F(DosMachineTest, RemovableDriveCyclesThroughItsDisks) {
+  EXPECT_EQ(machine->statusLine(), "A: disk 1 of 4 (F12 swaps)");
+  EXPECT_TRUE(machine->isReady('A'));
+  EXPECT_EQ(machine->locate("A:QUENVIS1.EXE").fault, DosFault::None);
+
+  machine->swapDisk();  // the empty entry: door open
+  EXPECT_EQ(machine->statusLine(), "A: no disk (F12 swaps)");
+  EXPECT_FALSE(machine->isReady('A'));
+  EXPECT_EQ(machine->locate("A:QUENVIS1.EXE").fault, DosFault::NotReady);
+  EXPECT_FALSE(machine->freeBytes('A'));
+
+  machine->swapDisk('A');
+  EXPECT_EQ(machine->statusLine(), "A: disk 3 of 4 (F12 swaps)");
+  ASSERT_TRUE(machine->setCurrentDirectory('A', {"SUB"}));
+  machine->swapDisk('A');  // a folder that does not exist: no disk either
+  EXPECT_EQ(machine->statusLine(), "A: no disk (F12 swaps)");
+  EXPECT_EQ(machine->currentDirectoryText('A'), "\\");  // a disk change goes back to the root
+  machine->swapDisk('A');
+  EXPECT_EQ(machine->diskIndex('A'), 0u);  // after the last, the first again
+  EXPECT_TRUE(machine->isReady('A'));
+
+  machine->swapDisk('C');  // a fixed drive has no stack
+  EXPECT_EQ(machine->currentDirectoryText('C'), "\\QV");
+  EXPECT_GT(machine->freeBytes('C').value_or(0), 0u);
+}
+
+}  // namespace
+}  // namespace qv
