@@ -216,6 +216,12 @@ class CopyRun {
            first.st_ino == second.st_ino;
   }
 
+  // An existing file that nobody may write (DOS's read-only attribute).
+  static bool isReadOnly(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && (info.st_mode & 0222) == 0;
+  }
+
   bool copyOne(const SourceFile& file, const Destination& target) {
     std::filesystem::path destination = targetPath(target.folder, target.fileName.value_or(file.dosName));
     if (destination.empty()) {
@@ -224,6 +230,11 @@ class CopyRun {
     }
     if (sameFile(file.hostPath, destination)) {
       fail(message::kOntoItself);
+      return false;
+    }
+    if (isReadOnly(destination)) {
+      // Renaming over it would bypass its protection; writing into it would fail.
+      fail(message::kAccessDenied);
       return false;
     }
     CopyResult result = copyHostFile(file.hostPath, destination);

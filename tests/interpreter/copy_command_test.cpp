@@ -1,0 +1,143 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/interpreter/interpreter_fixture.h"
+
+namespace qv::test {
+namespace {
+
+const std::string kOne = "        1 file(s) copied";
+const std::string kNone = "        0 file(s) copied";
+
+void addFiles(DosScene& scene) {
+  scene.file("C", "SRC.TXT", "source");
+  scene.file("C", "DIR/OLD.TXT", "old");
+  scene.file("C", "PLAIN", "plain file");
+  scene.file("A", "QV_FILES.DOC", "files");
+  scene.file("A", "QV_FEATU.DOC", "features");
+}
+
+class CopyTest : public InterpreterTest {
+ protected:
+  CopyTest() { addFiles(*this); }
+};
+
+// Where a copy lands, or that it was refused and changed nothing.
+struct CopyCase {
+  const char* line;
+  Lines printed;
+  const char* landsAt;   // C: relative host path that must hold `content`; null for a refusal
+  const char* content;
+};
+
+TEST_F(CopyTest, DestinationForms) {
+  const CopyCase cases[] = {
+      {"COPY A:QV_FILES.DOC C:\\DIR", {kOne}, "DIR/QV_FILES.DOC", "files"},
+      {"COPY A:QV_FILES.DOC C:\\DIR\\", {kOne}, "DIR/QV_FILES.DOC", "files"},
+      {"COPY A:QV_FILES.DOC", {kOne}, "QV_FILES.DOC", "files"},
+      {"COPY A:QV_FILES.DOC C:", {kOne}, "QV_FILES.DOC", "files"},
+      {"copy src.txt dir\\old.txt", {kOne}, "DIR/OLD.TXT", "source"},
+      {"COPY SRC.TXT NEWNAME", {kOne}, "NEWNAME", "source"},
+      {"COPY SRC.TXT LONGERNAME.TEXT", {kOne}, "LONGERNA.TEX", "source"},
+      {"COPY SRC.TXT \\NODIR\\X.TXT", {"Path not found", kNone}, nullptr, nullptr},
+      {"COPY SRC.TXT NODIR\\", {"Path not found", kNone}, nullptr, nullptr},
+      {"COPY SRC.TXT PLAIN\\", {"Path not found", kNone}, nullptr, nullptr},
+      {"COPY MISSING.TXT DIR", {"File not found - MISSING.TXT", kNone}, nullptr, nullptr},
+      {"COPY A:\\NOSUCH\\X.TXT DIR", {"Path not found", kNone}, nullptr, nullptr},
+      {"COPY SRC.TXT", {"File cannot be copied onto itself", kNone}, nullptr, nullptr},
+      {"COPY SRC.TXT C:\\src.txt", {"File cannot be copied onto itself", kNone}, nullptr, nullptr},
+      {"COPY B:X.TXT C:\\", {"Not ready reading drive B"}, nullptr, nullptr},
+      {"COPY SRC.TXT B:", {"Not ready writing drive B"}, nullptr, nullptr},
+      {"COPY SRC.TXT Q:\\", {"Invalid drive specification"}, nullptr, nullptr},
+      {"COPY Q:X.TXT", {"Invalid drive specification"}, nullptr, nullptr},
+      {"COPY", {"Required parameter missing"}, nullptr, nullptr},
+      {"COPY A B C", {"Too many parameters"}, nullptr, nullptr},
+      {"COPY SRC.TXT DIR /Q", {"Invalid switch - /Q"}, nullptr, nullptr},
+      {"COPY SRC.TXT DIR\\*.BAK", {"File creation error", kNone}, nullptr, nullptr},
+  };
+  for (const CopyCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    DosScene fresh;  // every case on its own folders
+    addFiles(fresh);
+    const std::vector<std::string> before = fresh.allEntries();
+    fresh.run(c.line);
+    EXPECT_EQ(fresh.screenLines(), c.printed);
+    if (c.landsAt) {
+      EXPECT_EQ(contents(fresh.host("C", c.landsAt)), c.content);
+    } else {
+      EXPECT_EQ(contents(fresh.host("C", "SRC.TXT")), "source");
+      EXPECT_EQ(contents(fresh.host("C", "DIR/OLD.TXT")), "old");
+      EXPECT_EQ(contents(fresh.host("C", "PLAIN")), "plain file");
+      EXPECT_EQ(fresh.allEntries(), before);
+    }
+  }
+}
+
+TEST_F(CopyTest, OverwritingKeepsTheHostSpellingAndLeavesNoTemporary) {
+  file("C", "DIR/readme.txt", "old text");
+  run("COPY SRC.TXT DIR\\README.TXT");
+  EXPECT_EQ(screenLines(), Lines{kOne});
+  EXPECT_EQ(contents(host("C", "DIR/readme.txt")), "source");
+  EXPECT_FALSE(std::filesystem::exists(host("C", "DIR/README.TXT")));
+  for (const auto& name : allEntries()) EXPECT_EQ(name.find(".qvcopy"), std::string::npos) << name;
+}
+
+TEST_F(CopyTest, PermissionBitsOfTheSourceAreKept) {
+  file("A", "RUN.EXE", "program", 0750);
+  file("A", "FIXED.DAT", "data", 0444);
+  run("COPY A:RUN.EXE C:\\DIR");
+  run("COPY A:FIXED.DAT C:\\DIR");
+  struct stat info {};
+  ASSERT_EQ(::stat(host("C", "DIR/RUN.EXE").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0750u);
+  ASSERT_EQ(::stat(host("C", "DIR/FIXED.DAT").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0444u);
+}
+
+TEST_F(CopyTest, ReadOnlyDestinationIsNotReplaced) {
+  file("C", "DIR/LOCKED.TXT", "locked", 0444);
+  run("COPY SRC.TXT DIR\\LOCKED.TXT");
+  EXPECT_EQ(screenLines(), (Lines{"Access denied", kNone}));
+  EXPECT_EQ(contents(host("C", "DIR/LOCKED.TXT")), "locked");
+}
+
+TEST_F(CopyTest, DriveRelativeSourceUsesThatDrivesCurrentDirectory) {
+  file("A", "SUB/QV_FILES.DOC", "in sub");
+  ASSERT_TRUE(machine_->setCurrentDirectory('A', {"SUB"}));
+  run("COPY A:QV_FILES.DOC C:\\DIR");
+  EXPECT_EQ(contents(host("C", "DIR/QV_FILES.DOC")), "in sub");
+  // A destination "A:" is A's current directory too.
+  run("COPY SRC.TXT A:");
+  EXPECT_EQ(contents(host("A", "SUB/SRC.TXT")), "source");
+}
+
+TEST_F(CopyTest, EntriesTheDosLayerDoesNotShowAreNeitherCopiedNorReplaced) {
+  std::filesystem::create_symlink(host("C", "SRC.TXT"), host("C", "DIR/LINK.TXT"));
+  run("COPY A:QV_FILES.DOC C:\\DIR\\LINK.TXT");
+  EXPECT_EQ(screenLines(), (Lines{"File creation error", kNone}));
+  EXPECT_TRUE(std::filesystem::is_symlink(host("C", "DIR/LINK.TXT")));
+  EXPECT_EQ(contents(host("C", "SRC.TXT")), "source");
+
+  console_.clearScreen();
+  run("COPY DIR\\LINK.TXT C:\\");
+  EXPECT_EQ(screenLines(), (Lines{"File not found - DIR\\LINK.TXT", kNone}));
+}
+
+TEST_F(CopyTest, WildcardSourceCopiesEachMatchEchoingItsName) {
+  run("COPY A:QV_F*.DOC C:\\DIR");
+  EXPECT_EQ(screenLines(), (Lines{"A:QV_FEATU.DOC", "A:QV_FILES.DOC", "        2 file(s) copied"}));
+  EXPECT_EQ(contents(host("C", "DIR/QV_FEATU.DOC")), "features");
+  EXPECT_EQ(contents(host("C", "DIR/QV_FILES.DOC")), "files");
+
+  console_.clearScreen();
+  run("COPY A:*.DOC C:\\ONE.DOC");
+  EXPECT_EQ(screenLines(), (Lines{"Cannot copy several files into one file", kNone}));
+  EXPECT_FALSE(std::filesystem::exists(host("C", "ONE.DOC")));
+
+  console_.clearScreen();
+  run("COPY A:*.XYZ C:\\DIR");
+  EXPECT_EQ(screenLines(), (Lines{"File not found - A:*.XYZ", kNone}));
+}
+
+}  // namespace
+}  // namespace qv::test

@@ -1,0 +1,115 @@
+// A DOS machine over fresh temporary folders, a simulated console and the
+// interpreter on top: C: (fixed, current, at its root), A: (fixed) and B: (a
+// removable drive with its door open).
+#pragma once
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "console/simulated_console.h"
+#include "services/command_interpreter.h"
+#include "services/dos_machine.h"
+
+namespace qv::test {
+
+// Remembers whether the cursor showed each time the screen was presented.
+class RecordingConsole : public SimulatedConsole {
+ public:
+  void present() override { cursorShownAtPresent.push_back(screen().cursorVisible()); }
+  std::vector<bool> cursorShownAtPresent;
+};
+
+class DosScene {
+ public:
+  DosScene(const DosScene&) = delete;
+  DosScene& operator=(const DosScene&) = delete;
+  DosScene() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qv-interp-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    root_ = pattern;
+    std::filesystem::create_directories(root_ / "c");
+    std::filesystem::create_directories(root_ / "a");
+    MachineConfig config;
+    config.drives = {{'A', {root_ / "a"}, false}, {'B', {root_ / "no-disk"}, true}, {'C', {root_ / "c"}, false}};
+    config.hostCwd = root_ / "c";
+    std::string error;
+    machine_ = DosMachine::create(config, error);
+    if (!machine_) throw std::runtime_error("machine: " + error);
+    console_.setTextMode();
+    interpreter_ = std::make_unique<CommandInterpreter>(*machine_, console_);
+  }
+  ~DosScene() {
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+
+  // The host path of a DOS-drive-relative path: host("C", "DIR/X.TXT").
+  std::filesystem::path host(const std::string& drive, const std::string& rel = "") const {
+    std::string lower = drive == "A" ? "a" : drive == "B" ? "no-disk" : "c";
+    return rel.empty() ? root_ / lower : root_ / lower / rel;
+  }
+  std::filesystem::path file(const std::string& drive, const std::string& rel, const std::string& content,
+                             mode_t mode = 0644) const {
+    auto p = host(drive, rel);
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << content;
+    ::chmod(p.c_str(), mode);
+    return p;
+  }
+  void folder(const std::string& drive, const std::string& rel) const {
+    std::filesystem::create_directories(host(drive, rel));
+  }
+  static std::string contents(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  void run(const std::string& line) { interpreter_->run(line); }
+
+  // The rows from the top of the screen to the last that holds anything,
+  // trailing blanks cut.
+  std::vector<std::string> screenLines() const {
+    std::vector<std::string> rows;
+    for (int r = 1; r <= 25; ++r) {
+      std::string row = console_.rowText(r);
+      row.erase(row.find_last_not_of(' ') + 1);
+      rows.push_back(row);
+    }
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows;
+  }
+
+  // Every host entry below the drives' folders, relative to them.
+  std::vector<std::string> allEntries() const {
+    std::vector<std::string> all;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root_))
+      all.push_back(e.path().lexically_relative(root_).string());
+    std::sort(all.begin(), all.end());
+    return all;
+  }
+
+  std::filesystem::path root_;
+  std::unique_ptr<DosMachine> machine_;
+  RecordingConsole console_;
+  std::unique_ptr<CommandInterpreter> interpreter_;
+};
+
+class InterpreterTest : public ::testing::Test, public DosScene {};
+
+using Lines = std::vector<std::string>;
+
+}  // namespace qv::test
