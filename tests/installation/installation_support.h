@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "flow/copy_destination.h"
 #include "flow/install_state.h"
 #include "flow/steps.h"
 #include "tests/support/installer_harness.h"
