@@ -1,0 +1,131 @@
+// The dialogue as one run: the ways back to the target drive, an upgrade in
+// monochrome, and keys typed before the questions appear.
+#include <gtest/gtest.h>
+
+#include "tests/dialogue/dialogue_screens.h"
+
+namespace qv::test {
+namespace {
+
+const std::string kLabel = "Enter a name for the sub-directory   ";
+const std::string kCorrectQuestion = "Are the above selections CORRECT ( Y or N ) [Y] ";
+
+std::map<int, std::string> newTargetScreen() {
+  return withRows(titlePanelRows(), {{9, rowWith(10, kDistributionQuestion + "A:")},
+                                     {11, rowWith(10, kNewTargetQuestion)},
+                                     {12, rowWith(10, " Press ESC to EXIT ")}});
+}
+
+std::map<int, std::string> newAdvice(const std::string& drive) {
+  return {{13, rowWith(10, "For file organization, I recommend the program be installed in")},
+          {14, rowWith(10, "its own subdirectory on the " + drive + " drive. The default name for the")},
+          {15, rowWith(10, "directory is `\\QV' although you may assign any name you desire")},
+          {16, rowWith(10, "Directory name examples:      \\QV  or  \\MONEY\\QV  or  \\ANYNAME")}};
+}
+
+TEST(DialogueFlow, ReenteringTwiceAsksTargetDirectoryAndConfirmationThreeTimes) {
+  InstallerHarness h;
+  h.putArchives();
+  h.addDrive('D');
+  h.console().type("\r\r\r\r");  // colour, continue, no upgrade, distribution A:
+  h.atWait(1, [&](SimulatedConsole& c) {
+    EXPECT_TRUE(h.screenShows(newTargetScreen()));
+    c.type("c\\one\r");
+  });
+  h.atWait(2, [&](SimulatedConsole& c) {
+    EXPECT_TRUE(h.screenShows(withRows(
+        withRows(newTargetScreen(), newAdvice("C:")),
+        {{12, rowWith(10, " You selected drive C: ")},
+         {17, rowWith({{10, kLabel}, {47, "\\ONE"}})},
+         {19, rowWith(9, " Install Quennoral Vistrak on DRIVE C: in a DIRECTORY named \\ONE ")},
+         {21, rowWith(10, kCorrectQuestion)}})));
+    EXPECT_TRUE(regionIs(h, 19, 9, 19, 73, kColourHighlight));
+    EXPECT_TRUE(regionIs(h, 21, 58, 21, 58, kColourHighlight));
+    c.type("NY");
+  });
+  h.atWait(3, [&](SimulatedConsole& c) {
+    // A fresh screen with the first distribution answer; back on A:.
+    EXPECT_TRUE(h.screenShows(newTargetScreen()));
+    EXPECT_EQ(h.machine().currentDrive(), 'A');
+    c.type("d\\two\\three\rn\r");
+  });
+  h.atWait(4, [&](SimulatedConsole& c) {
+    EXPECT_TRUE(h.screenShows(newTargetScreen()));
+    c.type("e\rnn");  // E: is no drive: the switch complains, the dialogue goes on
+  });
+  h.atWait(5, [&](SimulatedConsole& c) {
+    EXPECT_EQ(h.row(14), rowWith(10, "its own subdirectory on the E: drive. The default name for the"));
+    EXPECT_EQ(h.row(17), rowWith({{10, kLabel}, {47, "\\QV"}}));
+    EXPECT_EQ(h.row(19), rowWith(9, " Install Quennoral Vistrak on DRIVE E: in a DIRECTORY named \\QV "));
+    EXPECT_EQ(h.row(23), rowWith({{18, kFailureLine}, {29, kBannerBottom}}));
+    c.type(" ");
+  });
+  const RunResult r = h.run();
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(h.console().waits(), 5);
+}
+
+TEST(DialogueFlow, UpgradeInMonochromeUpToTheConfirmation) {
+  InstallerHarness h;
+  h.putArchives();
+  h.console().type("n\ry\r");  // monochrome, continue, upgrade, distribution A:
+  h.atWait(1, [&](SimulatedConsole& c) {
+    EXPECT_TRUE(h.screenShows(withRows(warningBoxRows(), {{9, rowWith(10, kDistributionQuestion + "A:")},
+                                                          {11, rowWith(10, kUpgradeTargetQuestion)},
+                                                          {12, rowWith(10, " Press ESC to EXIT ")}})));
+    EXPECT_TRUE(regionIs(h, 1, 1, 1, 80, kMonoNormal));
+    EXPECT_TRUE(regionIs(h, 2, 12, 7, 70, kMonoHighlight));
+    EXPECT_TRUE(regionIs(h, 12, 10, 12, 28, kMonoHighlight));
+    EXPECT_TRUE(regionIs(h, 11, 72, 11, 72, kMonoHighlight));
+    c.type("c");
+  });
+  h.atWait(2, [&](SimulatedConsole& c) {
+    EXPECT_TRUE(h.screenShows(withRows(
+        warningBoxRows(),
+        {{9, rowWith(10, kDistributionQuestion + "A:")},
+         {11, rowWith(10, kUpgradeTargetQuestion)},
+         {12, rowWith(10, " You selected drive C: ")},
+         {14, rowWith(10, "Enter DIRECTORY name where the previous version of QV was installed")},
+         {16, rowWith({{10, kLabel}, {47, "\\QV" + std::string(22, ' ')}})}})));
+    EXPECT_TRUE(regionIs(h, 16, 47, 16, 71, kMonoHighlight));
+    c.type("old\\qv\r");
+  });
+  h.atWait(3, [&](SimulatedConsole& c) {
+    EXPECT_TRUE(h.screenShows(withRows(
+        warningBoxRows(),
+        {{9, rowWith(10, kDistributionQuestion + "A:")},
+         {11, rowWith(10, kUpgradeTargetQuestion)},
+         {12, rowWith(10, " You selected drive C: ")},
+         {14, rowWith(10, "Enter DIRECTORY name where the previous version of QV was installed")},
+         {16, rowWith({{10, kLabel}, {47, "\\OLD"}})},
+         {19, rowWith(9, " Previous version was INSTALLED on C: in a DIRECTORY named \\OLD\\QV ")},
+         {21, rowWith(10, kCorrectQuestion)}})));
+    EXPECT_TRUE(regionIs(h, 13, 1, 18, 80, kMonoNormal));
+    EXPECT_TRUE(regionIs(h, 19, 9, 19, 75, kMonoHighlight));
+    EXPECT_TRUE(regionIs(h, 21, 58, 21, 58, kMonoHighlight));
+    // No drive switch in an upgrade: nothing under the selected drive.
+    EXPECT_EQ(h.machine().currentDrive(), 'A');
+    c.type("nn ");
+  });
+  const RunResult r = h.run();
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST(DialogueFlow, KeysTypedAheadAnswerEachQuestionAsItComes) {
+  InstallerHarness h;
+  h.putArchives();
+  // The whole dialogue and the end banner's key, before anything is shown.
+  h.console().type("\r\r\r\rf\\typed\\ahead\rnn\x1b");
+  h.addDrive('F');
+  const RunResult r = h.run();
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(h.console().waits(), 0);
+  EXPECT_EQ(h.row(19), rowWith(9, " Install Quennoral Vistrak on DRIVE F: in a DIRECTORY named \\TYPED\\AHEAD "));
+  EXPECT_EQ(h.row(23), rowWith({{18, kFailureLine}, {29, kBannerBottom}}));
+}
+
+}  // namespace
+}  // namespace qv::test
