@@ -120,13 +120,14 @@ class RecordingDisk : public DiskServices {
   const SimulatedConsole& console_;
 };
 
-// Runs steps over the preset state in the run's colours, as the dialogue
-// leaves them.
+// Runs steps over the preset state on a screen cleared in the run's colours,
+// as the dialogue leaves it.
 using Steps = std::function<void(InstallState&, Console&, DiskServices&)>;
 // With `recorder`, the steps reach the disk through it.
 inline RunResult runInstallSteps(InstallerHarness& h, const Steps& steps, RecordingDisk* recorder = nullptr) {
   return h.runSteps([&](InstallState& s, Console& c, DiskServices& d) {
     c.setColours(s.textFg, s.textBg);
+    c.clearScreen();
     steps(s, c, recorder ? static_cast<DiskServices&>(*recorder) : d);
   });
 }
