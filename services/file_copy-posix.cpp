@@ -79,11 +79,17 @@ CopyResult copyByReadWrite(int in, int out) {
 
 // The kernel's copy (what cp uses); falls back to read/write where the file
 // systems or the kernel do not offer it.
-CopyResult copyData(int in, int out) {
+CopyResult copyData(int in, int out, off_t expected) {
+  off_t done = 0;
   for (;;) {
     ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-    if (n > 0) continue;
-    if (n == 0) return {};
+    if (n > 0) {
+      done += n;
+      continue;
+    }
+    // Some file systems end the kernel's copy early without an error; the
+    // rest (if the file is longer than it said) goes by hand.
+    if (n == 0) return done < expected ? copyByReadWrite(in, out) : CopyResult{};
     int error = errno;
     if (error == EINTR) continue;
     if (isSpaceError(error)) return {CopyOutcome::DiskFull, error};
@@ -98,7 +104,9 @@ CopyResult copyData(int in, int out) {
 }  // namespace
 
 CopyResult copyHostFile(const std::filesystem::path& source, const std::filesystem::path& destination) {
-  Fd in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
+  // The source was found as a regular file; should something else have taken
+  // its place since, a link is not followed and a pipe does not block.
+  Fd in{::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)};
   if (in.fd < 0) return {CopyOutcome::SourceUnreadable, errno};
   struct stat info {};
   if (::fstat(in.fd, &info) != 0) return {CopyOutcome::SourceUnreadable, errno};
@@ -116,7 +124,7 @@ CopyResult copyHostFile(const std::filesystem::path& source, const std::filesyst
   CopyResult result;
   {
     IgnoreFileSizeSignal guard;
-    result = copyData(in.fd, out.fd);
+    result = copyData(in.fd, out.fd, info.st_size);
   }
   if (result.outcome == CopyOutcome::Copied && ::fchmod(out.fd, info.st_mode & 07777) != 0) {
     result = {CopyOutcome::DestinationUnwritable, errno};

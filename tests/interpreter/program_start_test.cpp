@@ -83,7 +83,7 @@ TEST_F(ProgramStartTest, OutputLandsAtTheCursorWithDosLineEnds) {
 TEST_F(ProgramStartTest, RunsInTheDosCurrentDirectoryWithNoInput) {
   script("TOOLS/PROBE.EXE",
          "pwd > WHERE.TXT\n"
-         "if read line; then echo input; else echo no input; fi\n"
+         "readlink /proc/self/fd/0\n"
          "echo \"$0 $#\"\n"
          "exit 3");
   folder("C", "WORK");
@@ -91,7 +91,7 @@ TEST_F(ProgramStartTest, RunsInTheDosCurrentDirectoryWithNoInput) {
   run("\\TOOLS\\PROBE");
   EXPECT_EQ(contents(host("C", "WORK/WHERE.TXT")),
             std::filesystem::canonical(host("C", "WORK")).string() + "\n");
-  EXPECT_EQ(console_.rowText(1).substr(0, 8), "no input");
+  EXPECT_EQ(console_.rowText(1).substr(0, 10), "/dev/null ");
   EXPECT_NE(console_.rowText(2).find("PROBE.EXE 0"), std::string::npos) << console_.rowText(2);
   EXPECT_EQ(interpreter_->lastExitCode(), 3);
 }
