@@ -69,8 +69,16 @@ TEST(DialogueFlow, ReenteringTwiceAsksTargetDirectoryAndConfirmationThreeTimes) 
 TEST(DialogueFlow, UpgradeInMonochromeUpToTheConfirmation) {
   InstallerHarness h;
   h.putArchives();
-  h.console().type("n\ry\r");  // monochrome, continue, upgrade, distribution A:
+  h.console().type("n\ry");  // monochrome, continue, upgrade
   h.atWait(1, [&](SimulatedConsole& c) {
+    EXPECT_TRUE(h.screenShows(withRows(warningBoxRows(), {{9, rowWith(10, kDistributionQuestion)}})));
+    EXPECT_TRUE(regionIs(h, 1, 1, 1, 80, kMonoNormal));
+    EXPECT_TRUE(regionIs(h, 2, 1, 7, 11, kMonoNormal));
+    EXPECT_TRUE(regionIs(h, 2, 12, 7, 70, kMonoHighlight));
+    EXPECT_TRUE(regionIs(h, 9, 72, 9, 72, kMonoHighlight));
+    c.pressReturn();
+  });
+  h.atWait(2, [&](SimulatedConsole& c) {
     EXPECT_TRUE(h.screenShows(withRows(warningBoxRows(), {{9, rowWith(10, kDistributionQuestion + "A:")},
                                                           {11, rowWith(10, kUpgradeTargetQuestion)},
                                                           {12, rowWith(10, " Press ESC to EXIT ")}})));
@@ -80,7 +88,7 @@ TEST(DialogueFlow, UpgradeInMonochromeUpToTheConfirmation) {
     EXPECT_TRUE(regionIs(h, 11, 72, 11, 72, kMonoHighlight));
     c.type("c");
   });
-  h.atWait(2, [&](SimulatedConsole& c) {
+  h.atWait(3, [&](SimulatedConsole& c) {
     EXPECT_TRUE(h.screenShows(withRows(
         warningBoxRows(),
         {{9, rowWith(10, kDistributionQuestion + "A:")},
@@ -91,7 +99,7 @@ TEST(DialogueFlow, UpgradeInMonochromeUpToTheConfirmation) {
     EXPECT_TRUE(regionIs(h, 16, 47, 16, 71, kMonoHighlight));
     c.type("old\\qv\r");
   });
-  h.atWait(3, [&](SimulatedConsole& c) {
+  h.atWait(4, [&](SimulatedConsole& c) {
     EXPECT_TRUE(h.screenShows(withRows(
         warningBoxRows(),
         {{9, rowWith(10, kDistributionQuestion + "A:")},
