@@ -46,6 +46,10 @@ struct FdCloser {
   }
 };
 
+int openFolder(const std::filesystem::path& folder) {
+  return open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
 }  // namespace
 
 DosDiskServices::DosDiskServices(DosMachine& machine, Console& console)
@@ -93,10 +97,12 @@ ServiceResult DosDiskServices::deleteFiles(std::string_view pattern) {
   if (!loc.ok()) return fileFault(loc.fault);
   if (loc.name.empty()) loc.name = "*.*";
 
-  const FdCloser folder{open(loc.hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  // Read and delete through one descriptor of the folder, opened without
+  // following a link, so that the names deleted are the names read there.
+  const FdCloser folder{openFolder(loc.hostFolder)};
   if (folder.fd < 0) return ServiceError::DiskNotReady;
   bool readable = false;
-  const std::vector<DosEntry> entries = readDosFolder(loc.hostFolder, &readable);
+  const std::vector<DosEntry> entries = readDosFolderAt(folder.fd, &readable);
   if (!readable) return ServiceError::DiskNotReady;
 
   bool matched = false;
@@ -119,7 +125,8 @@ ServiceResult DosDiskServices::makeDirectory(std::string_view name) {
   if (!loc.ok() || loc.name.empty() || loc.wildcard || loc.fullText().size() > kMaxDirectoryText ||
       findDosEntry(loc.hostFolder, loc.name))
     return ServiceError::CannotCreateDirectory;
-  if (mkdir((loc.hostFolder / loc.name).c_str(), 0777) != 0) return ServiceError::CannotCreateDirectory;
+  const FdCloser folder{openFolder(loc.hostFolder)};
+  if (folder.fd < 0 || mkdirat(folder.fd, loc.name.c_str(), 0777) != 0) return ServiceError::CannotCreateDirectory;
   return std::nullopt;
 }
 

@@ -1,6 +1,19 @@
 // The installer's disk services over the DOS machine: the presence probe
 // (listFiles, printed like BASIC's FILES), deletion by pattern, making and
 // entering directories; command lines go to the command interpreter.
+//
+// How they read:
+//  - a pattern's drive spec is optional; "*.*" is added after a final ":" or
+//    "\" (and to an empty pattern);
+//  - listFiles prints the matches sorted by DOS name (the host keeps no DOS
+//    directory order), with "." and ".." first in a subdirectory when the
+//    pattern matches them, as DOS does for "*.*"; a directory that matches
+//    is one cell marked <DIR>, its contents are not listed;
+//  - codes: 53 nothing matches, 71 the drive does not answer, 68 a letter
+//    that names no drive, 76 a directory part that does not exist, 64 a bad
+//    name; deleteFiles stops with 75 at a file it cannot delete (a file that
+//    nobody may write is read-only for DOS); makeDirectory refuses with 5
+//    and changeDirectory with 76, whatever the reason.
 #pragma once
 
 #include <string_view>

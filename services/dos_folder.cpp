@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -50,9 +51,11 @@ struct DirCloser {
 
 }  // namespace
 
-std::vector<DosEntry> readDosFolder(const std::filesystem::path& folder, bool* readable) {
+namespace {
+
+std::vector<DosEntry> readOpenFolder(DIR* opened, bool* readable) {
   std::vector<DosEntry> entries;
-  std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
+  std::unique_ptr<DIR, DirCloser> dir(opened);
   if (readable) *readable = dir != nullptr;
   if (!dir) return entries;
 
@@ -72,6 +75,21 @@ std::vector<DosEntry> readDosFolder(const std::filesystem::path& folder, bool* r
   std::sort(entries.begin(), entries.end(),
             [](const DosEntry& a, const DosEntry& b) { return a.dosName < b.dosName; });
   return entries;
+}
+
+}  // namespace
+
+std::vector<DosEntry> readDosFolder(const std::filesystem::path& folder, bool* readable) {
+  return readOpenFolder(opendir(folder.c_str()), readable);
+}
+
+std::vector<DosEntry> readDosFolderAt(int folderFd, bool* readable) {
+  // fdopendir takes over its descriptor: give it a copy.
+  const int copy = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+  DIR* dir = copy < 0 ? nullptr : fdopendir(copy);
+  if (copy >= 0 && !dir) close(copy);
+  if (dir) rewinddir(dir);
+  return readOpenFolder(dir, readable);
 }
 
 std::optional<DosEntry> findDosEntry(const std::filesystem::path& folder, std::string_view dosName) {

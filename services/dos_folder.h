@@ -29,6 +29,10 @@ struct DosEntry {
 // not included). Empty when the folder cannot be read; `readable` says which.
 std::vector<DosEntry> readDosFolder(const std::filesystem::path& folder, bool* readable = nullptr);
 
+// The same over an open folder (the descriptor stays open and the caller's):
+// lets a caller act on exactly the folder it read, with *at() calls.
+std::vector<DosEntry> readDosFolderAt(int folderFd, bool* readable = nullptr);
+
 // The visible entry whose DOS name is `dosName` (a normalised name).
 std::optional<DosEntry> findDosEntry(const std::filesystem::path& folder, std::string_view dosName);
 

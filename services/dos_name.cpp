@@ -14,6 +14,15 @@ bool allowedInName(char c) {
   return std::strchr("\"/\\[]:<|>+=;,.*?", c) == nullptr;
 }
 
+// DOS's character devices exist in every directory, whatever extension
+// follows, so no file or directory can carry their names.
+bool isDeviceName(std::string_view name) {
+  for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2",
+                                  "LPT3", "CLOCK$"})
+    if (name == device) return true;
+  return false;
+}
+
 bool isWildcard(char c) { return c == '*' || c == '?'; }
 
 // Checks and upper-cases one field; false on a forbidden character.
@@ -46,6 +55,7 @@ DosElement normaliseDosElement(std::string_view raw, bool allowWildcards) {
   // MS-DOS reads past the field limits but keeps no more than 8 and 3.
   if (name.size() > 8) name.resize(8);
   if (ext.size() > 3) ext.resize(3);
+  if (isDeviceName(name)) return result;
 
   result.valid = true;
   result.wildcard = wildcard;

@@ -12,6 +12,8 @@
 //    above 127 cannot mean the same on both sides);
 //  - "." only as the separator: a second dot, an empty name field or a dot
 //    alone (other than the "." and ".." directory entries) is invalid;
+//  - the device names CON, PRN, AUX, NUL, COM1-COM4, LPT1-LPT3 and CLOCK$,
+//    with or without an extension, name no file (DOS keeps them for devices);
 //  - names are upper case (ASCII letters only).
 #pragma once
 

@@ -22,7 +22,8 @@ TEST(DosName, ValidityOfHostNames) {
       {"A\\B", false},           {"A+B", false},         {"A=B", false},        {"A;B", false},
       {"A,B", false},            {"A[B]", false},        {"A<B>", false},       {"A|B", false},
       {"A\"B", false},           {"TAB\t", false},       {"NUL\x01", false},    {"DEL\x7f", false},
-      {"CAF\xc3\xa9", false},    {"\x80" "ABC", false},
+      {"CAF\xc3\xa9", false},    {"\x80" "ABC", false},    {"CON", false},         {"nul.txt", false},
+      {"LPT1.DOC", false},       {"CONFIG.SYS", true},   {"COM5", true},
   };
   for (const Case& c : cases) EXPECT_EQ(isValidDosName(c.name), c.valid) << '"' << c.name << '"';
 }
