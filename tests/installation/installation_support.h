@@ -62,6 +62,13 @@ inline Rows with(Rows base, const Rows& more) {
   return base;
 }
 
+// All 25 rows: the given ones, blanks elsewhere.
+inline Rows fullScreen(const Rows& rows) {
+  Rows all;
+  for (int r = 1; r <= 25; ++r) all[r] = rows.count(r) ? rows.at(r) : std::string(80, ' ');
+  return all;
+}
+
 // The end banner over whatever rows 22 and 23 held.
 inline Rows withBanner(Rows base) {
   auto over = [](std::string row, int col, std::string_view text) {
