@@ -93,9 +93,11 @@ ServiceResult DosDiskServices::listFiles(std::string_view pattern) {
 }
 
 ServiceResult DosDiskServices::deleteFiles(std::string_view pattern) {
-  DosLocation loc = machine_.locate(withDefaultPattern(pattern));
+  const DosLocation loc = machine_.locate(withDefaultPattern(pattern));
   if (!loc.ok()) return fileFault(loc.fault);
-  if (loc.name.empty()) loc.name = "*.*";
+  // Only "." or ".." leave no name here: a directory, never a file to delete
+  // (and never a way to empty the parent).
+  if (loc.name.empty()) return ServiceError::FileNotFound;
 
   // Read and delete through one descriptor of the folder, opened without
   // following a link, so that the names deleted are the names read there.

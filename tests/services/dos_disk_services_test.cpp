@@ -182,6 +182,7 @@ TEST(DiskServicesDelete, PatternsDeleteExactlyTheirMatches) {
 TEST_F(DiskServicesTest, DeleteFailures) {
   c.folder("QV/DATA.FOX");
   c.file("QV/KEEP.TXT");
+  c.file("ROOT.TXT");
   const auto before = everything();
   const struct {
     const char* pattern;
@@ -189,6 +190,8 @@ TEST_F(DiskServicesTest, DeleteFailures) {
   } cases[] = {
       {"*.BAT", ServiceError::FileNotFound},
       {"DATA.FOX", ServiceError::FileNotFound},  // a directory is never deleted
+      {"..", ServiceError::FileNotFound},        // nor all of the parent's files
+      {"DATA.FOX\\.", ServiceError::FileNotFound},
       {"\\ESCAPE\\*.*", ServiceError::PathNotFound},
       {"NODIR\\*.*", ServiceError::PathNotFound},
       {"Q:*.*", ServiceError::DeviceUnavailable},
