@@ -56,6 +56,7 @@ TEST(OpeningScreens, FirstScreenInStartColoursAndEscapeEndsTheRunOverIt) {
                                                        {22, rowWith(28, kBannerTop)},
                                                        {23, rowWith(29, kBannerBottom)}})));
     EXPECT_TRUE(regionIs(h, 14, 18, 14, 64, kMonoHighlight));
+    EXPECT_TRUE(regionIs(h, 12, 64, 12, 64, kMonoHighlight));  // the answer cell stays
     EXPECT_TRUE(regionIs(h, 22, 28, 22, 55, kMonoHighlight));
     EXPECT_TRUE(regionIs(h, 23, 29, 23, 54, kMonoHighlight));
     c.pressExtended(59);  // any key ends it, an extended one too
