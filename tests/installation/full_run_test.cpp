@@ -1,0 +1,194 @@
+// Whole runs of the installer, as a user makes them, over temporary drives:
+// the installation from three diskettes, an upgrade, and runs that meet a
+// bad target or a full disk.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/installation/installation_support.h"
+
+namespace qv::test {
+namespace {
+
+// Colour, continue, not upgrading, distribution A:, target C:, \QV, correct.
+const std::string kNewInstallAnswers = "\r\r\r\rc\r\r";
+
+std::set<std::string> readMeFiles() { return {kReadMeFiles.begin(), kReadMeFiles.end()}; }
+
+std::set<std::string> expanded(std::set<std::string> names, bool manuals = true) {
+  names.insert({"QUENVIS1.OUT", "QUENVIS2.OUT", "QUENVIS3.OUT"});
+  if (manuals) names.insert("MANUALS.OUT");
+  return names;
+}
+
+TEST(FullRun, NewInstallationFromThreeDiskettes) {
+  InstallerHarness h;
+  const auto disks = h.addRemovableDrive('A', 3);
+  h.setHostCwd(disks[0]);
+  const fs::path log = h.root() / "runs.log";
+  InstallerHarness::putReadMeFiles(disks[0]);
+  putRecordingArchive(disks[0], "QUENVIS1.EXE", log);
+  putRecordingArchive(disks[1], "QUENVIS2.EXE", log);
+  putRecordingArchive(disks[2], "QUENVIS3.EXE", log);
+  putRecordingArchive(disks[2], "MANUALS.EXE", log);
+  const std::string distribution = treeOf(disks[0]) + treeOf(disks[1]) + treeOf(disks[2]);
+
+  h.console().type(kNewInstallAnswers);
+  h.atWait(1, [&](SimulatedConsole& con) {
+    EXPECT_EQ(h.row(14), rowWith(9, " PUT DISTRIBUTION DISK # 2 IN DRIVE A: Press any key when ready "));
+    h.machine().swapDisk('A');
+    con.type(" ");
+  });
+  h.atWait(2, [&](SimulatedConsole& con) {
+    h.machine().swapDisk('A');
+    con.type(" \r ");  // disk 3, manuals yes, the end banner
+  });
+  const RunResult r = h.run();
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 0);
+
+  const fs::path qv = h.driveFolder('C') / "QV";
+  EXPECT_EQ(entriesOf(qv), expanded(readMeFiles()));
+  EXPECT_EQ(entriesOf(h.driveFolder('C')), std::set<std::string>{"QV"});
+  EXPECT_EQ(archivesRun(log), (std::vector<std::string>{"QUENVIS3", "QUENVIS2", "QUENVIS1", "MANUALS"}));
+  EXPECT_EQ(treeOf(disks[0]) + treeOf(disks[1]) + treeOf(disks[2]), distribution);
+  EXPECT_EQ(h.machine().currentDrive(), 'C');
+  EXPECT_EQ(h.machine().currentDirectoryText('C'), "\\QV");
+  EXPECT_EQ(h.row(10), rowWith(1, "       Quennoral Vistrak was SUCCESSFULLY installed.  When the program is"));
+}
+
+TEST(FullRun, UpgradeOfAFoxprunVersionFromOneDirectory) {
+  InstallerHarness h;
+  const fs::path log = h.root() / "runs.log";
+  putRecordingArchives(h.driveFolder('A'), log);
+  const fs::path old = h.driveFolder('C') / "MONEY" / "QV";
+  for (const char* f : {"FOXPRUN.EXE", "QVMAIN.FOX", "QV.BAT", "QVMAIN.FXP", "READ-ME.TXT"})
+    InstallerHarness::writeFile(old / f, "old program");
+  for (const char* f : {"CUSTOMER.DBF", "INVOICES.DBF"}) InstallerHarness::writeFile(old / f, "the user's data");
+
+  // Colour, continue, upgrading, A:, C:, money\qv, correct, disks 2 and 3,
+  // manuals, the end banner.
+  h.console().type("\r\ry\rcmoney\\qv\r\r  \r ");
+  const RunResult r = h.run();
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 0);
+  std::set<std::string> expected = expanded(readMeFiles());
+  expected.insert({"CUSTOMER.DBF", "INVOICES.DBF"});
+  EXPECT_EQ(entriesOf(old), expected);
+  EXPECT_EQ(fileText(old / "CUSTOMER.DBF"), "the user's data");
+  EXPECT_EQ(h.machine().currentDirectoryText('C'), "\\MONEY\\QV");
+}
+
+// A file named QV where the directory should go: the make and the enter are
+// refused (menu 3, then 2), the copies must not touch that file, and the run
+// cannot report success with nothing installed.
+TEST(FullRun, FileInTheWayOfTheTargetIsNeverOverwritten) {
+  InstallerHarness h;
+  h.putArchives();
+  InstallerHarness::writeFile(h.driveFolder('C') / "QV", "someone's file");
+  h.console().type(kNewInstallAnswers + "32  \r ");
+  const RunResult r = h.run();
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(fileText(h.driveFolder('C') / "QV"), "someone's file");
+  EXPECT_EQ(entriesOf(h.driveFolder('C')), std::set<std::string>{"QV"});
+  EXPECT_EQ(h.row(12), rowWith(9, "Unable to locate QUENVIS3.EXE in C:\\QV"));
+  EXPECT_EQ(h.row(16), rowWith(18, kFailureLine));
+}
+
+// Drive G: does not exist: the drive switches fail, so directory preparation
+// acts on the drive that stayed current (A:, as the installer has always
+// done); the copies fail and the disk checks, now made in that directory,
+// find nothing. The only change anywhere is the empty directory A:\QV.
+TEST(FullRun, TargetDriveThatDoesNotExist) {
+  InstallerHarness h;
+  h.putArchives();
+  const std::string before = treeOf(h.root());
+  h.console().type("\r\r\r\rg\r\r   ");
+  const RunResult r = h.run();
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 1);
+  std::string after = treeOf(h.root());
+  const std::string added = "A/QV/\n";
+  ASSERT_NE(after.find(added), std::string::npos);
+  after.erase(after.find(added), added.size());
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(entriesOf(h.driveFolder('A') / "QV"), std::set<std::string>{});
+  EXPECT_EQ(h.row(23).substr(17, 10), kFailureLine.substr(0, 10));
+}
+
+// Runs `body` in a child process and returns its exit code (-1 when a signal
+// ended it), so that a limit or another user binds nobody else.
+int inChild(const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    int code = 3;
+    try {
+      code = body();
+    } catch (...) {
+    }
+    _exit(code);  // never back into the test runner
+  }
+  int status = 0;
+  if (child == -1 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A target directory the installer may not write to: every copy is refused,
+// and the run ends on the missing archive instead of a false success. Folder
+// permissions do not bind root, so as root the run is made as nobody.
+TEST(FullRun, TargetDirectoryThatCannotBeWritten) {
+  InstallerHarness h;
+  h.putArchives();
+  const fs::path qv = h.driveFolder('C') / "QV";
+  fs::create_directories(qv);
+  h.console().type(kNewInstallAnswers + "2  \r ");  // \QV exists: put QV there anyway
+  h.disk();
+  const int code = inChild([&] {
+    if (geteuid() == 0) {
+      for (const auto& entry : fs::recursive_directory_iterator(h.root()))
+        fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
+      fs::permissions(h.root(), fs::perms::all, fs::perm_options::add);
+    }
+    fs::permissions(qv, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                            fs::perms::others_exec);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 2;
+    const RunResult r = h.run();
+    return r.ended && r.status == 1 && h.row(12) == rowWith(9, "Unable to locate QUENVIS3.EXE in C:\\QV") ? 0 : 1;
+  });
+  EXPECT_EQ(code, 0) << "the run did not end on the missing QUENVIS3.EXE";
+  EXPECT_EQ(entriesOf(qv), std::set<std::string>{});
+}
+
+// The target disk fills up while QUENVIS1.EXE is copied (a file size limit
+// stands in for the full disk, in a child process so that it binds nobody
+// else): the copy leaves nothing behind, the rest goes on, and the run ends
+// on the missing archive before anything is expanded.
+TEST(FullRun, FullTargetDiskDuringTheTransfer) {
+  InstallerHarness h;
+  const fs::path log = h.root() / "runs.log";
+  putRecordingArchives(h.driveFolder('A'), log);
+  // A big first archive: a script with a long comment.
+  const fs::path big = h.driveFolder('A') / "QUENVIS1.EXE";
+  InstallerHarness::writeFile(big, fileText(big) + "# " + std::string(256 * 1024, 'x') + "\n");
+  fs::permissions(big, fs::perms::owner_all);
+  h.console().type(kNewInstallAnswers + "  \r ");
+  h.disk();  // the machine is built before the limit
+
+  const int code = inChild([&] {
+    const rlimit limit{64 * 1024, 64 * 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const RunResult r = h.run();
+    return r.ended && r.status == 1 && h.row(12) == rowWith(9, "Unable to locate QUENVIS1.EXE in C:\\QV") ? 0 : 1;
+  });
+  EXPECT_EQ(code, 0) << "the run did not end on the missing QUENVIS1.EXE";
+
+  std::set<std::string> copied = readMeFiles();
+  copied.insert({"QUENVIS2.EXE", "QUENVIS3.EXE", "MANUALS.EXE"});
+  EXPECT_EQ(entriesOf(h.driveFolder('C') / "QV"), copied);  // no partial file, no temporary
+  EXPECT_FALSE(fs::exists(log));
+}
+
+}  // namespace
+}  // namespace qv::test
