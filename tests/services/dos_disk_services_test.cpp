@@ -202,6 +202,14 @@ TEST_F(DiskServicesTest, DeleteFailures) {
   EXPECT_EQ(everything(), before);
 }
 
+TEST_F(DiskServicesTest, OfTwoSpellingsOnlyTheVisibleOneIsDeleted) {
+  c.file("QV/README.TXT", "upper");
+  c.file("QV/ReadMe.txt", "mixed");
+  EXPECT_EQ(services->deleteFiles("READ*.*"), std::nullopt);
+  EXPECT_FALSE(fs::exists(c / "QV/README.TXT"));
+  EXPECT_TRUE(fs::exists(c / "QV/ReadMe.txt"));  // a single read: the hidden twin is not touched
+}
+
 TEST_F(DiskServicesTest, AReadOnlyFileStopsTheDeletion) {
   c.file("QV/A.OLD");
   const auto locked = c.file("QV/B.OLD");

@@ -220,5 +220,19 @@ TEST_F(DosMachineTest, RemovableDriveCyclesThroughItsDisks) {
   EXPECT_GT(machine->freeBytes('C').value_or(0), 0u);
 }
 
+TEST(DosMachineSwapKey, SwapsTheLowestLetteredRemovableDrive) {
+  test::TempFolder t;
+  const auto machine = makeMachine({{{'C', {t.path()}, false},
+                                     {'D', {t / "d1", t / "d2"}, true},
+                                     {'B', {t / "b1", t / "b2", t / "b3"}, true}},
+                                    t.path()});
+  ASSERT_TRUE(machine);
+  machine->swapDisk();
+  EXPECT_EQ(machine->diskIndex('B'), 1u);
+  EXPECT_EQ(machine->diskIndex('D'), 0u);
+  t.folder("b2");
+  EXPECT_EQ(machine->statusLine(), "B: disk 2 of 3 (F12 swaps)  D: no disk (F12 swaps)");
+}
+
 }  // namespace
 }  // namespace qv
