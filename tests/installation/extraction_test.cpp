@@ -66,19 +66,18 @@ struct Target {
 
 Rows completionScreen() {
   const std::string rule(61, '\xCD');
-  return withBanner(
-      {{5, rowWith(8, " \xC9" + rule + "\xBB ")},
-       {6, rowWith(8, " \xBA   YOUR CONFIG.SYS FILE MUST HAVE THE STATEMENTS: FILES=40   \xBA ")},
-       {7, rowWith(8, " \xBA   AND BUFFERS=20.    SEE QV_INSTL.DOC FOR ADDITIONAL INFO   \xBA ")},
-       {8, rowWith(8, " \xC8" + rule + "\xBC ")},
-       {10, rowWith(1, "       Quennoral Vistrak was SUCCESSFULLY installed.  When the program is")},
-       {11, rowWith(1, "       started it will REQUIRE approximately 440K of free RAM(memory) AND")},
-       {12, rowWith(1, "       500K of disk space for TEMPORARY work files. If EITHER of these is")},
-       {13, rowWith(1, "       not available, the results are unpredictable.")},
-       {15, rowWith(1, "       The FIRST time Quennoral Vistrak is started, it will automatically")},
-       {16, rowWith(1, "       activate a  CONFIGURATION menu.  This menu has the options for you")},
-       {17, rowWith(1, "       to personalize the Quennoral Vistrak program for YOUR own use.")},
-       {20, rowWith(14, " To start Quennoral Vistrak type QV at the DOS prompt ")}});
+  return withBanner({{5, rowWith(8, " \xC9" + rule + "\xBB ")},
+                     {6, rowWith(8, " \xBA   YOUR CONFIG.SYS FILE MUST HAVE THE STATEMENTS: FILES=40   \xBA ")},
+                     {7, rowWith(8, " \xBA   AND BUFFERS=20.    SEE QV_INSTL.DOC FOR ADDITIONAL INFO   \xBA ")},
+                     {8, rowWith(8, " \xC8" + rule + "\xBC ")},
+                     {10, rowWith(1, "       Quennoral Vistrak was SUCCESSFULLY installed.  When the program is")},
+                     {11, rowWith(1, "       started it will REQUIRE approximately 440K of free RAM(memory) AND")},
+                     {12, rowWith(1, "       500K of disk space for TEMPORARY work files. If EITHER of these is")},
+                     {13, rowWith(1, "       not available, the results are unpredictable.")},
+                     {15, rowWith(1, "       The FIRST time Quennoral Vistrak is started, it will automatically")},
+                     {16, rowWith(1, "       activate a  CONFIGURATION menu.  This menu has the options for you")},
+                     {17, rowWith(1, "       to personalize the Quennoral Vistrak program for YOUR own use.")},
+                     {20, rowWith(14, " To start Quennoral Vistrak type QV at the DOS prompt ")}});
 }
 
 TEST(Extraction, NewInstallationExpandsEveryArchiveAndCompletes) {
@@ -202,8 +201,8 @@ TEST(Extraction, ArchiveThatFailsEndsTheRun) {
     for (const std::string& name : entriesOf(t.dir))
       if (name.ends_with(".EXE")) left.insert(name);
     EXPECT_EQ(left, c.archivesLeft);
-    EXPECT_TRUE(t.h.screenShows(
-        withFailureAt(with(titlePanel(), {{12, rowWith(9, "Unable to expand " + c.failing)}}), 16)));
+    EXPECT_TRUE(
+        t.h.screenShows(withFailureAt(with(titlePanel(), {{12, rowWith(9, "Unable to expand " + c.failing)}}), 16)));
   }
 }
 

@@ -151,8 +151,8 @@ TEST(FullRun, TargetDirectoryThatCannotBeWritten) {
         fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
       fs::permissions(h.root(), fs::perms::all, fs::perm_options::add);
     }
-    fs::permissions(qv, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
-                            fs::perms::others_exec);
+    fs::permissions(qv,
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 2;
     const RunResult r = h.run();
     return r.ended && r.status == 1 && h.row(12) == rowWith(9, "Unable to locate QUENVIS3.EXE in C:\\QV") ? 0 : 1;
@@ -188,6 +188,33 @@ TEST(FullRun, FullTargetDiskDuringTheTransfer) {
   copied.insert({"QUENVIS2.EXE", "QUENVIS3.EXE", "MANUALS.EXE"});
   EXPECT_EQ(entriesOf(h.driveFolder('C') / "QV"), copied);  // no partial file, no temporary
   EXPECT_FALSE(fs::exists(log));
+}
+
+// Choice 1 of the recovery menu goes back to the target drive; the second
+// pass starts with no choice pending and installs where it is told.
+TEST(FullRun, DifferentNameAfterTheRecoveryMenu) {
+  InstallerHarness h;
+  h.putArchives();
+  fs::create_directories(h.driveFolder('C') / "QV");
+  h.console().type(kNewInstallAnswers + "1" + "cnew\\qv\r\r" + "  \r ");
+  const RunResult r = h.run();
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(entriesOf(h.driveFolder('C') / "QV"), std::set<std::string>{});
+  EXPECT_EQ(entriesOf(h.driveFolder('C') / "NEW" / "QV"), expanded(readMeFiles()));
+  EXPECT_EQ(h.machine().currentDirectoryText('C'), "\\NEW\\QV");
+}
+
+// A name entered with a trailing backslash: the copies name it as it is,
+// without a second backslash, and the run ends in it.
+TEST(FullRun, NameWithATrailingBackslash) {
+  InstallerHarness h;
+  h.putArchives();
+  h.console().type("\r\r\r\rcapp\\\r\r  \r ");
+  const RunResult r = h.run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(entriesOf(h.driveFolder('C') / "APP"), expanded(readMeFiles()));
+  EXPECT_EQ(h.machine().currentDirectoryText('C'), "\\APP");
 }
 
 }  // namespace

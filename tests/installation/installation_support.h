@@ -160,8 +160,8 @@ inline void putRecordingArchive(const fs::path& folder, const std::string& name,
                                 int exitCode = 0) {
   const std::string stem = name.substr(0, name.find('.'));
   InstallerHarness::writeFile(folder / name, "#!/bin/sh\necho \"" + stem + " $(pwd -P)\" >> '" + log.string() +
-                                                 "'\n: > '" + stem + ".OUT'\necho 'Expanding " + stem +
-                                                 "'\nexit " + std::to_string(exitCode) + "\n");
+                                                 "'\n: > '" + stem + ".OUT'\necho 'Expanding " + stem + "'\nexit " +
+                                                 std::to_string(exitCode) + "\n");
   fs::permissions(folder / name, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                   fs::perm_options::add);
 }

@@ -37,8 +37,8 @@ TEST(Manuals, AcceptedWithReturnCopiesTheArchive) {
   });
   ASSERT_TRUE(offer(h).returned());
   EXPECT_TRUE(h.state().manualsCopied);
-  EXPECT_TRUE(h.screenShows({{20, rowWith(9, "Transferring MANUALS.EXE from A: to C:\\QV")},
-                             {21, rowWith(1, "        1 file(s) copied")}}));
+  EXPECT_TRUE(h.screenShows(
+      {{20, rowWith(9, "Transferring MANUALS.EXE from A: to C:\\QV")}, {21, rowWith(1, "        1 file(s) copied")}}));
   EXPECT_EQ(entriesOf(h.driveFolder('C') / "QV"), std::set<std::string>{"MANUALS.EXE"});
 }
 
@@ -50,7 +50,8 @@ TEST(Manuals, DeclinedChecksAndCopiesNothing) {
     h.console().type(answer);
     presetRun(h.state(), "\\QV");
     fs::create_directories(h.driveFolder('C') / "QV");
-    ASSERT_TRUE(runInstallSteps(h, [](InstallState& s, Console& c, DiskServices& d) { offerManuals(s, c, d); }, &rec)
+    ASSERT_TRUE(runInstallSteps(
+                    h, [](InstallState& s, Console& c, DiskServices& d) { offerManuals(s, c, d); }, &rec)
                     .returned());
     EXPECT_TRUE(rec.calls.empty()) << answer;
     EXPECT_FALSE(h.state().manualsCopied);

@@ -16,7 +16,8 @@ struct Prepared {
 Prepared prepare(InstallerHarness& h, std::string_view dir, bool upgrading = false) {
   presetRun(h.state(), dir, upgrading);
   Prepared p;
-  p.run = runInstallSteps(h, [&](InstallState& s, Console& c, DiskServices& d) { p.outcome = prepareDirectory(s, c, d); });
+  p.run =
+      runInstallSteps(h, [&](InstallState& s, Console& c, DiskServices& d) { p.outcome = prepareDirectory(s, c, d); });
   return p;
 }
 
@@ -67,8 +68,9 @@ TEST(NewInstallationDirectory, ExistingSingleLevelOffersTheThreeChoices) {
     fs::create_directories(h.driveFolder('C') / "QV");
     InstallerHarness::writeFile(h.driveFolder('C') / "QV" / "OLD.DAT", "kept");
     h.atWait(1, [&](SimulatedConsole& con) {
-      EXPECT_TRUE(h.screenShows(with(with(titlePanel(), threeChoiceMenu("\\QV")),
-                                     {{14, rowWith(9, "The directory \\QV already exists OR could NOT be created.")}})));
+      EXPECT_TRUE(
+          h.screenShows(with(with(titlePanel(), threeChoiceMenu("\\QV")),
+                             {{14, rowWith(9, "The directory \\QV already exists OR could NOT be created.")}})));
       EXPECT_EQ(con.screen().cursorRow(), 20);
       EXPECT_EQ(con.screen().cursorCol(), 43);
       EXPECT_TRUE(h.regionHas(20, 42, 20, 42, kBg, kFg));  // the answer cell
@@ -184,7 +186,9 @@ TEST(UpgradeDirectory, DirectoryThatCannotBeEnteredOffersTwoChoices) {
     h.atWait(1, [&](SimulatedConsole& con) {
       EXPECT_TRUE(h.screenShows(menu));
       EXPECT_TRUE(h.regionHas(20, 40, 20, 40, kBg, kFg));
-      con.type("\x1b" "3");  // ignored
+      con.type(
+          "\x1b"
+          "3");  // ignored
       con.type(std::string(1, choice) + " ");
     });
     const Prepared p = prepare(h, "\\OLDQV", true);

@@ -10,9 +10,8 @@ namespace {
 // An earlier version's directory with program files, look-alikes that no
 // pattern matches, and the user's own data.
 const std::vector<std::string> kProgramFiles = {
-    "FOXPRUN.EXE", "FOXPRUN.OVL", "QVMAIN.FOX", "QV.FOX",      "QVPRTCDE.DBF", "CONFIG.FX",   "QV.BAT",
-    "QVNAME.TXT",  "QVRUN.COM",   "READ-ME.TXT", "READ-1",     "QVMAIN.FXP",   "QVCKDOOR.BIN", "QVRF.COM",
-    "FOXUSER.DBF", "FOXUSER.FPT",
+    "FOXPRUN.EXE", "FOXPRUN.OVL", "QVMAIN.FOX", "QV.FOX",     "QVPRTCDE.DBF", "CONFIG.FX", "QV.BAT",      "QVNAME.TXT",
+    "QVRUN.COM",   "READ-ME.TXT", "READ-1",     "QVMAIN.FXP", "QVCKDOOR.BIN", "QVRF.COM",  "FOXUSER.DBF", "FOXUSER.FPT",
 };
 const std::set<std::string> kSurvivors = {
     "FOXPRORT.EXE", "CUSTOMER.DBF", "READ.ME", "CONFIG.FXP", "QV.BAK", "FOXUSER.IDX", "QVX.FOXY", "qv.bat.orig",
@@ -66,11 +65,11 @@ TEST(PreviousVersionCleanup, FoxprortVersionRunsTheSecondListAlone) {
       &rec);
   ASSERT_TRUE(r.returned());
   EXPECT_FALSE(h.state().foxprunPresent);
-  EXPECT_EQ(rec.callsOf("delete "), (std::vector<std::string>{"QV*.FXP", "QV.BAT", "QVCKDOOR.BIN", "QVRF.COM",
-                                                             "FOXUSER.DBF", "FOXUSER.FPT"}));
+  EXPECT_EQ(rec.callsOf("delete "),
+            (std::vector<std::string>{"QV*.FXP", "QV.BAT", "QVCKDOOR.BIN", "QVRF.COM", "FOXUSER.DBF", "FOXUSER.FPT"}));
   std::set<std::string> left = kSurvivors;
-  for (const char* f : {"QVMAIN.FOX", "QV.FOX", "QVPRTCDE.DBF", "CONFIG.FX", "QVNAME.TXT", "QVRUN.COM",
-                        "READ-ME.TXT", "READ-1"})
+  for (const char* f :
+       {"QVMAIN.FOX", "QV.FOX", "QVPRTCDE.DBF", "CONFIG.FX", "QVNAME.TXT", "QVRUN.COM", "READ-ME.TXT", "READ-1"})
     left.insert(f);  // list A's files stay when list A does not run
   EXPECT_EQ(entriesOf(dir), left);
 }
@@ -83,7 +82,8 @@ TEST(PreviousVersionCleanup, NewInstallationDeletesNothing) {
   h.machine().setCurrentDrive('C');
   ASSERT_TRUE(h.machine().setCurrentDirectory('C', {"QV"}));
   RecordingDisk rec(h.disk(), h.console());
-  ASSERT_TRUE(runInstallSteps(h, [](InstallState& s, Console&, DiskServices& d) { removePreviousVersion(s, d); }, &rec)
+  ASSERT_TRUE(runInstallSteps(
+                  h, [](InstallState& s, Console&, DiskServices& d) { removePreviousVersion(s, d); }, &rec)
                   .returned());
   EXPECT_TRUE(rec.calls.empty());
   EXPECT_EQ(treeOf(h.root()), before);

@@ -63,7 +63,8 @@ struct Distribution {
   }
 
   // At the nth prompt: the next disk goes in and a key is pressed.
-  void swapAndKeyAt(int wait, std::function<void()> look = [] {}) {
+  void swapAndKeyAt(
+      int wait, std::function<void()> look = [] {}) {
     h.atWait(wait, [this, look](SimulatedConsole& con) {
       look();
       h.machine().swapDisk('A');
@@ -82,20 +83,20 @@ TEST(Transfer, GoodDisksTwoAndThreeCopyEveryFileIntoTheTarget) {
   });
   d.swapAndKeyAt(2, [&] {
     EXPECT_TRUE(d.h.screenShows(with(diskOneCopied(), {{14, rowWith(9, kPrompt2)},
-                                                      {15, rowWith(9, "Transferring QUENVIS2.EXE from A: to C:\\QV")},
-                                                      {16, rowWith(1, kCopied)},
-                                                      {17, rowWith(9, kPrompt3)},
-                                                      {18, rowWith(9, kHint3)}})));
+                                                       {15, rowWith(9, "Transferring QUENVIS2.EXE from A: to C:\\QV")},
+                                                       {16, rowWith(1, kCopied)},
+                                                       {17, rowWith(9, kPrompt3)},
+                                                       {18, rowWith(9, kHint3)}})));
   });
   RecordingDisk rec(d.h.disk(), d.h.console());
   ASSERT_TRUE(d.run(&rec).returned());
 
   EXPECT_TRUE(d.h.screenShows(with(diskOneCopied(), {{14, rowWith(9, kPrompt2)},
-                                                    {15, rowWith(9, "Transferring QUENVIS2.EXE from A: to C:\\QV")},
-                                                    {16, rowWith(1, kCopied)},
-                                                    {17, rowWith(9, kPrompt3)},
-                                                    {18, rowWith(9, "Transferring QUENVIS3.EXE from A: to C:\\QV")},
-                                                    {19, rowWith(1, kCopied)}})));
+                                                     {15, rowWith(9, "Transferring QUENVIS2.EXE from A: to C:\\QV")},
+                                                     {16, rowWith(1, kCopied)},
+                                                     {17, rowWith(9, kPrompt3)},
+                                                     {18, rowWith(9, "Transferring QUENVIS3.EXE from A: to C:\\QV")},
+                                                     {19, rowWith(1, kCopied)}})));
   EXPECT_TRUE(d.h.regionHas(14, 9, 14, 72, kBg, kFg));  // the prompts stay highlighted
   EXPECT_TRUE(d.h.regionHas(15, 1, 16, 80, kFg, kBg));
   EXPECT_TRUE(d.h.regionHas(17, 9, 17, 72, kBg, kFg));
@@ -186,8 +187,8 @@ TEST(Transfer, MissingTargetDirectoryReceivesNothing) {
   h.putArchives();
   presetRun(h.state(), "\\QV");
   h.console().type("  ");
-  ASSERT_TRUE(runInstallSteps(h, [](InstallState& s, Console& c, DiskServices& d) { transferFiles(s, c, d); })
-                  .returned());
+  ASSERT_TRUE(
+      runInstallSteps(h, [](InstallState& s, Console& c, DiskServices& d) { transferFiles(s, c, d); }).returned());
   EXPECT_EQ(entriesOf(h.driveFolder('C')), std::set<std::string>{});
   EXPECT_EQ(h.row(10), rowWith(9, "Transferring READ FILES from A: to C:\\QV"));
   EXPECT_EQ(h.row(11), rowWith(1, "Path not found"));  // the interpreter says why
