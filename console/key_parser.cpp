@@ -1,0 +1,221 @@
+#include "console/key_parser.h"
+
+#include "console/cp437.h"
+
+namespace qv {
+
+namespace {
+
+constexpr std::uint8_t kEsc = 0x1b;
+constexpr std::size_t kMaxSequence = 32;
+
+// PC scan codes of the extended keys.
+namespace scan {
+constexpr std::uint8_t kF1 = 59;  // F1..F10 are 59..68
+constexpr std::uint8_t kF11 = 133;
+constexpr std::uint8_t kHome = 71;
+constexpr std::uint8_t kUp = 72;
+constexpr std::uint8_t kPageUp = 73;
+constexpr std::uint8_t kLeft = 75;
+constexpr std::uint8_t kRight = 77;
+constexpr std::uint8_t kEnd = 79;
+constexpr std::uint8_t kDown = 80;
+constexpr std::uint8_t kPageDown = 81;
+constexpr std::uint8_t kInsert = 82;
+constexpr std::uint8_t kDelete = 83;
+}  // namespace scan
+
+bool isParameter(std::uint8_t b) { return b >= 0x20 && b <= 0x3F; }  // parameters and intermediates
+bool isFinal(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+bool isContinuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }
+
+std::size_t utf8Length(std::uint8_t lead) { return lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+
+// The scan code of a key named by a letter (CSI and SS3 share them); 0 for none.
+std::uint8_t letterScan(char final) {
+  switch (final) {
+    case 'A': return scan::kUp;
+    case 'B': return scan::kDown;
+    case 'C': return scan::kRight;
+    case 'D': return scan::kLeft;
+    case 'H': return scan::kHome;
+    case 'F': return scan::kEnd;
+    case 'P': return scan::kF1;
+    case 'Q': return scan::kF1 + 1;
+    case 'R': return scan::kF1 + 2;
+    case 'S': return scan::kF1 + 3;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+void KeyParser::feed(std::string_view bytes, TimePoint now) {
+  for (char c : bytes) {
+    // A byte that comes after the timeout does not continue the old sequence.
+    tick(now);
+    process(static_cast<std::uint8_t>(c));
+    lastByte_ = now;
+  }
+}
+
+void KeyParser::tick(TimePoint now) {
+  if (seq_.empty() || now - lastByte_ < kEscapeTimeout) return;
+  if (seq_.size() == 1 && static_cast<std::uint8_t>(seq_[0]) == kEsc) emitCode(kEsc);
+  seq_.clear();
+  discarding_ = false;
+}
+
+std::optional<KeyEvent> KeyParser::next() {
+  if (ready_.empty()) return std::nullopt;
+  KeyEvent event = std::move(ready_.front());
+  ready_.pop_front();
+  return event;
+}
+
+std::optional<KeyParser::TimePoint> KeyParser::deadline() const {
+  if (seq_.empty()) return std::nullopt;
+  return lastByte_ + kEscapeTimeout;
+}
+
+void KeyParser::emitExtended(std::uint8_t scanCode) {
+  std::string key(1, '\0');
+  key.push_back(static_cast<char>(scanCode));
+  emit(std::move(key));
+}
+
+void KeyParser::process(std::uint8_t byte) {
+  if (seq_.empty()) {
+    start(byte);
+  } else if (static_cast<std::uint8_t>(seq_[0]) == kEsc) {
+    escapeByte(byte);
+  } else {
+    utf8Byte(byte);
+  }
+}
+
+void KeyParser::start(std::uint8_t byte) {
+  if (byte == kEsc) {
+    seq_.assign(1, static_cast<char>(byte));
+  } else if (byte == 0x7f || byte == 0x08) {
+    emitCode(8);  // Backspace, whichever the terminal sends
+  } else if (byte == '\r' || byte == '\n') {
+    emitCode(13);
+  } else if (byte == 0) {
+    // Ctrl+Space: no key of the PC delivers a lone 0.
+  } else if (byte < 0x80) {
+    emitCode(byte);  // control keys 1..31 and printable ASCII
+  } else if (byte >= 0xC2 && byte <= 0xF4) {
+    seq_.assign(1, static_cast<char>(byte));
+  }
+  // Other bytes cannot start a UTF-8 character: dropped.
+}
+
+void KeyParser::utf8Byte(std::uint8_t byte) {
+  if (!isContinuation(byte)) {
+    seq_.clear();  // a broken character is dropped; the byte starts afresh
+    start(byte);
+    return;
+  }
+  seq_.push_back(static_cast<char>(byte));
+  if (seq_.size() < utf8Length(static_cast<std::uint8_t>(seq_[0]))) return;
+  for (char c : cp437::fromUtf8(seq_)) emitCode(static_cast<std::uint8_t>(c));
+  seq_.clear();
+}
+
+void KeyParser::escapeByte(std::uint8_t byte) {
+  if (seq_.size() == 1) {
+    if (byte == '[' || byte == 'O') {
+      seq_.push_back(static_cast<char>(byte));
+      return;
+    }
+    // Escape followed by anything else was the Escape key, then that key.
+    emitCode(kEsc);
+    seq_.clear();
+    start(byte);
+    return;
+  }
+
+  const bool csi = seq_[1] == '[';
+  if (csi && seq_.size() == 2 && byte == '[') {  // the Linux console's ESC [ [ A .. E
+    seq_.push_back(static_cast<char>(byte));
+    return;
+  }
+  if (csi && seq_.size() == 3 && seq_[2] == '[') {
+    if (byte >= 'A' && byte <= 'E') emitExtended(static_cast<std::uint8_t>(scan::kF1 + (byte - 'A')));
+    seq_.clear();
+    return;
+  }
+
+  if (isParameter(byte)) {
+    if (discarding_) return;
+    seq_.push_back(static_cast<char>(byte));
+    if (seq_.size() > kMaxSequence) discarding_ = true;
+    return;
+  }
+  if (isFinal(byte)) {
+    if (!discarding_) {
+      seq_.push_back(static_cast<char>(byte));
+      if (csi) decodeCsi();
+      else decodeSs3();
+    }
+    seq_.clear();
+    discarding_ = false;
+    return;
+  }
+  // A control byte or a non-ASCII byte cannot be part of a sequence: the
+  // unfinished sequence is dropped and the byte is a key of its own.
+  seq_.clear();
+  discarding_ = false;
+  start(byte);
+}
+
+// seq_ is ESC [ parameters final.
+void KeyParser::decodeCsi() {
+  const char final = seq_.back();
+  const std::string params = seq_.substr(2, seq_.size() - 3);
+  if (!params.empty() && (params[0] < '0' || params[0] > ';')) return;  // private sequences (mouse, reports)
+
+  // Only the first parameter names the key; modifiers after ';' are ignored.
+  int number = 0;
+  bool hasNumber = false;
+  for (char c : params) {
+    if (c < '0' || c > '9') break;
+    number = number * 10 + (c - '0');
+    hasNumber = true;
+    if (number > 1000) return;
+  }
+
+  if (final == '~' || final == '^' || final == '$' || final == '@') {  // rxvt marks modifiers by the final
+    if (!hasNumber) return;
+    switch (number) {
+      case 1: case 7: emitExtended(scan::kHome); return;
+      case 4: case 8: emitExtended(scan::kEnd); return;
+      case 2: emitExtended(scan::kInsert); return;
+      case 3: emitExtended(scan::kDelete); return;
+      case 5: emitExtended(scan::kPageUp); return;
+      case 6: emitExtended(scan::kPageDown); return;
+      case 23: emitExtended(scan::kF11); return;
+      case 24: emitSwap(); return;
+      default: break;
+    }
+    if (number >= 11 && number <= 15) emitExtended(static_cast<std::uint8_t>(scan::kF1 + number - 11));
+    else if (number >= 17 && number <= 21) emitExtended(static_cast<std::uint8_t>(scan::kF1 + 5 + number - 17));
+    return;
+  }
+  if (std::uint8_t s = letterScan(final); s != 0) emitExtended(s);
+}
+
+// seq_ is ESC O, perhaps modifier parameters, final.
+void KeyParser::decodeSs3() {
+  const char final = seq_.back();
+  if (std::uint8_t s = letterScan(final); s != 0) {
+    emitExtended(s);
+  } else if (final == 'M') {
+    emitCode(13);  // keypad Enter in application mode
+  } else if (final >= 'p' && final <= 'y') {
+    emitCode(static_cast<std::uint8_t>('0' + (final - 'p')));  // keypad digits in application mode
+  }
+}
+
+}  // namespace qv

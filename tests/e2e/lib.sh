@@ -1,0 +1,183 @@
+# Helpers for tests that drive qv-install in a real terminal: a private tmux
+# server per test, an 80-column window, keys sent as a user types them, and
+# the screen read back as text and as colours.
+#
+# Usage in a test script (bash):
+#   . "$(dirname "$0")/lib.sh"
+#   e2e_init "$@"            # $1: the build directory that holds qv-install
+#   e2e_start "$dir" env DOSDRIVE_A="$dir" "$QV_INSTALL"
+#   e2e_wait_for "some text"
+#   e2e_send Escape
+# A test exits 0 when it passes, 1 when it fails, 77 when tmux is missing.
+
+E2E_SOCKET="qv-e2e-$$"
+E2E_TMP=""
+E2E_TARGET="e2e"
+E2E_TIMEOUT="${E2E_TIMEOUT:-10}"
+
+e2e_cleanup() {
+  tmux -L "$E2E_SOCKET" kill-server 2>/dev/null
+  [ -n "$E2E_TMP" ] && rm -rf "$E2E_TMP"
+}
+
+e2e_fail() {
+  echo "FAIL: $*" >&2
+  if [ -n "$E2E_TMP" ] && tmux -L "$E2E_SOCKET" has-session 2>/dev/null; then
+    echo "--- screen ---" >&2
+    tmux -L "$E2E_SOCKET" capture-pane -p -t "$E2E_TARGET" | cat -n >&2
+  fi
+  exit 1
+}
+
+# Checks for tmux and the program, makes the test's temporary folder.
+e2e_init() {
+  if ! command -v tmux >/dev/null 2>&1; then
+    echo "SKIP: tmux is not installed" >&2
+    exit 77
+  fi
+  QV_INSTALL="${1:?the build directory is the first argument}/qv-install"
+  [ -x "$QV_INSTALL" ] || e2e_fail "no program at $QV_INSTALL"
+  E2E_TMP="$(mktemp -d "${TMPDIR:-/tmp}/qv-e2e.XXXXXX")"
+  trap e2e_cleanup EXIT
+  printf '%s\n' 'set -g escape-time 0' 'set -g remain-on-exit on' 'set -g status off' \
+    'set -g default-terminal tmux-256color' >"$E2E_TMP/tmux.conf"
+}
+
+e2e_tmux() { tmux -L "$E2E_SOCKET" "$@"; }
+
+# e2e_start [-r rows] dir command...: runs the command in a new window of
+# 80 columns (26 rows unless -r says otherwise) with `dir` as its working
+# directory, in a UTF-8 locale. Everything the program writes to the terminal
+# is recorded in $E2E_TMP/output. The command starts only once the recording
+# runs, so nothing it writes is missed. A small shell around it notes the
+# exit status and the terminal's modes (stty -a) after it, and exits with the
+# same status.
+e2e_start() {
+  local rows=26
+  if [ "$1" = "-r" ]; then rows="$2"; shift 2; fi
+  local dir="$1"; shift
+  rm -f "$E2E_TMP/go" "$E2E_TMP/output" "$E2E_TMP/status" "$E2E_TMP/stty"
+  e2e_tmux -f "$E2E_TMP/tmux.conf" new-session -d -s "$E2E_TARGET" -x 80 -y "$rows" -c "$dir" \
+    -e LANG=C.UTF-8 -e LC_ALL= \
+    sh -c 'd="$0"; while [ ! -e "$d/go" ]; do sleep 0.01; done
+      "$@"; s=$?
+      stty -a >"$d/stty" 2>&1; echo "$s" >"$d/status.new"; mv "$d/status.new" "$d/status"; exit "$s"' \
+    "$E2E_TMP" "$@" ||
+    e2e_fail "tmux could not start"
+  e2e_tmux pipe-pane -o -t "$E2E_TARGET" "cat >>'$E2E_TMP/output'"
+  : >"$E2E_TMP/go"
+}
+
+e2e_send() { e2e_tmux send-keys -t "$E2E_TARGET" "$@"; }
+
+# The screen as text, one line per row (trailing blanks dropped).
+e2e_screen() { e2e_tmux capture-pane -p -t "$E2E_TARGET"; }
+
+# One row as text, rows counted from 1.
+e2e_row() { e2e_screen | sed -n "${1}p"; }
+
+# Waits until the text is on the screen.
+e2e_wait_for() {
+  local text="$1" deadline=$((SECONDS + E2E_TIMEOUT))
+  while [ "$SECONDS" -le "$deadline" ]; do
+    e2e_screen | grep -qF -- "$text" && return 0
+    sleep 0.05
+  done
+  e2e_fail "waited ${E2E_TIMEOUT}s for \"$text\""
+}
+
+# Waits until the text stands at (row, column).
+e2e_wait_at() {
+  local row="$1" col="$2" text="$3" deadline=$((SECONDS + E2E_TIMEOUT))
+  text="${text%"${text##*[! ]}"}"  # the screen text loses its trailing blanks too
+  while [ "$SECONDS" -le "$deadline" ]; do
+    [ "$(e2e_row "$row" | cut -c "$col-$((col + ${#text} - 1))")" = "$text" ] && return 0
+    sleep 0.05
+  done
+  e2e_fail "waited ${E2E_TIMEOUT}s for \"$text\" at row $row, column $col"
+}
+
+# Whole-row comparison: the row must be `col - 1` blanks and then the text
+# (trailing blanks of both sides are not compared).
+e2e_expect_row() {
+  local row="$1" col="$2" text="$3" expected actual
+  expected="$(printf '%*s%s' "$((col - 1))" '' "$text" | sed 's/ *$//')"
+  actual="$(e2e_row "$row")"
+  [ "$actual" = "$expected" ] || e2e_fail "row $row is \"$actual\", expected \"$expected\""
+}
+
+# The colours of one cell as "fg bg" (ANSI numbers, or "default"), read from
+# the screen with its SGR sequences.
+e2e_cell_colours() {
+  e2e_tmux capture-pane -p -e -N -t "$E2E_TARGET" | perl -CS -e '
+    my ($want_row, $want_col) = @ARGV; my ($fg, $bg) = ("default", "default"); my $row = 0;
+    while (my $line = <STDIN>) {
+      chomp $line; $row++; my $col = 0;
+      while (length $line) {
+        if ($line =~ s/^\e\[([0-9;]*)m//) {
+          my @p = split /;/, $1; @p = (0) unless @p;
+          while (@p) {
+            my $n = shift @p;
+            if ($n == 0) { ($fg, $bg) = ("default", "default") }
+            elsif ($n >= 30 && $n <= 37) { $fg = $n - 30 } elsif ($n == 39) { $fg = "default" }
+            elsif ($n >= 40 && $n <= 47) { $bg = $n - 40 } elsif ($n == 49) { $bg = "default" }
+            elsif ($n >= 90 && $n <= 97) { $fg = $n - 82 } elsif ($n >= 100 && $n <= 107) { $bg = $n - 92 }
+            elsif ($n == 38 || $n == 48) {
+              my $kind = shift @p; my $v = $kind == 5 ? shift @p : join(",", splice(@p, 0, 3));
+              if ($n == 38) { $fg = $v } else { $bg = $v }
+            }
+          }
+        } elsif ($line =~ s/^\e[^a-zA-Z]*[a-zA-Z]//) {
+        } else {
+          substr($line, 0, 1, ""); $col++;
+          if ($row == $want_row && $col == $want_col) { print "$fg $bg\n"; exit 0 }
+        }
+      }
+      if ($row == $want_row) { print "none none\n"; exit 0 }
+    }
+    print "none none\n";' "$1" "$2"
+}
+
+# Every cell from column `from` to column `to` of the row has these colours.
+e2e_expect_colours() {
+  local row="$1" from="$2" to="$3" want="$4" col got
+  for ((col = from; col <= to; col++)); do
+    got="$(e2e_cell_colours "$row" "$col")"
+    [ "$got" = "$want" ] || e2e_fail "row $row, column $col has colours \"$got\", expected \"$want\""
+  done
+}
+
+# A pane format value, such as alternate_on or pane_dead_status.
+e2e_pane() { e2e_tmux display -p -t "$E2E_TARGET" "#{$1}"; }
+
+# Waits until the program in the window has ended.
+e2e_wait_exit() {
+  local deadline=$((SECONDS + E2E_TIMEOUT))
+  while [ "$SECONDS" -le "$deadline" ]; do
+    [ -e "$E2E_TMP/status" ] && return 0
+    sleep 0.05
+  done
+  e2e_fail "the program did not end within ${E2E_TIMEOUT}s"
+}
+
+# The program's exit status (128 + n after signal n), once it has ended.
+e2e_exit_status() { cat "$E2E_TMP/status"; }
+
+# The pid of the program, while it runs (a child of the window's shell).
+e2e_pid() { pgrep -P "$(e2e_pane pane_pid)" | head -n 1; }
+
+# The terminal is as it was before the program: out of the alternate screen,
+# the cursor shown again after the program last hid it, and the line
+# discipline back in its usual modes (line editing, echo, signal keys).
+e2e_expect_terminal_restored() {
+  [ "$(e2e_pane alternate_on)" = "0" ] || e2e_fail "the terminal is still on the alternate screen"
+  perl -e '
+    local $/; open my $f, "<", $ARGV[0] or exit 2; my $out = <$f>;
+    my $hide = rindex($out, "\e[?25l"); my $show = rindex($out, "\e[?25h");
+    exit($show > $hide ? 0 : 1);' "$E2E_TMP/output" ||
+    e2e_fail "the cursor was left hidden"
+  local mode
+  for mode in icanon echo isig icrnl opost; do
+    grep -qE "(^| )$mode( |\$)" "$E2E_TMP/stty" || e2e_fail "the terminal was left without $mode: $(cat "$E2E_TMP/stty")"
+  done
+}
