@@ -68,6 +68,9 @@ e2e_start() {
   : >"$E2E_TMP/go"
 }
 
+# Ends the window and its server, so that a script can start another run.
+e2e_stop() { e2e_tmux kill-server 2>/dev/null; sleep 0.05; }
+
 e2e_send() { e2e_tmux send-keys -t "$E2E_TARGET" "$@"; }
 
 # The screen as text, one line per row (trailing blanks dropped).
@@ -174,7 +177,7 @@ e2e_expect_terminal_restored() {
   perl -e '
     local $/; open my $f, "<", $ARGV[0] or exit 2; my $out = <$f>;
     my $hide = rindex($out, "\e[?25l"); my $show = rindex($out, "\e[?25h");
-    exit($show > $hide ? 0 : 1);' "$E2E_TMP/output" ||
+    exit($hide < 0 || $show > $hide ? 0 : 1);' "$E2E_TMP/output" ||
     e2e_fail "the cursor was left hidden"
   local mode
   for mode in icanon echo isig icrnl opost; do

@@ -1,0 +1,46 @@
+#!/bin/bash
+# The command line: --help and --version answer on standard output, any other
+# argument is refused with one usage line; without a terminal, or with drive
+# settings that do not work, the program stops before the screen with exit 2.
+. "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+
+out="$E2E_TMP/out" err="$E2E_TMP/err"
+
+"$QV_INSTALL" --version >"$out" 2>"$err" </dev/null
+[ $? = 0 ] || e2e_fail "--version did not exit 0"
+[ "$(cat "$out")" = "qv-install 1.0.0" ] || e2e_fail "--version printed \"$(cat "$out")\""
+[ -s "$err" ] && e2e_fail "--version wrote to standard error"
+
+"$QV_INSTALL" --help >"$out" 2>"$err" </dev/null
+[ $? = 0 ] || e2e_fail "--help did not exit 0"
+for text in "usage: qv-install" DOSDRIVE_A DOSDRIVE_Z F12 Escape "Exit status" "  2  "; do
+  grep -qF -- "$text" "$out" || e2e_fail "--help does not mention \"$text\""
+done
+[ -s "$err" ] && e2e_fail "--help wrote to standard error"
+
+for args in "-x" "install" "--help --version" "--version extra" "--HELP" ""; do
+  if [ -z "$args" ]; then "$QV_INSTALL" "" >"$out" 2>"$err" </dev/null; else "$QV_INSTALL" $args >"$out" 2>"$err" </dev/null; fi
+  status=$?
+  [ "$status" = 2 ] || e2e_fail "arguments \"$args\": exit status $status, expected 2"
+  [ "$(wc -l <"$err")" = 1 ] && grep -q "^usage: qv-install" "$err" || e2e_fail "arguments \"$args\": stderr \"$(cat "$err")\""
+  [ -s "$out" ] && e2e_fail "arguments \"$args\" wrote to standard output"
+done
+
+# No terminal on standard input, then none on standard output.
+drive="$E2E_TMP/drive"
+mkdir -p "$drive"
+(cd "$drive" && DOSDRIVE_A="$drive" "$QV_INSTALL" </dev/null >"$out" 2>"$err")
+[ $? = 2 ] || e2e_fail "without a terminal the exit status is not 2"
+grep -q "terminal" "$err" || e2e_fail "without a terminal the message is \"$(cat "$err")\""
+
+# A working directory on no drive, in a terminal: exit 2 with a message, and
+# the terminal was never switched to the installer's screen.
+e2e_start "$E2E_TMP" env DOSDRIVE_A="$drive" "$QV_INSTALL"
+e2e_wait_exit
+[ "$(e2e_exit_status)" = 2 ] || e2e_fail "a setup error: exit status $(e2e_exit_status), expected 2"
+e2e_tmux capture-pane -p -J -S - -t "$E2E_TARGET" | grep -q "^qv-install: .*DOSDRIVE_" ||
+  e2e_fail "a setup error shows no message that says what to set"
+grep -qF $'\e[?1049h' "$E2E_TMP/output" && e2e_fail "a setup error entered the alternate screen"
+e2e_expect_terminal_restored
+exit 0
