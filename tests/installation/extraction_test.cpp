@@ -36,8 +36,8 @@ struct Target {
     EXPECT_TRUE(h.machine().setCurrentDirectory('C', {"QV"}));
   }
 
-  // The extraction, then the completion screen after the current drive was
-  // moved away, so that the final switch shows.
+  // The extraction, then the completion screen after the current drive and
+  // C:'s directory were moved away, so that the final switch shows.
   RunResult run() {
     h.console().type(" ");  // the end banner
     return runInstallSteps(
@@ -45,6 +45,7 @@ struct Target {
         [this](InstallState& s, Console& c, DiskServices& d) {
           extractArchives(s, c, d);
           h.machine().setCurrentDrive('A');
+          h.machine().setCurrentDirectory('C', {});
           showCompletion(s, c, d);
         },
         &rec);
