@@ -1,25 +1,11 @@
 #include "services/program_output.h"
 
 #include "console/console.h"
+#include "console/cp437.h"
 
 namespace qv {
 
 namespace {
-
-// Until the code page table is part of the console library: ASCII passes,
-// every other character shows as '?'.
-std::string utf8ToCp437(std::string_view utf8) {
-  std::string out;
-  for (char c : utf8) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      out.push_back(c);
-    } else if ((byte & 0xC0) != 0x80) {
-      out.push_back('?');
-    }
-  }
-  return out;
-}
 
 // The number of bytes at the end of `text` that start a UTF-8 sequence whose
 // continuation bytes have not arrived yet.
@@ -47,7 +33,7 @@ void ProgramOutput::putChar(char ch) {
 void ProgramOutput::flushText(bool final) {
   if (pending_.empty()) return;
   std::size_t keep = final ? 0 : incompleteTail(pending_);
-  std::string shown = utf8ToCp437(std::string_view(pending_).substr(0, pending_.size() - keep));
+  std::string shown = cp437::fromUtf8(std::string_view(pending_).substr(0, pending_.size() - keep));
   pending_.erase(0, pending_.size() - keep);
   for (char ch : shown) putChar(ch);
 }

@@ -1,8 +1,9 @@
 // Shows a program's output bytes on the console at the cursor, the way a DOS
 // screen shows them: "\n" and "\r\n" end the line, a lone "\r" goes back to
 // column 1, a tab moves to the next multiple of 8, other control bytes are
-// dropped and UTF-8 text is shown in code page 437. Bytes may arrive in any
-// pieces: a line end or character split between two pieces comes out whole.
+// dropped and UTF-8 text is shown in code page 437 (characters it lacks are
+// dropped). Bytes may arrive in any pieces: a line end or a character split
+// between two pieces comes out whole.
 #pragma once
 
 #include <string>
