@@ -135,41 +135,79 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
-// Damage to the archive's data: the damaged file is not written, an older
-// file of that name stays as it was, no temporary file is left, and the
-// failure names the file.
+// Damage to the archive: the damaged file is not written, an older file of
+// that name stays as it was, no temporary file is left, and the failure
+// names the file.
+enum class Damage { StoredData, DeflatedData, DeflatedCrc };
 struct DamageCase {
   const char* what;
-  bool stored;
+  Damage damage;
 };
-
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.what; }
+
+// Replaces every copy of the CRC recorded for `name` (central directory and
+// data descriptor) by another value: the data inflates cleanly and only the
+// CRC check can tell.
+void falsifyCrc(std::vector<char>& zip, const std::string& name) {
+  std::string bytes(zip.begin(), zip.end());
+  std::size_t central = bytes.find(std::string("PK\x01\x02", 4));
+  while (central != std::string::npos &&
+         bytes.compare(central + 46, name.size(), name) != 0) {
+    central = bytes.find(std::string("PK\x01\x02", 4), central + 4);
+  }
+  ASSERT_NE(central, std::string::npos);
+  std::string crc = bytes.substr(central + 16, 4);
+  std::string other = crc;
+  other[0] = static_cast<char>(other[0] ^ 0x01);
+  int replaced = 0;
+  for (std::size_t at = bytes.find(crc); at != std::string::npos;
+       at = bytes.find(crc, at + 4)) {
+    std::copy(other.begin(), other.end(), zip.begin() + static_cast<long>(at));
+    ++replaced;
+  }
+  ASSERT_GE(replaced, 2);
+}
 
 class SfxDamage : public ::testing::TestWithParam<DamageCase> {};
 
-TEST_P(SfxDamage, ABadCrcLeavesNoPartialFile) {
+TEST_P(SfxDamage, LeavesNoPartialFile) {
   TempFolder t;
   writeText(t / "out/QVDATA.DBF", "old data\n");
   std::string data;
   for (int i = 0; i < 2000; ++i) data += "line " + std::to_string(i) + "\n";
+  Damage damage = GetParam().damage;
   auto zip = rawZip({rawFile("FIRST.TXT", "good", true),
-                     rawFile("QVDATA.DBF", data, GetParam().stored)});
-  // Flip one byte inside QVDATA.DBF's data.
-  zip[entryDataOffset(zip, "QVDATA.DBF") + (GetParam().stored ? 4000 : 40)] ^= 0x20;
+                     rawFile("QVDATA.DBF", data, damage == Damage::StoredData)});
+  switch (damage) {
+    case Damage::StoredData:
+      zip[entryDataOffset(zip, "QVDATA.DBF") + 4000] ^= 0x20;
+      break;
+    case Damage::DeflatedData:
+      zip[entryDataOffset(zip, "QVDATA.DBF") + 40] ^= 0x20;
+      break;
+    case Damage::DeflatedCrc:
+      falsifyCrc(zip, "QVDATA.DBF");
+      break;
+  }
   writeBytes(t / "BAD.EXE", zip);
 
   auto r = extract(t / "BAD.EXE", t / "out");
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.error.find("QVDATA.DBF"), std::string::npos) << r.error;
+  if (damage != Damage::DeflatedData) {
+    EXPECT_NE(r.error.find("CRC"), std::string::npos) << r.error;
+  }
   EXPECT_EQ(readText(t / "out/QVDATA.DBF"), "old data\n");
   EXPECT_EQ(namesIn(t / "out"),
             (std::vector<std::string>{"FIRST.TXT", "QVDATA.DBF"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, SfxDamage,
-                         ::testing::Values(DamageCase{"stored", true},
-                                           DamageCase{"deflated", false}),
-                         [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SfxDamage,
+    ::testing::Values(DamageCase{"stored_data", Damage::StoredData},
+                      DamageCase{"deflated_data", Damage::DeflatedData},
+                      DamageCase{"deflated_crc", Damage::DeflatedCrc}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST(SfxExtract, RefusesAnArchiveCutShort) {
   TempFolder t;
