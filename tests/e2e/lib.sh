@@ -150,8 +150,16 @@ e2e_expect_colours() {
   done
 }
 
-# A pane format value, such as alternate_on or pane_dead_status.
-e2e_pane() { e2e_tmux display -p -t "$E2E_TARGET" "#{$1}"; }
+# A pane format value, such as alternate_on. tmux (3.3) under load sometimes
+# never records a dead pane's exit status, so pane_dead_status is answered
+# from the status the window's shell noted (see e2e_exit_status).
+e2e_pane() {
+  if [ "$1" = pane_dead_status ] && [ -e "$E2E_TMP/status" ]; then
+    cat "$E2E_TMP/status"
+    return
+  fi
+  e2e_tmux display -p -t "$E2E_TARGET" "#{$1}"
+}
 
 # Waits until the program in the window has ended.
 e2e_wait_exit() {
