@@ -43,4 +43,12 @@ e2e_tmux capture-pane -p -J -S - -t "$E2E_TARGET" | grep -q "^qv-install: .*DOSD
   e2e_fail "a setup error shows no message that says what to set"
 grep -qF $'\e[?1049h' "$E2E_TMP/output" && e2e_fail "a setup error entered the alternate screen"
 e2e_expect_terminal_restored
+e2e_stop
+
+# A terminal of a type the system does not know: refused the same way.
+e2e_start "$drive" env TERM=no-such-terminal DOSDRIVE_A="$drive" "$QV_INSTALL"
+e2e_wait_exit
+[ "$(e2e_exit_status)" = 2 ] || e2e_fail "an unknown TERM: exit status $(e2e_exit_status), expected 2"
+e2e_tmux capture-pane -p -J -S - -t "$E2E_TARGET" | grep -q "^qv-install: .*TERM=no-such-terminal" ||
+  e2e_fail "an unknown TERM shows no message that names it"
 exit 0
