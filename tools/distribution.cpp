@@ -6,7 +6,6 @@
 #include <fstream>
 #include <map>
 #include <ostream>
-#include <set>
 
 #include "services/dos_name.h"
 #include "tools/zip_build.h"

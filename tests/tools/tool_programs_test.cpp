@@ -71,6 +71,21 @@ TEST(ToolPrograms, MkdistExitStatuses) {
   EXPECT_NE(out.find("cannot read the stub"), std::string::npos) << out;
 }
 
+TEST(ToolPrograms, InstalledMkdistFindsTheStubBesideIt) {
+  TempFolder t;
+  std::string out;
+  ASSERT_EQ(runProgram({"cmake", "--install", QV_BINARY_DIR, "--prefix", (t / "usr").string()},
+                       t.path(), &out), 0) << out;
+  for (const char* page : {"qv-install.1", "qv-mkdist.1", "qv-sfx.1"}) {
+    EXPECT_TRUE(fs::exists(t / "usr/share/man/man1" / page)) << page;
+  }
+  ASSERT_EQ(runProgram({(t / "usr/bin/qv-mkdist").string(), "--layout", "single",
+                        kSample.string(), "dist"}, t.path(), &out), 0) << out;
+  std::vector<char> archive = readBytes(t / "dist/QUENVIS3.EXE");
+  std::vector<char> stub = readBytes(t / "usr/bin/qv-sfx");
+  EXPECT_TRUE(std::equal(stub.begin(), stub.end(), archive.begin()));
+}
+
 TEST(ToolPrograms, SfxReportsDamageWithNonZeroExit) {
   TempFolder t;
   std::vector<char> stub = readBytes(kSfx);
