@@ -15,8 +15,12 @@ E2E_TMP=""
 E2E_TARGET="e2e"
 E2E_TIMEOUT="${E2E_TIMEOUT:-10}"
 
+# tmux leaves the socket file behind when its server is killed.
+E2E_SOCKET_PATH="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$E2E_SOCKET"
+
 e2e_cleanup() {
   tmux -L "$E2E_SOCKET" kill-server 2>/dev/null
+  rm -f "$E2E_SOCKET_PATH"
   [ -n "$E2E_TMP" ] && rm -rf "$E2E_TMP"
 }
 
@@ -39,6 +43,9 @@ e2e_init() {
   [ -x "$QV_INSTALL" ] || e2e_fail "no program at $QV_INSTALL"
   E2E_TMP="$(mktemp -d "${TMPDIR:-/tmp}/qv-e2e.XXXXXX")"
   trap e2e_cleanup EXIT
+  trap 'exit 129' HUP
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
   printf '%s\n' 'set -g escape-time 0' 'set -g remain-on-exit on' 'set -g status off' \
     'set -g default-terminal tmux-256color' >"$E2E_TMP/tmux.conf"
 }
@@ -69,7 +76,11 @@ e2e_start() {
 }
 
 # Ends the window and its server, so that a script can start another run.
-e2e_stop() { e2e_tmux kill-server 2>/dev/null; sleep 0.05; }
+e2e_stop() {
+  e2e_tmux kill-server 2>/dev/null
+  rm -f "$E2E_SOCKET_PATH"
+  sleep 0.05
+}
 
 e2e_send() { e2e_tmux send-keys -t "$E2E_TARGET" "$@"; }
 
