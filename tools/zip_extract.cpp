@@ -62,10 +62,11 @@ bool staysInside(std::string_view name) {
   return true;
 }
 
-std::string readerError(archive* a) {
+std::string errorOf(archive* a, const char* otherwise) {
   const char* text = archive_error_string(a);
-  return text ? text : "unreadable data";
+  return text ? text : otherwise;
 }
+std::string readerError(archive* a) { return errorOf(a, "unreadable data"); }
 
 // The temporary name a file is written under, beside its real name.
 std::string temporaryName(const std::string& name, int serial) {
@@ -156,9 +157,7 @@ class Extractor {
   bool writeAsIs(archive_entry* entry, const std::string& name) {
     if (archive_write_header(writer_, entry) != ARCHIVE_OK ||
         archive_write_finish_entry(writer_) != ARCHIVE_OK) {
-      return refuse(name, archive_error_string(writer_)
-                              ? archive_error_string(writer_)
-                              : "cannot be written");
+      return refuse(name, errorOf(writer_, "cannot be written"));
     }
     return true;
   }
@@ -168,9 +167,7 @@ class Extractor {
     std::string temp = temporaryName(name, ++serial_);
     archive_entry_set_pathname(entry, temp.c_str());
     if (archive_write_header(writer_, entry) != ARCHIVE_OK) {
-      std::string why = archive_error_string(writer_)
-                            ? archive_error_string(writer_)
-                            : "cannot be written";
+      std::string why = errorOf(writer_, "cannot be written");
       discard(temp);
       return refuse(name, why);
     }
@@ -189,16 +186,12 @@ class Extractor {
       }
       if (archive_write_data_block(writer_, block, size, offset) !=
           ARCHIVE_OK) {
-        why = std::string("cannot be written: ") +
-              (archive_error_string(writer_) ? archive_error_string(writer_)
-                                             : std::strerror(errno));
+        why = "cannot be written: " + errorOf(writer_, std::strerror(errno));
         break;
       }
     }
     if (archive_write_finish_entry(writer_) != ARCHIVE_OK && why.empty()) {
-      why = std::string("cannot be written: ") +
-            (archive_error_string(writer_) ? archive_error_string(writer_)
-                                           : "unknown failure");
+      why = "cannot be written: " + errorOf(writer_, "unknown failure");
     }
     if (!why.empty()) {
       discard(temp);
