@@ -94,8 +94,9 @@ class Extractor {
                           ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
     if (archive_read_open_filename(reader.get(), archivePath.c_str(),
                                    128 * 1024) != ARCHIVE_OK) {
-      return fail("no readable archive in " + archivePath.filename().string() +
-                  ": " + readerError(reader.get()));
+      // A stub with nothing appended, or an archive cut short (its
+      // directory at the end is gone).
+      return fail("no readable archive: " + readerError(reader.get()));
     }
     reader_ = reader.get();
     writer_ = writer.get();
