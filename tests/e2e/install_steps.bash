@@ -99,17 +99,12 @@ inst_expect_completion() {
   inst_expect_exit_status 0
 }
 
-# Waits for the end of the program and checks its exit status (tmux may
-# report the pane dead a moment before it has the status).
+# Waits for the end of the program and checks its exit status.
 inst_expect_exit_status() {
-  local tries=0 status
+  local status
   e2e_wait_exit
-  while status="$(e2e_pane pane_dead_status)"; [ -z "$status" ] && [ $tries -lt 40 ]; do
-    sleep 0.05
-    tries=$((tries + 1))
-  done
-  [ "$status" = "$1" ] ||
-    e2e_fail "exit status \"$status\" (signal \"$(e2e_pane pane_dead_signal)\"), expected $1"
+  status="$(e2e_exit_status)"
+  [ "$status" = "$1" ] || e2e_fail "exit status \"$status\", expected $1"
   e2e_expect_terminal_restored
 }
 
