@@ -1,6 +1,7 @@
 // The directory name: typed into a highlighted field over the default \QV,
-// refused when DOS could not take it as one directory path, then upper-cased
-// and split into its levels.
+// refused when it holds a blank, a slash or a dot, then upper-cased and split
+// into its levels. Anything else DOS may still refuse when the directory is
+// made or entered.
 #include "console/dialogue.h"
 #include "flow/screen_text.h"
 #include "flow/steps.h"
