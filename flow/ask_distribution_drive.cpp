@@ -2,6 +2,7 @@
 // anything else happens.
 #include "console/dialogue.h"
 #include "console/title_panel.h"
+#include "flow/drive_answer.h"
 #include "flow/exits.h"
 #include "flow/screen_text.h"
 #include "flow/steps.h"
@@ -11,19 +12,8 @@ namespace qv {
 namespace {
 
 const std::set<std::uint8_t>& distributionDriveKeys() {
-  static const std::set<std::uint8_t> keys = [] {
-    std::set<std::uint8_t> k{key::kReturn, key::kEscape};
-    for (std::uint8_t c = 'A'; c <= 'H'; ++c) {
-      k.insert(c);
-      k.insert(static_cast<std::uint8_t>(c + ('a' - 'A')));
-    }
-    return k;
-  }();
+  static const std::set<std::uint8_t> keys = driveAnswerKeys('A', 'H', {key::kReturn, key::kEscape});
   return keys;
-}
-
-char upperLetter(std::uint8_t code) {
-  return static_cast<char>(code >= 'a' && code <= 'z' ? code - ('a' - 'A') : code);
 }
 
 }  // namespace
@@ -37,7 +27,7 @@ void askDistributionDrive(InstallState& state, Console& console, DiskServices& d
   state.driveKey = askKey(state, console, distributionDriveKeys());
   if (state.driveKey == key::kEscape) reportFailure(state, console, 14, 18);
   if (state.driveKey == key::kReturn) state.driveKey = 'A';
-  state.distDrive = std::string(1, upperLetter(state.driveKey)) + ":";
+  state.distDrive = driveSpecOf(state.driveKey);
   checkFirstArchive(state, console, disk, state.distDrive + "QUENVIS1.EXE", state.distDrive);
 }
 

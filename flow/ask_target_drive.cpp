@@ -2,6 +2,7 @@
 // where the run comes back to when the user wants to enter the answers again.
 #include "console/dialogue.h"
 #include "console/title_panel.h"
+#include "flow/drive_answer.h"
 #include "flow/exits.h"
 #include "flow/screen_text.h"
 #include "flow/steps.h"
@@ -12,14 +13,7 @@ namespace {
 
 // C to G in either case, and Escape; Return has no default here.
 const std::set<std::uint8_t>& targetDriveKeys() {
-  static const std::set<std::uint8_t> keys = [] {
-    std::set<std::uint8_t> k{key::kEscape};
-    for (std::uint8_t c = 'C'; c <= 'G'; ++c) {
-      k.insert(c);
-      k.insert(static_cast<std::uint8_t>(c + ('a' - 'A')));
-    }
-    return k;
-  }();
+  static const std::set<std::uint8_t> keys = driveAnswerKeys('C', 'G', {key::kEscape});
   return keys;
 }
 
@@ -43,8 +37,7 @@ void askTargetDrive(InstallState& state, Console& console, DiskServices& disk) {
   state.driveKey = 0;
   state.driveKey = askKey(state, console, targetDriveKeys());
   if (state.driveKey == key::kEscape) reportFailure(state, console, 14, 18);
-  const std::uint8_t letter = state.driveKey >= 'a' ? state.driveKey - ('a' - 'A') : state.driveKey;
-  state.targetDrive = std::string(1, static_cast<char>(letter)) + ":";
+  state.targetDrive = driveSpecOf(state.driveKey);
 
   setHighlight(state, console);
   console.moveCursor(12, 10);
