@@ -215,6 +215,10 @@ TEST(OpeningScreens, MonochromeUsesBlackBackground) {
   EXPECT_TRUE(runOpening(h).returned());
   EXPECT_EQ(h.state().textBg, 0);
   EXPECT_TRUE(h.state().upgrading);
+  // The upgrade answer is not echoed: its cell stays a highlighted blank.
+  EXPECT_EQ(h.row(19), rowWith(9, kUpgradeQuestion));
+  EXPECT_TRUE(regionIs(h, 19, 9, 19, 71, kMonoNormal));
+  EXPECT_TRUE(regionIs(h, 19, 72, 19, 72, kMonoHighlight));
 }
 
 }  // namespace
