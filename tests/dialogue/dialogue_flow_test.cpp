@@ -16,6 +16,17 @@ std::map<int, std::string> newTargetScreen() {
                                      {12, rowWith(10, " Press ESC to EXIT ")}});
 }
 
+// The target drive screen of an upgrade; with a drive chosen, the directory
+// entry under it.
+std::map<int, std::string> upgradeTargetScreen(const std::string& chosen = "") {
+  std::map<int, std::string> rows = withRows(warningBoxRows(), {{9, rowWith(10, kDistributionQuestion + "A:")},
+                                                                {11, rowWith(10, kUpgradeTargetQuestion)},
+                                                                {12, rowWith(10, " Press ESC to EXIT ")}});
+  if (chosen.empty()) return rows;
+  return withRows(rows, {{12, rowWith(10, " You selected drive " + chosen + " ")},
+                         {14, rowWith(10, "Enter DIRECTORY name where the previous version of QV was installed")}});
+}
+
 std::map<int, std::string> newAdvice(const std::string& drive) {
   return {{13, rowWith(10, "For file organization, I recommend the program be installed in")},
           {14, rowWith(10, "its own subdirectory on the " + drive + " drive. The default name for the")},
@@ -79,9 +90,7 @@ TEST(DialogueFlow, UpgradeInMonochromeUpToTheConfirmation) {
     c.pressReturn();
   });
   h.atWait(2, [&](SimulatedConsole& c) {
-    EXPECT_TRUE(h.screenShows(withRows(warningBoxRows(), {{9, rowWith(10, kDistributionQuestion + "A:")},
-                                                          {11, rowWith(10, kUpgradeTargetQuestion)},
-                                                          {12, rowWith(10, " Press ESC to EXIT ")}})));
+    EXPECT_TRUE(h.screenShows(upgradeTargetScreen()));
     EXPECT_TRUE(regionIs(h, 1, 1, 1, 80, kMonoNormal));
     EXPECT_TRUE(regionIs(h, 2, 12, 7, 70, kMonoHighlight));
     EXPECT_TRUE(regionIs(h, 12, 10, 12, 28, kMonoHighlight));
@@ -89,24 +98,15 @@ TEST(DialogueFlow, UpgradeInMonochromeUpToTheConfirmation) {
     c.type("c");
   });
   h.atWait(3, [&](SimulatedConsole& c) {
-    EXPECT_TRUE(h.screenShows(withRows(
-        warningBoxRows(),
-        {{9, rowWith(10, kDistributionQuestion + "A:")},
-         {11, rowWith(10, kUpgradeTargetQuestion)},
-         {12, rowWith(10, " You selected drive C: ")},
-         {14, rowWith(10, "Enter DIRECTORY name where the previous version of QV was installed")},
-         {16, rowWith({{10, kLabel}, {47, "\\QV" + std::string(22, ' ')}})}})));
+    EXPECT_TRUE(h.screenShows(
+        withRows(upgradeTargetScreen("C:"), {{16, rowWith({{10, kLabel}, {47, "\\QV" + std::string(22, ' ')}})}})));
     EXPECT_TRUE(regionIs(h, 16, 47, 16, 71, kMonoHighlight));
     c.type("old\\qv\r");
   });
   h.atWait(4, [&](SimulatedConsole& c) {
     EXPECT_TRUE(h.screenShows(withRows(
-        warningBoxRows(),
-        {{9, rowWith(10, kDistributionQuestion + "A:")},
-         {11, rowWith(10, kUpgradeTargetQuestion)},
-         {12, rowWith(10, " You selected drive C: ")},
-         {14, rowWith(10, "Enter DIRECTORY name where the previous version of QV was installed")},
-         {16, rowWith({{10, kLabel}, {47, "\\OLD"}})},
+        upgradeTargetScreen("C:"),
+        {{16, rowWith({{10, kLabel}, {47, "\\OLD"}})},
          {19, rowWith(9, " Previous version was INSTALLED on C: in a DIRECTORY named \\OLD\\QV ")},
          {21, rowWith(10, kCorrectQuestion)}})));
     EXPECT_TRUE(regionIs(h, 13, 1, 18, 80, kMonoNormal));
@@ -119,6 +119,36 @@ TEST(DialogueFlow, UpgradeInMonochromeUpToTheConfirmation) {
   const RunResult r = h.run();
   EXPECT_TRUE(r.ended);
   EXPECT_EQ(r.status, 1);
+}
+
+TEST(DialogueFlow, ReenteringAnUpgradeKeepsItAnUpgrade) {
+  InstallerHarness h;
+  h.putArchives();
+  h.addDrive('D');
+  h.setHostCwd(h.driveFolder('C'));  // started from C:, so a drive switch would show
+  h.console().type("\r\ry\rc\\old\rNy");  // colour, continue, upgrade, A:, C:, \OLD, re-enter
+  h.atWait(1, [&](SimulatedConsole& c) {
+    // The second pass: the warning box, the earlier version's question and
+    // the distribution drive as first answered; no switch ran.
+    EXPECT_TRUE(h.screenShows(upgradeTargetScreen()));
+    EXPECT_TRUE(regionIs(h, 2, 12, 7, 70, kColourHighlight));
+    EXPECT_EQ(h.machine().currentDrive(), 'C');
+    c.type("d\\prev\r");
+  });
+  h.atWait(2, [&](SimulatedConsole& c) {
+    EXPECT_TRUE(h.screenShows(withRows(
+        upgradeTargetScreen("D:"),
+        {{16, rowWith({{10, kLabel}, {47, "\\PREV"}})},
+         {19, rowWith(9, " Previous version was INSTALLED on D: in a DIRECTORY named \\PREV ")},
+         {21, rowWith(10, kCorrectQuestion)}})));
+    EXPECT_EQ(h.machine().currentDrive(), 'C');
+    c.type("\x1b ");
+  });
+  const RunResult r = h.run();
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(h.row(14), rowWith({{10, "Enter DIRECTORY name where the previous version of QV was installed"},
+                                {18, kFailureLine}}));
 }
 
 TEST(DialogueFlow, KeysTypedAheadAnswerEachQuestionAsItComes) {
