@@ -1,5 +1,6 @@
 #include "services/copy_command.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,18 +14,22 @@
 #include "services/dos_name.h"
 #include "services/file_copy-posix.h"
 #include "services/interpreter_messages.h"
+#include "services/unique_fd-posix.h"
 
 namespace qv {
 
 namespace {
 
-// A file to copy: where it is and its DOS name.
+// A file to copy: its name on the host and its DOS name.
 struct SourceFile {
-  std::filesystem::path hostPath;
+  std::string hostName;
   std::string dosName;
 };
 
+// The files to copy, all in one folder, held open so that the files copied
+// are the ones found there.
 struct Sources {
+  UniqueFd folder;
   std::vector<SourceFile> files;
   bool several = false;  // a wildcard or a directory: names are echoed
   std::string echoPrefix;  // the source as typed, up to its file name
@@ -33,7 +38,7 @@ struct Sources {
 // Where the copies go: into a folder under their own names, or one file.
 struct Destination {
   char drive = 0;
-  std::filesystem::path folder;
+  UniqueFd folder;
   std::optional<std::string> fileName;  // DOS name of the one target file
 };
 
@@ -73,13 +78,11 @@ bool allWildcards(const std::string& name) {
   return std::all_of(fcb.begin(), fcb.end(), [](char c) { return c == '?'; });
 }
 
-// The visible files of a folder that match a pattern, in DOS name order.
-std::vector<SourceFile> matchingFiles(const std::filesystem::path& folder, const std::string& pattern) {
+// The visible files of an open folder that match a pattern, in DOS name order.
+std::vector<SourceFile> matchingFiles(int folder, const std::string& pattern) {
   std::vector<SourceFile> files;
-  for (const DosEntry& entry : readDosFolder(folder)) {
-    if (!entry.directory && dosNameMatches(pattern, entry.dosName)) {
-      files.push_back({folder / entry.hostName, entry.dosName});
-    }
+  for (const DosEntry& entry : readDosFolderAt(folder)) {
+    if (!entry.directory && dosNameMatches(pattern, entry.dosName)) files.push_back({entry.hostName, entry.dosName});
   }
   return files;
 }
@@ -96,7 +99,7 @@ class CopyRun {
     if (target->fileName && sources->files.size() > 1) return fail(message::kSeveralIntoOne);
     for (const SourceFile& file : sources->files) {
       if (sources->several) message::printLine(console_, sources->echoPrefix + file.dosName);
-      if (!copyOne(file, *target)) return;
+      if (!copyOne(sources->folder.get(), file, *target)) return;
       ++copied_;
     }
     message::printLine(console_, message::filesCopied(copied_));
@@ -132,20 +135,29 @@ class CopyRun {
 
     Sources sources;
     sources.echoPrefix = echoPrefixOf(typed);
+    sources.folder = machine_.openFolder(where.drive, where.dirs);
+    if (!sources.folder.valid()) {
+      // The folder was there a moment ago: it went, or became a link.
+      fail(message::kPathNotFound);
+      return std::nullopt;
+    }
     if (where.name.empty()) {
       // "A:" or "SUB\": every file of that directory.
       sources.several = true;
-      sources.files = matchingFiles(where.hostFolder, "*.*");
+      sources.files = matchingFiles(sources.folder.get(), "*.*");
     } else if (where.wildcard) {
       sources.several = true;
-      sources.files = matchingFiles(where.hostFolder, where.name);
-    } else if (std::optional<DosEntry> entry = findDosEntry(where.hostFolder, where.name)) {
+      sources.files = matchingFiles(sources.folder.get(), where.name);
+    } else if (std::optional<DosEntry> entry = findDosEntryAt(sources.folder.get(), where.name)) {
       if (entry->directory) {
         sources.several = true;
         sources.echoPrefix = typed + "\\";
-        sources.files = matchingFiles(where.hostFolder / entry->hostName, "*.*");
+        std::vector<std::string> inner = where.dirs;
+        inner.push_back(entry->dosName);
+        sources.folder = machine_.openFolder(where.drive, inner);
+        if (sources.folder.valid()) sources.files = matchingFiles(sources.folder.get(), "*.*");
       } else {
-        sources.files.push_back({where.hostFolder / entry->hostName, entry->dosName});
+        sources.files.push_back({entry->hostName, entry->dosName});
       }
     }
     if (sources.files.empty()) {
@@ -178,7 +190,12 @@ class CopyRun {
         return std::nullopt;
     }
 
-    Destination target{where.drive != 0 ? where.drive : driveOf(machine_, where, text), where.hostFolder, {}};
+    Destination target{where.drive != 0 ? where.drive : driveOf(machine_, where, text),
+                       machine_.openFolder(where.drive, where.dirs), {}};
+    if (!target.folder.valid()) {
+      fail(message::kPathNotFound);
+      return std::nullopt;
+    }
     if (where.name.empty()) return target;
     if (where.wildcard) {
       // "*.*" keeps the names; renaming by pattern is not offered.
@@ -186,58 +203,65 @@ class CopyRun {
       fail(message::kCreationError);
       return std::nullopt;
     }
-    std::optional<DosEntry> entry = findDosEntry(where.hostFolder, where.name);
+    std::optional<DosEntry> entry = findDosEntryAt(target.folder.get(), where.name);
     if (entry && entry->directory) {
-      target.folder = where.hostFolder / entry->hostName;
+      std::vector<std::string> inner = where.dirs;
+      inner.push_back(entry->dosName);
+      target.folder = machine_.openFolder(where.drive, inner);
+      if (!target.folder.valid()) {
+        fail(message::kPathNotFound);
+        return std::nullopt;
+      }
     } else {
       target.fileName = where.name;
     }
     return target;
   }
 
-  // The host path that the DOS name `dosName` in `folder` stands for: the
+  // The host name in `folder` that the DOS name `dosName` stands for: the
   // existing file's own spelling, or the upper-case name for a new file.
   // Empty when that name is taken by a directory or by a host entry the DOS
   // layer does not show (which must not be replaced).
-  static std::filesystem::path targetPath(const std::filesystem::path& folder, const std::string& dosName) {
-    if (std::optional<DosEntry> entry = findDosEntry(folder, dosName)) {
-      return entry->directory ? std::filesystem::path() : folder / entry->hostName;
+  static std::string targetName(int folder, const std::string& dosName) {
+    if (std::optional<DosEntry> entry = findDosEntryAt(folder, dosName)) {
+      return entry->directory ? std::string() : entry->hostName;
     }
-    std::filesystem::path fresh = folder / dosName;
     struct stat info {};
-    if (::lstat(fresh.c_str(), &info) == 0 || errno != ENOENT) return {};
-    return fresh;
+    if (::fstatat(folder, dosName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return {};
+    return dosName;
   }
 
-  static bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  static bool sameFile(int folderA, const std::string& a, int folderB, const std::string& b) {
     struct stat first {};
     struct stat second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+    return ::fstatat(folderA, a.c_str(), &first, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ::fstatat(folderB, b.c_str(), &second, AT_SYMLINK_NOFOLLOW) == 0 && first.st_dev == second.st_dev &&
            first.st_ino == second.st_ino;
   }
 
   // An existing file that nobody may write (DOS's read-only attribute).
-  static bool isReadOnly(const std::filesystem::path& path) {
+  static bool isReadOnly(int folder, const std::string& name) {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && (info.st_mode & 0222) == 0;
+    return ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && (info.st_mode & 0222) == 0;
   }
 
-  bool copyOne(const SourceFile& file, const Destination& target) {
-    std::filesystem::path destination = targetPath(target.folder, target.fileName.value_or(file.dosName));
+  bool copyOne(int sourceFolder, const SourceFile& file, const Destination& target) {
+    const int folder = target.folder.get();
+    const std::string destination = targetName(folder, target.fileName.value_or(file.dosName));
     if (destination.empty()) {
       fail(message::kCreationError);
       return false;
     }
-    if (sameFile(file.hostPath, destination)) {
+    if (sameFile(sourceFolder, file.hostName, folder, destination)) {
       fail(message::kOntoItself);
       return false;
     }
-    if (isReadOnly(destination)) {
+    if (isReadOnly(folder, destination)) {
       // Renaming over it would bypass its protection; writing into it would fail.
       fail(message::kAccessDenied);
       return false;
     }
-    CopyResult result = copyHostFile(file.hostPath, destination);
+    CopyResult result = copyHostFile(sourceFolder, file.hostName, folder, destination);
     switch (result.outcome) {
       case CopyOutcome::Copied:
         return true;

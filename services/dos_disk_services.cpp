@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "services/dos_folder.h"
@@ -39,17 +40,6 @@ std::string withDefaultPattern(std::string_view pattern) {
   return text;
 }
 
-struct FdCloser {
-  int fd;
-  ~FdCloser() {
-    if (fd >= 0) close(fd);
-  }
-};
-
-int openFolder(const std::filesystem::path& folder) {
-  return open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
 }  // namespace
 
 DosDiskServices::DosDiskServices(DosMachine& machine, Console& console)
@@ -65,8 +55,10 @@ ServiceResult DosDiskServices::listFiles(std::string_view pattern) {
   if (!loc.ok()) return fileFault(loc.fault);
   if (loc.name.empty()) loc.name = "*.*";  // "A:\SUB\.." names the folder
 
+  const UniqueFd folder = machine_.openFolder(loc.drive, loc.dirs);
   bool readable = false;
-  const std::vector<DosEntry> entries = readDosFolder(loc.hostFolder, &readable);
+  const std::vector<DosEntry> entries =
+      folder.valid() ? readDosFolderAt(folder.get(), &readable) : std::vector<DosEntry>{};
   if (!readable) return ServiceError::DiskNotReady;
 
   // DOS keeps "." and ".." first in every subdirectory.
@@ -99,12 +91,12 @@ ServiceResult DosDiskServices::deleteFiles(std::string_view pattern) {
   // (and never a way to empty the parent).
   if (loc.name.empty()) return ServiceError::FileNotFound;
 
-  // Read and delete through one descriptor of the folder, opened without
+  // Read and delete through one descriptor of the folder, reached without
   // following a link, so that the names deleted are the names read there.
-  const FdCloser folder{openFolder(loc.hostFolder)};
-  if (folder.fd < 0) return ServiceError::DiskNotReady;
+  const UniqueFd folder = machine_.openFolder(loc.drive, loc.dirs);
+  if (!folder.valid()) return ServiceError::DiskNotReady;
   bool readable = false;
-  const std::vector<DosEntry> entries = readDosFolderAt(folder.fd, &readable);
+  const std::vector<DosEntry> entries = readDosFolderAt(folder.get(), &readable);
   if (!readable) return ServiceError::DiskNotReady;
 
   bool matched = false;
@@ -114,8 +106,8 @@ ServiceResult DosDiskServices::deleteFiles(std::string_view pattern) {
     // Look again at the entry itself, without following it: only a regular
     // file goes, and a file nobody may write is read-only for DOS.
     struct stat st {};
-    if (fstatat(folder.fd, entry.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-        (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || unlinkat(folder.fd, entry.hostName.c_str(), 0) != 0)
+    if (fstatat(folder.get(), entry.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || unlinkat(folder.get(), entry.hostName.c_str(), 0) != 0)
       return code(dos_code::kPathFileAccessError);
   }
   if (!matched) return ServiceError::FileNotFound;
@@ -124,11 +116,12 @@ ServiceResult DosDiskServices::deleteFiles(std::string_view pattern) {
 
 ServiceResult DosDiskServices::makeDirectory(std::string_view name) {
   const DosLocation loc = machine_.locate(name);
-  if (!loc.ok() || loc.name.empty() || loc.wildcard || loc.fullText().size() > kMaxDirectoryText ||
-      findDosEntry(loc.hostFolder, loc.name))
+  if (!loc.ok() || loc.name.empty() || loc.wildcard || loc.fullText().size() > kMaxDirectoryText)
     return ServiceError::CannotCreateDirectory;
-  const FdCloser folder{openFolder(loc.hostFolder)};
-  if (folder.fd < 0 || mkdirat(folder.fd, loc.name.c_str(), 0777) != 0) return ServiceError::CannotCreateDirectory;
+  const UniqueFd folder = machine_.openFolder(loc.drive, loc.dirs);
+  if (!folder.valid() || findDosEntryAt(folder.get(), loc.name) ||
+      mkdirat(folder.get(), loc.name.c_str(), 0777) != 0)
+    return ServiceError::CannotCreateDirectory;
   return std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 #include "services/dos_name.h"
@@ -92,10 +93,22 @@ std::vector<DosEntry> readDosFolderAt(int folderFd, bool* readable) {
   return readOpenFolder(dir, readable);
 }
 
-std::optional<DosEntry> findDosEntry(const std::filesystem::path& folder, std::string_view dosName) {
-  for (DosEntry& entry : readDosFolder(folder))
+namespace {
+
+std::optional<DosEntry> entryNamed(std::vector<DosEntry> entries, std::string_view dosName) {
+  for (DosEntry& entry : entries)
     if (entry.dosName == dosName) return std::move(entry);
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<DosEntry> findDosEntry(const std::filesystem::path& folder, std::string_view dosName) {
+  return entryNamed(readDosFolder(folder), dosName);
+}
+
+std::optional<DosEntry> findDosEntryAt(int folderFd, std::string_view dosName) {
+  return entryNamed(readDosFolderAt(folderFd), dosName);
 }
 
 }  // namespace qv

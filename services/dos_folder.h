@@ -35,5 +35,6 @@ std::vector<DosEntry> readDosFolderAt(int folderFd, bool* readable = nullptr);
 
 // The visible entry whose DOS name is `dosName` (a normalised name).
 std::optional<DosEntry> findDosEntry(const std::filesystem::path& folder, std::string_view dosName);
+std::optional<DosEntry> findDosEntryAt(int folderFd, std::string_view dosName);
 
 }  // namespace qv

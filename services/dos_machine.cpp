@@ -1,6 +1,7 @@
 #include "services/dos_machine.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
@@ -230,6 +231,19 @@ std::optional<fs::path> DosMachine::hostFolderOf(char letter, const std::vector<
     host /= entry->hostName;
   }
   return host;
+}
+
+UniqueFd DosMachine::openFolder(char letter, const std::vector<std::string>& dirs) const {
+  const fs::path root = diskFolder(letter);
+  if (root.empty()) return {};
+  UniqueFd folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  for (const auto& element : dirs) {
+    if (!folder.valid()) break;
+    const auto entry = findDosEntryAt(folder.get(), element);
+    if (!entry || !entry->directory) return {};
+    folder.reset(::openat(folder.get(), entry->hostName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  }
+  return folder;
 }
 
 bool DosMachine::setCurrentDirectory(char letter, const std::vector<std::string>& dirs) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "console/machine_status.h"
+#include "services/unique_fd-posix.h"
 
 namespace qv {
 
@@ -100,6 +101,13 @@ class DosMachine : public MachineStatus {
   // and of a directory on it (nullopt unless it exists and is visible).
   std::filesystem::path diskFolder(char letter) const;
   std::optional<std::filesystem::path> hostFolderOf(char letter, const std::vector<std::string>& dirs) const;
+
+  // Opens a directory of the drive's disk for the *at() calls, walking from
+  // the disk's root one visible directory at a time and following no
+  // symbolic link: a folder swapped for a link since it was located ends the
+  // walk instead of leading off the drive. Invalid when the walk fails.
+  // Every file operation acts through such a descriptor, never a host path.
+  UniqueFd openFolder(char letter, const std::vector<std::string>& dirs) const;
 
   // Free bytes of the file system under the drive's disk folder.
   std::optional<std::uint64_t> freeBytes(char letter) const;

@@ -6,8 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "services/unique_fd-posix.h"
 
 namespace qv {
 
@@ -16,14 +20,6 @@ namespace {
 constexpr std::size_t kChunk = 128 * 1024;
 
 bool isSpaceError(int error) { return error == ENOSPC || error == EFBIG || error == EDQUOT; }
-
-// Closes a descriptor when it goes out of scope.
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 // A size limit (RLIMIT_FSIZE) would kill the process with SIGXFSZ; while this
 // lives, the write fails with EFBIG instead and the copy reports a full disk.
@@ -101,22 +97,37 @@ CopyResult copyData(int in, int out, off_t expected) {
   }
 }
 
+// A fresh temporary in `folder`, made without following a link; its name
+// goes to `name`. Invalid (errno set) when none could be made.
+UniqueFd makeTemporary(int folder, std::string& name) {
+  static unsigned counter = 0;
+  const unsigned long seed = static_cast<unsigned long>(::getpid()) * 2654435761UL ^
+                             static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, "%08lx", (seed + ++counter * 0x9E3779B9UL) & 0xFFFFFFFFUL);
+    name = std::string(kCopyTemporaryPrefix) + suffix;
+    UniqueFd fd(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.valid() || errno != EEXIST) return fd;
+  }
+  return UniqueFd();
+}
+
 }  // namespace
 
-CopyResult copyHostFile(const std::filesystem::path& source, const std::filesystem::path& destination) {
+CopyResult copyHostFile(int sourceFolder, const std::string& sourceName, int destinationFolder,
+                        const std::string& destinationName) {
   // The source was found as a regular file; should something else have taken
   // its place since, a link is not followed and a pipe does not block.
-  Fd in{::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)};
-  if (in.fd < 0) return {CopyOutcome::SourceUnreadable, errno};
+  UniqueFd in(::openat(sourceFolder, sourceName.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!in.valid()) return {CopyOutcome::SourceUnreadable, errno};
   struct stat info {};
-  if (::fstat(in.fd, &info) != 0) return {CopyOutcome::SourceUnreadable, errno};
+  if (::fstat(in.get(), &info) != 0) return {CopyOutcome::SourceUnreadable, errno};
   if (!S_ISREG(info.st_mode)) return {CopyOutcome::SourceUnreadable, EISDIR};
 
-  std::filesystem::path parent = destination.parent_path();
-  if (parent.empty()) parent = ".";
-  std::string temporary = (parent / (std::string(kCopyTemporaryPrefix) + "XXXXXX")).string();
-  Fd out{::mkostemp(temporary.data(), O_CLOEXEC)};
-  if (out.fd < 0) {
+  std::string temporary;
+  UniqueFd out = makeTemporary(destinationFolder, temporary);
+  if (!out.valid()) {
     int error = errno;
     return {isSpaceError(error) ? CopyOutcome::DiskFull : CopyOutcome::DestinationUnwritable, error};
   }
@@ -124,24 +135,21 @@ CopyResult copyHostFile(const std::filesystem::path& source, const std::filesyst
   CopyResult result;
   {
     IgnoreFileSizeSignal guard;
-    result = copyData(in.fd, out.fd, info.st_size);
+    result = copyData(in.get(), out.get(), info.st_size);
   }
-  if (result.outcome == CopyOutcome::Copied && ::fchmod(out.fd, info.st_mode & 07777) != 0) {
+  if (result.outcome == CopyOutcome::Copied && ::fchmod(out.get(), info.st_mode & 07777) != 0) {
     result = {CopyOutcome::DestinationUnwritable, errno};
   }
   // Delayed allocation can report a full disk only at close.
-  if (result.outcome == CopyOutcome::Copied) {
-    int fd = out.fd;
-    out.fd = -1;
-    if (::close(fd) != 0) {
-      int error = errno;
-      result = {isSpaceError(error) ? CopyOutcome::DiskFull : CopyOutcome::DestinationUnwritable, error};
-    }
+  if (result.outcome == CopyOutcome::Copied && ::close(out.release()) != 0) {
+    int error = errno;
+    result = {isSpaceError(error) ? CopyOutcome::DiskFull : CopyOutcome::DestinationUnwritable, error};
   }
-  if (result.outcome == CopyOutcome::Copied && ::rename(temporary.c_str(), destination.c_str()) != 0) {
+  if (result.outcome == CopyOutcome::Copied &&
+      ::renameat(destinationFolder, temporary.c_str(), destinationFolder, destinationName.c_str()) != 0) {
     result = {CopyOutcome::DestinationUnwritable, errno};
   }
-  if (result.outcome != CopyOutcome::Copied) ::unlink(temporary.c_str());
+  if (result.outcome != CopyOutcome::Copied) ::unlinkat(destinationFolder, temporary.c_str(), 0);
   return result;
 }
 

@@ -3,7 +3,7 @@
 // renamed into place once everything is written.
 #pragma once
 
-#include <filesystem>
+#include <string>
 
 namespace qv {
 
@@ -23,10 +23,12 @@ struct CopyResult {
 // three characters after it, so it is never a valid DOS name.
 inline constexpr const char* kCopyTemporaryPrefix = ".qvcopy-";
 
-// Copies `source` to `destination` (both host paths; the destination's parent
-// must exist). The destination gets the source's permission bits. When the
-// copy fails, the destination keeps its previous content (or still does not
-// exist) and no temporary is left behind.
-CopyResult copyHostFile(const std::filesystem::path& source, const std::filesystem::path& destination);
+// Copies the entry `sourceName` of the open folder `sourceFolder` to the
+// entry `destinationName` of the open folder `destinationFolder` (plain host
+// names inside those folders; no link is followed). The destination gets the
+// source's permission bits. When the copy fails, the destination keeps its
+// previous content (or still does not exist) and no temporary is left behind.
+CopyResult copyHostFile(int sourceFolder, const std::string& sourceName, int destinationFolder,
+                        const std::string& destinationName);
 
 }  // namespace qv

@@ -12,20 +12,13 @@
 #include <cerrno>
 #include <vector>
 
+#include "services/unique_fd-posix.h"
+
 extern char** environ;
 
 namespace qv {
 
 namespace {
-
-struct Fd {
-  int fd = -1;
-  ~Fd() { reset(); }
-  void reset() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-};
 
 // The spawn attributes and file actions, freed on every path.
 struct SpawnSetup {
@@ -79,19 +72,19 @@ int exitCodeOf(int status) {
 
 ProgramRun runHostProgram(const std::filesystem::path& program, const std::string& name,
                           const std::vector<std::string>& arguments,
-                          const std::filesystem::path& workingDirectory,
+                          int workingFolder,
                           const std::function<void(std::string_view)>& output) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return {false, errno, 0};
-  Fd readEnd{ends[0]};
-  Fd writeEnd{ends[1]};
+  UniqueFd readEnd(ends[0]);
+  UniqueFd writeEnd(ends[1]);
 
   SpawnSetup setup;
   posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.fd, 1);
-  posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.fd, 2);
+  posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), 1);
+  posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), 2);
+  posix_spawn_file_actions_addfchdir_np(&setup.actions, workingFolder);
   posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
-  posix_spawn_file_actions_addchdir_np(&setup.actions, workingDirectory.c_str());
   // The installer's own signal handlers and mask are not the child's business.
   sigset_t all;
   sigset_t none;
@@ -111,8 +104,8 @@ ProgramRun runHostProgram(const std::filesystem::path& program, const std::strin
   writeEnd.reset();
   if (error != 0) return {false, error, 0};
 
-  ::fcntl(readEnd.fd, F_SETFL, ::fcntl(readEnd.fd, F_GETFL) | O_NONBLOCK);
-  Fd processFd{openProcessFd(pid)};
+  ::fcntl(readEnd.get(), F_SETFL, ::fcntl(readEnd.get(), F_GETFL) | O_NONBLOCK);
+  UniqueFd processFd(openProcessFd(pid));
 
   // Output is shown until the pipe closes or the child has ended; a program
   // it left running in the background with the pipe open is not waited for.
@@ -120,20 +113,20 @@ ProgramRun runHostProgram(const std::filesystem::path& program, const std::strin
   bool ended = false;
   int status = 0;
   while (open && !ended) {
-    std::array<pollfd, 2> watched{{{readEnd.fd, POLLIN, 0}, {processFd.fd, POLLIN, 0}}};
-    int count = processFd.fd >= 0 ? 2 : 1;
+    std::array<pollfd, 2> watched{{{readEnd.get(), POLLIN, 0}, {processFd.get(), POLLIN, 0}}};
+    int count = processFd.get() >= 0 ? 2 : 1;
     // Without a process descriptor the end of the child is checked twice a
     // second; with one the wait sleeps until something happens.
-    int ready = ::poll(watched.data(), static_cast<nfds_t>(count), processFd.fd >= 0 ? -1 : 500);
+    int ready = ::poll(watched.data(), static_cast<nfds_t>(count), processFd.get() >= 0 ? -1 : 500);
     if (ready < 0 && errno != EINTR) break;
-    if (watched[0].revents != 0) open = drain(readEnd.fd, output);
+    if (watched[0].revents != 0) open = drain(readEnd.get(), output);
     if (open && (count == 1 || watched[1].revents != 0)) {
       pid_t done = ::waitpid(pid, &status, WNOHANG);
       if (done == pid || (done < 0 && errno == ECHILD)) {
         // ECHILD: SIGCHLD is ignored and the system reaped it; its status is lost.
         if (done < 0) status = 0;
         ended = true;
-        drain(readEnd.fd, output);
+        drain(readEnd.get(), output);
       }
     }
   }

@@ -89,8 +89,15 @@ std::optional<int> startProgram(DosMachine& machine, Console& console, std::stri
     message::printLine(console, message::kAccessDenied);
     return std::nullopt;
   }
+  // The program starts in the folder itself, reached without following a
+  // link, so that what it writes there stays on the drive.
+  const UniqueFd workingFolder = machine.openFolder(current.drive, current.dirs);
+  if (!workingFolder.valid()) {
+    message::printLine(console, message::kBadCommand);
+    return std::nullopt;
+  }
   ProgramOutput output(console);
-  ProgramRun run = runHostProgram(program, found->hostName, arguments, current.hostFolder, [&](std::string_view bytes) {
+  ProgramRun run = runHostProgram(program, found->hostName, arguments, workingFolder.get(), [&](std::string_view bytes) {
     output.write(bytes);
     console.present();
   });

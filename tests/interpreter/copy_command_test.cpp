@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "services/file_copy-posix.h"
 #include "tests/interpreter/interpreter_fixture.h"
 
 namespace qv::test {
@@ -121,6 +122,27 @@ TEST_F(CopyTest, EntriesTheDosLayerDoesNotShowAreNeitherCopiedNorReplaced) {
   console_.clearScreen();
   run("COPY DIR\\LINK.TXT C:\\");
   EXPECT_EQ(screenLines(), (Lines{"File not found - DIR\\LINK.TXT", kNone}));
+}
+
+// The copy reads and writes through the folders it checked: a folder
+// swapped for a link to somewhere off the drive in the meantime is not
+// followed, and the temporary and the file stay in the folder that was checked.
+TEST_F(CopyTest, AFolderSwappedForALinkAfterTheCheckIsNotFollowed) {
+  std::filesystem::create_directories(root_ / "outside");
+  const UniqueFd source = machine_->openFolder('C', {});
+  const UniqueFd target = machine_->openFolder('C', {"DIR"});
+  ASSERT_TRUE(source.valid() && target.valid());
+  std::filesystem::rename(host("C", "DIR"), host("C", "KEPT"));
+  std::filesystem::create_directory_symlink(root_ / "outside", host("C", "DIR"));
+
+  EXPECT_EQ(copyHostFile(source.get(), "SRC.TXT", target.get(), "NEW.TXT").outcome, CopyOutcome::Copied);
+  EXPECT_EQ(contents(host("C", "KEPT/NEW.TXT")), "source");
+  EXPECT_TRUE(std::filesystem::is_empty(root_ / "outside"));
+
+  // Through the interpreter, the link is no folder of the drive.
+  run("COPY SRC.TXT C:\\DIR\\X.TXT");
+  EXPECT_EQ(screenLines(), (Lines{"Path not found", kNone}));
+  EXPECT_TRUE(std::filesystem::is_empty(root_ / "outside"));
 }
 
 TEST_F(CopyTest, WildcardSourceCopiesEachMatchEchoingItsName) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <optional>
 
@@ -192,6 +193,28 @@ TEST_F(DosMachineTest, EachDriveKeepsItsOwnDirectory) {
   EXPECT_FALSE(machine->setCurrentDirectory('C', {"NOSUCH"}));
   EXPECT_FALSE(machine->setCurrentDirectory('C', {"ESCAPE"}));
   EXPECT_EQ(machine->currentDirectoryText('C'), "\\QV");
+}
+
+TEST_F(DosMachineTest, FoldersOpenOnlyAlongRealDirectoriesOfTheDrive) {
+  const DosLocation loc = machine->locate("DATA\\X.TXT");
+  ASSERT_TRUE(loc.ok());
+  {
+    const UniqueFd data = machine->openFolder('C', loc.dirs);
+    ASSERT_TRUE(data.valid());
+    struct stat opened {}, real {};
+    ASSERT_EQ(fstat(data.get(), &opened), 0);
+    ASSERT_EQ(stat((c / "QV/Data").c_str(), &real), 0);
+    EXPECT_EQ(opened.st_ino, real.st_ino);
+  }
+  // The folder is swapped for a link to a folder off the drive after it was
+  // located: the walk stops there instead of following it.
+  outside.folder("Data");
+  fs::rename(c / "QV", c / "MOVED");
+  fs::create_directory_symlink(outside.path(), c / "QV");
+  EXPECT_FALSE(machine->openFolder('C', loc.dirs).valid());
+  EXPECT_FALSE(machine->openFolder('C', {"ESCAPE"}).valid());
+  EXPECT_FALSE(machine->openFolder('C', {"MOVED", "README.TXT"}).valid());  // a file is no folder
+  EXPECT_TRUE(machine->openFolder('C', {"MOVED", "DATA"}).valid());
 }
 
 TEST_F(DosMachineTest, RemovableDriveCyclesThroughItsDisks) {
