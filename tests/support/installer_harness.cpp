@@ -42,10 +42,11 @@ InstallerHarness::~InstallerHarness() {
   disk_.reset();
   machine_.reset();
   std::error_code ignored;
-  // Archives and tests may leave folders without write access behind.
+  // Archives and tests may leave folders without write access behind. A link
+  // is skipped: its target may lie outside the root and is none of ours.
   for (auto it = fs::recursive_directory_iterator(root_, ignored); it != fs::recursive_directory_iterator();
        it.increment(ignored))
-    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    if (!it->is_symlink(ignored)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
   fs::remove_all(root_, ignored);
 }
 
