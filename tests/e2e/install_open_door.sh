@@ -17,7 +17,7 @@ inst_target
 inst_wait_disk_prompt 2
 e2e_send F12
 e2e_send Enter
-e2e_wait_at 21 19 "You forgot to close the DOOR on drive A:"
+e2e_wait_at 22 19 "Please CLOSE it and then press enter."
 e2e_expect_row 21 19 "You forgot to close the DOOR on drive A:"
 e2e_expect_row 22 19 "Please CLOSE it and then press enter."
 e2e_expect_colours 21 19 58 "$NORMAL"

@@ -10,13 +10,18 @@
 #   e2e_send Escape
 # A test exits 0 when it passes, 1 when it fails, 77 when tmux is missing.
 
-E2E_SOCKET="qv-e2e-$$"
 E2E_TMP=""
 E2E_TARGET="e2e"
 E2E_TIMEOUT="${E2E_TIMEOUT:-10}"
 
-# tmux leaves the socket file behind when its server is killed.
-E2E_SOCKET_PATH="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$E2E_SOCKET"
+# Each run of a script gets a server of its own (see e2e_stop). tmux leaves
+# the socket file behind when its server is killed.
+e2e_new_socket() {
+  E2E_RUN=$((${E2E_RUN:-0} + 1))
+  E2E_SOCKET="qv-e2e-$$-$E2E_RUN"
+  E2E_SOCKET_PATH="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$E2E_SOCKET"
+}
+e2e_new_socket
 
 e2e_cleanup() {
   tmux -L "$E2E_SOCKET" kill-server 2>/dev/null
@@ -75,11 +80,12 @@ e2e_start() {
   : >"$E2E_TMP/go"
 }
 
-# Ends the window and its server, so that a script can start another run.
+# Ends the window and its server, so that a script can start another run;
+# that run talks to a new server, so nothing of this one can reach it.
 e2e_stop() {
   e2e_tmux kill-server 2>/dev/null
   rm -f "$E2E_SOCKET_PATH"
-  sleep 0.05
+  e2e_new_socket
 }
 
 e2e_send() { e2e_tmux send-keys -t "$E2E_TARGET" "$@"; }
@@ -120,13 +126,14 @@ e2e_expect_row() {
   [ "$actual" = "$expected" ] || e2e_fail "row $row is \"$actual\", expected \"$expected\""
 }
 
-# The colours of one cell as "fg bg" (ANSI numbers, or "default"), read from
-# the screen with its SGR sequences.
-e2e_cell_colours() {
+# The colours of every cell of one row as "fg bg" (ANSI numbers, or
+# "default"), one line per column, read from the screen with its SGR
+# sequences in one capture.
+e2e_row_colours() {
   e2e_tmux capture-pane -p -e -N -t "$E2E_TARGET" | perl -CS -e '
-    my ($want_row, $want_col) = @ARGV; my ($fg, $bg) = ("default", "default"); my $row = 0;
+    my ($want_row) = @ARGV; my ($fg, $bg) = ("default", "default"); my $row = 0;
     while (my $line = <STDIN>) {
-      chomp $line; $row++; my $col = 0;
+      chomp $line; $row++;
       while (length $line) {
         if ($line =~ s/^\e\[([0-9;]*)m//) {
           my @p = split /;/, $1; @p = (0) unless @p;
@@ -143,20 +150,28 @@ e2e_cell_colours() {
           }
         } elsif ($line =~ s/^\e[^a-zA-Z]*[a-zA-Z]//) {
         } else {
-          substr($line, 0, 1, ""); $col++;
-          if ($row == $want_row && $col == $want_col) { print "$fg $bg\n"; exit 0 }
+          substr($line, 0, 1, "");
+          print "$fg $bg\n" if $row == $want_row;
         }
       }
-      if ($row == $want_row) { print "none none\n"; exit 0 }
-    }
-    print "none none\n";' "$1" "$2"
+      exit 0 if $row == $want_row;
+    }' "$1"
 }
 
-# Every cell from column `from` to column `to` of the row has these colours.
+# The colours of one cell as "fg bg"; "none none" beyond the row's end.
+e2e_cell_colours() {
+  local cells
+  mapfile -t cells < <(e2e_row_colours "$1")
+  echo "${cells[$2 - 1]:-none none}"
+}
+
+# Every cell from column `from` to column `to` of the row has these colours
+# (all read from one capture of the screen).
 e2e_expect_colours() {
-  local row="$1" from="$2" to="$3" want="$4" col got
+  local row="$1" from="$2" to="$3" want="$4" col got cells
+  mapfile -t cells < <(e2e_row_colours "$row")
   for ((col = from; col <= to; col++)); do
-    got="$(e2e_cell_colours "$row" "$col")"
+    got="${cells[col - 1]:-none none}"
     [ "$got" = "$want" ] || e2e_fail "row $row, column $col has colours \"$got\", expected \"$want\""
   done
 }

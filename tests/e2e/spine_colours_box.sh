@@ -21,7 +21,8 @@ for locale in C.UTF-8 C; do
   e2e_send Enter
   e2e_wait_for "Are you UPGRADING"
   e2e_send y
-  e2e_wait_for "WARNING"
+  # The question below the box shows once the whole box does.
+  e2e_wait_for "Where is the DISTRIBUTION disk"
   if [ "$locale" = C ]; then
     top=" +${frame//=/-}+ " side="|" bottom=" +${frame//=/-}+ "
   else

@@ -1,13 +1,14 @@
 #!/bin/bash
 # Row 26 shows the removable drive's disk and F12 swaps it; a window smaller
 # than 80 x 25 shows only a notice, and the DOS screen comes back, with what
-# happened meanwhile, once the window is large enough again.
+# happened meanwhile, once the window is large enough again; a run that ends
+# while the window is small gives the terminal back as well.
 . "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
 mkdir -p "$E2E_TMP/disk1" "$E2E_TMP/disk2"
 e2e_start "$E2E_TMP/disk1" env DOSDRIVE_A="$E2E_TMP/disk1:$E2E_TMP/disk2" "$QV_INSTALL"
-e2e_wait_for "Are you using a color monitor"
+e2e_wait_at 26 1 "A: disk 1 of 2 (F12 swaps)"
 e2e_expect_row 26 1 "A: disk 1 of 2 (F12 swaps)"
 
 e2e_send F12
@@ -20,19 +21,23 @@ e2e_expect_row 14 1 ""
 e2e_tmux resize-window -t "$E2E_TARGET" -x 60 -y 20
 e2e_wait_for "Please make this window at least 80 columns wide"
 e2e_screen | grep -qF "color monitor" && e2e_fail "the DOS screen is drawn in a window too small for it"
-# The run goes on while the window is small: Escape answers the question.
+# Keys typed while the window is small are not lost: Escape answers the
+# question, and the screen shows it once the window fits again.
 e2e_send Escape
-sleep 0.3
 
 e2e_tmux resize-window -t "$E2E_TARGET" -x 80 -y 26
-e2e_wait_at 14 18 " Program installation was ** NOT ** successful "
+e2e_wait_at 23 29 " Press any key to EXIT !! "
+e2e_expect_row 14 18 " Program installation was ** NOT ** successful "
 e2e_expect_row 12 18 "Are you using a color monitor  ( Y or N ) [Y] "
-e2e_expect_row 23 29 " Press any key to EXIT !! "
 e2e_expect_row 26 1 "A: disk 1 of 2 (F12 swaps)"
 e2e_expect_colours 12 18 20 "7 0"
 e2e_expect_colours 14 18 20 "0 7"
 e2e_screen | grep -qF "Please make this window" && e2e_fail "the notice stays after the window fits"
 
+# The run goes on while the window is small: the key at the end banner ends
+# it there, and the terminal is given back all the same.
+e2e_tmux resize-window -t "$E2E_TARGET" -x 60 -y 20
+e2e_wait_for "Please make this window at least 80 columns wide"
 e2e_send x
 e2e_wait_exit
 [ "$(e2e_exit_status)" = "1" ] || e2e_fail "exit status $(e2e_exit_status), expected 1"
