@@ -180,6 +180,38 @@ TEST(Transfer, ExtendedKeyAnswersThePrompt) {
   EXPECT_TRUE(fs::exists(d.h.driveFolder('C') / "QV" / "QUENVIS3.EXE"));
 }
 
+// A name of 34 characters fits behind the read-me line of row 10 but not
+// behind the transfer lines of rows 12, 15 and 18. Each piece is fitted by
+// itself, so only the name moves to the next row, and the copies still land.
+TEST(Transfer, LongDirectoryNameStartsTheNextRowBehindTheShorterLines) {
+  const std::string dir = "\\ABCDEFGH\\IJKLMNOP\\QRSTUVWX\\YZABCD";
+  ASSERT_EQ(dir.size(), 34u);
+  InstallerHarness h;
+  h.putArchives();
+  const fs::path target = h.driveFolder('C') / "ABCDEFGH" / "IJKLMNOP" / "QRSTUVWX" / "YZABCD";
+  fs::create_directories(target);
+  presetRun(h.state(), dir);
+  h.console().type("  ");
+  ASSERT_TRUE(runInstallSteps(h, [](InstallState& s, Console& c, DiskServices& d) {
+                ASSERT_EQ(prepareDirectory(s, c, d), StepOutcome::Continue);
+                transferFiles(s, c, d);
+              }).returned());
+  EXPECT_TRUE(h.screenShows(with(titlePanel(), {{10, rowWith(9, "Transferring READ FILES from A: to C:" + dir)},
+                                                {11, rowWith(1, kCopied)},
+                                                {12, rowWith(9, "Transferring QUENVIS1.EXE from A: to C:")},
+                                                {13, rowWith(1, dir)},
+                                                {14, rowWith(9, kPrompt2)},
+                                                {15, rowWith(9, "Transferring QUENVIS2.EXE from A: to C:")},
+                                                {16, rowWith(1, dir)},
+                                                {17, rowWith(9, kPrompt3)},
+                                                {18, rowWith(9, "Transferring QUENVIS3.EXE from A: to C:")},
+                                                {19, rowWith(1, dir)},
+                                                {20, rowWith(1, kCopied)}})));
+  std::set<std::string> expected(kReadMeFiles.begin(), kReadMeFiles.end());
+  expected.insert({"QUENVIS1.EXE", "QUENVIS2.EXE", "QUENVIS3.EXE"});
+  EXPECT_EQ(entriesOf(target), expected);
+}
+
 // Without the target directory the copies fail and nothing is created: no
 // file takes the directory's name.
 TEST(Transfer, MissingTargetDirectoryReceivesNothing) {
