@@ -26,20 +26,25 @@ void fillEarlierVersion(const fs::path& dir, bool withFoxprun) {
   InstallerHarness::writeFile(dir / "QVDATA.FOX" / "INNER.DBF", "keep");
 }
 
-TEST(PreviousVersionCleanup, FoxprunVersionRunsBothListsInOrder) {
-  InstallerHarness h;
-  const fs::path dir = h.driveFolder('C') / "MONEY" / "QV";
-  fillEarlierVersion(dir, true);
-  presetRun(h.state(), "\\MONEY\\QV", true);
-  RecordingDisk rec(h.disk(), h.console());
-  const RunResult r = runInstallSteps(
+// Directory preparation enters the earlier version's directory and tells
+// its kind; then the cleanup runs there.
+RunResult locateAndCleanUp(InstallerHarness& h, RecordingDisk& rec) {
+  return runInstallSteps(
       h,
       [](InstallState& s, Console& c, DiskServices& d) {
         ASSERT_EQ(prepareDirectory(s, c, d), StepOutcome::Continue);
         removePreviousVersion(s, d);
       },
       &rec);
-  ASSERT_TRUE(r.returned());
+}
+
+TEST(PreviousVersionCleanup, FoxprunVersionRunsBothListsInOrder) {
+  InstallerHarness h;
+  const fs::path dir = h.driveFolder('C') / "MONEY" / "QV";
+  fillEarlierVersion(dir, true);
+  presetRun(h.state(), "\\MONEY\\QV", true);
+  RecordingDisk rec(h.disk(), h.console());
+  ASSERT_TRUE(locateAndCleanUp(h, rec).returned());
   const std::vector<std::string> expected = {
       "FOXPRUN.*", "QV*.FOX", "QVPRTCDE.DBF", "CONFIG.FX",    "QV.BAT",   "QVNAME.TXT",  "QV*.COM",
       "READ-*.*",  "QV*.FXP", "QV.BAT",       "QVCKDOOR.BIN", "QVRF.COM", "FOXUSER.DBF", "FOXUSER.FPT",
@@ -56,14 +61,7 @@ TEST(PreviousVersionCleanup, FoxprortVersionRunsTheSecondListAlone) {
   fillEarlierVersion(dir, false);
   presetRun(h.state(), "\\QV", true);
   RecordingDisk rec(h.disk(), h.console());
-  const RunResult r = runInstallSteps(
-      h,
-      [](InstallState& s, Console& c, DiskServices& d) {
-        ASSERT_EQ(prepareDirectory(s, c, d), StepOutcome::Continue);
-        removePreviousVersion(s, d);
-      },
-      &rec);
-  ASSERT_TRUE(r.returned());
+  ASSERT_TRUE(locateAndCleanUp(h, rec).returned());
   EXPECT_FALSE(h.state().foxprunPresent);
   EXPECT_EQ(rec.callsOf("delete "),
             (std::vector<std::string>{"QV*.FXP", "QV.BAT", "QVCKDOOR.BIN", "QVRF.COM", "FOXUSER.DBF", "FOXUSER.FPT"}));
