@@ -55,9 +55,14 @@ inst_target() {
   e2e_wait_for "(C, D, E, F, G)"
   e2e_send c
   e2e_wait_for "Enter a name for the sub-directory"
+  # The cursor shows only while the name is read, at the start of the field.
+  local row
+  row="$(e2e_screen | grep -nF "Enter a name for the sub-directory" | cut -d: -f1)"
+  e2e_wait_cursor on "$row" 47
   if [ -n "${1:-}" ]; then e2e_send -l "$1"; fi
   e2e_send Enter
   e2e_wait_for "Are the above selections CORRECT"
+  e2e_wait_cursor off
   e2e_send Enter
 }
 

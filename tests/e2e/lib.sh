@@ -176,6 +176,21 @@ e2e_expect_colours() {
   done
 }
 
+# Waits until the terminal's cursor is shown ("on") or hidden ("off"); with
+# a row and a column, shown there.
+e2e_wait_cursor() {
+  local want=0 where="" got deadline=$((SECONDS + E2E_TIMEOUT))
+  [ "$1" = on ] && want=1
+  [ $# -ge 3 ] && where=" $(($2 - 1)) $(($3 - 1))"
+  while [ "$SECONDS" -le "$deadline" ]; do
+    got="$(e2e_tmux display -p -t "$E2E_TARGET" '#{cursor_flag} #{cursor_y} #{cursor_x}')"
+    if [ -n "$where" ]; then [ "$got" = "$want$where" ] && return 0
+    else [ "${got%% *}" = "$want" ] && return 0; fi
+    sleep 0.05
+  done
+  e2e_fail "waited ${E2E_TIMEOUT}s for the cursor $1${where:+ at row $2, column $3} (flag, row, column from 0: $got)"
+}
+
 # A pane format value, such as alternate_on. tmux (3.3) under load sometimes
 # never records a dead pane's exit status, so pane_dead_status is answered
 # from the status the window's shell noted (see e2e_exit_status).

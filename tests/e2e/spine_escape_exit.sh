@@ -11,6 +11,7 @@ e2e_start "$drive" env DOSDRIVE_A="$drive" "$QV_INSTALL"
 # Row 20 is the last the first screen writes: once it shows, all of it does.
 e2e_wait_at 20 10 "You may use the ESCAPE key to exit any time during installation"
 [ "$(e2e_pane alternate_on)" = "1" ] || e2e_fail "the program does not run on the alternate screen"
+e2e_wait_cursor off
 e2e_expect_row 12 18 "Are you using a color monitor  ( Y or N ) [Y] "
 e2e_expect_row 15 18 "A default response is shown in the [ ] brackets"
 e2e_expect_row 16 20 "Press RETURN to accept the default response"
