@@ -8,8 +8,6 @@
 namespace qv::test {
 namespace {
 
-const std::string kLabel = "Enter a name for the sub-directory   ";
-const std::string kCorrectQuestion = "Are the above selections CORRECT ( Y or N ) [Y] ";
 const std::string kReenterQuestion = "Do you want to re-enter the information ( Y or N ) [Y] ";
 const std::string kNewSummary = " Install Quennoral Vistrak on DRIVE ";
 const std::string kUpgradeSummary = " Previous version was INSTALLED on ";
@@ -45,7 +43,7 @@ TEST(Confirmation, FieldShowsTheFirstLevelAndTheSummaryTheWholeName) {
         {14, rowWith(10, "its own subdirectory on the C: drive. The default name for the")},
         {15, rowWith(10, "directory is `\\QV' although you may assign any name you desire")},
         {16, rowWith(10, "Directory name examples:      \\QV  or  \\MONEY\\QV  or  \\ANYNAME")},
-        {17, rowWith({{10, kLabel}, {47, "\\MONEY"}})},
+        {17, rowWith({{10, kDirectoryLabel}, {47, "\\MONEY"}})},
         {19, rowWith(9, kNewSummary + "C:" + kNamed + "\\MONEY\\QV ")},
         {21, rowWith(10, kCorrectQuestion)},
     }));

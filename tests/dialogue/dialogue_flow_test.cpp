@@ -7,9 +7,6 @@
 namespace qv::test {
 namespace {
 
-const std::string kLabel = "Enter a name for the sub-directory   ";
-const std::string kCorrectQuestion = "Are the above selections CORRECT ( Y or N ) [Y] ";
-
 std::map<int, std::string> newTargetScreen() {
   return withRows(titlePanelRows(), {{9, rowWith(10, kDistributionQuestion + "A:")},
                                      {11, rowWith(10, kNewTargetQuestion)},
@@ -47,7 +44,7 @@ TEST(DialogueFlow, ReenteringTwiceAsksTargetDirectoryAndConfirmationThreeTimes) 
     EXPECT_TRUE(h.screenShows(withRows(
         withRows(newTargetScreen(), newAdvice("C:")),
         {{12, rowWith(10, " You selected drive C: ")},
-         {17, rowWith({{10, kLabel}, {47, "\\ONE"}})},
+         {17, rowWith({{10, kDirectoryLabel}, {47, "\\ONE"}})},
          {19, rowWith(9, " Install Quennoral Vistrak on DRIVE C: in a DIRECTORY named \\ONE ")},
          {21, rowWith(10, kCorrectQuestion)}})));
     EXPECT_TRUE(regionIs(h, 19, 9, 19, 73, kColourHighlight));
@@ -66,7 +63,7 @@ TEST(DialogueFlow, ReenteringTwiceAsksTargetDirectoryAndConfirmationThreeTimes) 
   });
   h.atWait(5, [&](SimulatedConsole& c) {
     EXPECT_EQ(h.row(14), rowWith(10, "its own subdirectory on the E: drive. The default name for the"));
-    EXPECT_EQ(h.row(17), rowWith({{10, kLabel}, {47, "\\QV"}}));
+    EXPECT_EQ(h.row(17), rowWith({{10, kDirectoryLabel}, {47, "\\QV"}}));
     EXPECT_EQ(h.row(19), rowWith(9, " Install Quennoral Vistrak on DRIVE E: in a DIRECTORY named \\QV "));
     EXPECT_EQ(h.row(23), rowWith({{18, kFailureLine}, {29, kBannerBottom}}));
     c.type(" ");
@@ -99,14 +96,14 @@ TEST(DialogueFlow, UpgradeInMonochromeUpToTheConfirmation) {
   });
   h.atWait(3, [&](SimulatedConsole& c) {
     EXPECT_TRUE(h.screenShows(
-        withRows(upgradeTargetScreen("C:"), {{16, rowWith({{10, kLabel}, {47, "\\QV" + std::string(22, ' ')}})}})));
+        withRows(upgradeTargetScreen("C:"), {{16, rowWith({{10, kDirectoryLabel}, {47, "\\QV" + std::string(22, ' ')}})}})));
     EXPECT_TRUE(regionIs(h, 16, 47, 16, 71, kMonoHighlight));
     c.type("old\\qv\r");
   });
   h.atWait(4, [&](SimulatedConsole& c) {
     EXPECT_TRUE(h.screenShows(withRows(
         upgradeTargetScreen("C:"),
-        {{16, rowWith({{10, kLabel}, {47, "\\OLD"}})},
+        {{16, rowWith({{10, kDirectoryLabel}, {47, "\\OLD"}})},
          {19, rowWith(9, " Previous version was INSTALLED on C: in a DIRECTORY named \\OLD\\QV ")},
          {21, rowWith(10, kCorrectQuestion)}})));
     EXPECT_TRUE(regionIs(h, 13, 1, 18, 80, kMonoNormal));
@@ -138,7 +135,7 @@ TEST(DialogueFlow, ReenteringAnUpgradeKeepsItAnUpgrade) {
   h.atWait(2, [&](SimulatedConsole& c) {
     EXPECT_TRUE(h.screenShows(withRows(
         upgradeTargetScreen("D:"),
-        {{16, rowWith({{10, kLabel}, {47, "\\PREV"}})},
+        {{16, rowWith({{10, kDirectoryLabel}, {47, "\\PREV"}})},
          {19, rowWith(9, " Previous version was INSTALLED on D: in a DIRECTORY named \\PREV ")},
          {21, rowWith(10, kCorrectQuestion)}})));
     EXPECT_EQ(h.machine().currentDrive(), 'C');

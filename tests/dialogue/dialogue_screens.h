@@ -25,6 +25,8 @@ inline bool regionIs(const InstallerHarness& h, int top, int left, int bottom, i
 inline const std::string kDistributionQuestion = "Where is the DISTRIBUTION disk (A, B, C, D, E, F, G, H)  [A] ";
 inline const std::string kNewTargetQuestion = "On which HARD DISK DRIVE will QV be installed (C, D, E, F, G) ";
 inline const std::string kUpgradeTargetQuestion = "Which DRIVE contains the earlier VERSION of QV (C, D, E, F, G)";
+inline const std::string kDirectoryLabel = "Enter a name for the sub-directory   ";
+inline const std::string kCorrectQuestion = "Are the above selections CORRECT ( Y or N ) [Y] ";
 inline const std::string kFailureLine = " Program installation was ** NOT ** successful ";
 inline const std::string kBannerTop = " --==> END OF INSTALL <==-- ";
 inline const std::string kBannerBottom = " Press any key to EXIT !! ";

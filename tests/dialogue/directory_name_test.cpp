@@ -6,17 +6,15 @@
 namespace qv::test {
 namespace {
 
-const std::string kLabel = "Enter a name for the sub-directory   ";
 const std::string kField = "\\QV" + std::string(22, ' ');
 const std::string kInvalidNotice = "INVALID DIRECTORY NAME !!!!  Press any key  ";
 
 std::map<int, std::string> newInstallAdvice() {
-  const std::string indent(9, ' ');
   return {{13, rowWith(10, "For file organization, I recommend the program be installed in")},
           {14, rowWith(10, "its own subdirectory on the C: drive. The default name for the")},
           {15, rowWith(10, "directory is `\\QV' although you may assign any name you desire")},
           {16, rowWith(10, "Directory name examples:      \\QV  or  \\MONEY\\QV  or  \\ANYNAME")},
-          {17, rowWith({{10, kLabel}, {47, kField}})}};
+          {17, rowWith({{10, kDirectoryLabel}, {47, kField}})}};
 }
 
 // The directory entry alone on a cleared screen, as the target drive C:
@@ -53,7 +51,7 @@ TEST(DirectoryName, NewInstallationScreenAndTypingOverTheField) {
   });
   h.atWait(2, [&](SimulatedConsole& c) {
     // Typed characters replace the highlighted cells one by one.
-    EXPECT_EQ(h.row(17), rowWith({{10, kLabel}, {47, "abV"}}));
+    EXPECT_EQ(h.row(17), rowWith({{10, kDirectoryLabel}, {47, "abV"}}));
     EXPECT_TRUE(regionIs(h, 17, 47, 17, 48, kColourNormal));
     EXPECT_TRUE(regionIs(h, 17, 49, 17, 71, kColourHighlight));
     c.type("\r");
@@ -71,7 +69,7 @@ TEST(DirectoryName, UpgradePromptsOnRow16) {
   InstallerHarness h;
   h.atWait(1, [&](SimulatedConsole& c) {
     EXPECT_TRUE(h.screenShows({{14, rowWith(10, "Enter DIRECTORY name where the previous version of QV was installed")},
-                               {16, rowWith({{10, kLabel}, {47, kField}})}}));
+                               {16, rowWith({{10, kDirectoryLabel}, {47, kField}})}}));
     EXPECT_TRUE(regionIs(h, 16, 47, 16, 71, kColourHighlight));
     EXPECT_EQ(h.console().screen().cursorRow(), 16);
     EXPECT_EQ(h.console().screen().cursorCol(), 47);
@@ -145,7 +143,7 @@ TEST(DirectoryName, RefusedEntriesShowTheNoticeAndAskAgain) {
     h.atWait(1, [&](SimulatedConsole& c) {
       EXPECT_EQ(h.row(22), rowWith(10, kInvalidNotice));
       EXPECT_TRUE(regionIs(h, 22, 1, 22, 80, kColourNormal));
-      EXPECT_EQ(h.row(17), rowWith({{10, kLabel}, {47, kField}, {47, typed}}));
+      EXPECT_EQ(h.row(17), rowWith({{10, kDirectoryLabel}, {47, kField}, {47, typed}}));
       c.pressEscape();  // just a key here
     });
     h.atWait(2, [&](SimulatedConsole& c) {
@@ -171,7 +169,7 @@ TEST(DirectoryName, LongRefusedEntryStaysBeyondTheFieldWhenThePromptReturns) {
   InstallerHarness h;
   h.console().type(typed + "0123456789\r");
   const auto longRows = [&] {
-    return std::map<int, std::string>{{17, rowWith({{10, kLabel}, {47, typed.substr(0, 34)}})},
+    return std::map<int, std::string>{{17, rowWith({{10, kDirectoryLabel}, {47, typed.substr(0, 34)}})},
                                       {18, typed.substr(34, 80)},
                                       {19, typed.substr(114, 80)},
                                       {20, rowWith(1, typed.substr(194, 61))}};
@@ -185,7 +183,7 @@ TEST(DirectoryName, LongRefusedEntryStaysBeyondTheFieldWhenThePromptReturns) {
   h.atWait(2, [&](SimulatedConsole& c) {
     // The field covers columns 47 to 71 only; the rest of the entry stays.
     std::map<int, std::string> rows = withRows(newInstallAdvice(), longRows());
-    rows[17] = rowWith({{10, kLabel}, {47, typed.substr(0, 34)}, {47, kField}});
+    rows[17] = rowWith({{10, kDirectoryLabel}, {47, typed.substr(0, 34)}, {47, kField}});
     EXPECT_TRUE(h.screenShows(rows));
     EXPECT_TRUE(regionIs(h, 17, 47, 17, 71, kColourHighlight));
     EXPECT_TRUE(regionIs(h, 17, 72, 20, 80, kColourNormal));
