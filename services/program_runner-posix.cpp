@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "services/program_ending-posix.h"
 #include "services/unique_fd-posix.h"
 
 extern char** environ;
@@ -92,7 +93,10 @@ ProgramRun runHostProgram(const std::filesystem::path& program, const std::strin
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&setup.attributes, &all);
   posix_spawnattr_setsigmask(&setup.attributes, &none);
-  posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  // A group of its own, so that it and whatever it starts can be ended
+  // together should the installer be ended while it runs.
+  posix_spawnattr_setpgroup(&setup.attributes, 0);
+  posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
   std::vector<std::string> words{name};
   words.insert(words.end(), arguments.begin(), arguments.end());
@@ -100,7 +104,9 @@ ProgramRun runHostProgram(const std::filesystem::path& program, const std::strin
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   pid_t pid = -1;
+  ProgramEnding ending;
   int error = ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+  ending.started(error == 0 ? pid : 0);
   writeEnd.reset();
   if (error != 0) return {false, error, 0};
 
@@ -111,7 +117,6 @@ ProgramRun runHostProgram(const std::filesystem::path& program, const std::strin
   // it left running in the background with the pipe open is not waited for.
   bool open = true;
   bool ended = false;
-  int status = 0;
   while (open && !ended) {
     std::array<pollfd, 2> watched{{{readEnd.get(), POLLIN, 0}, {processFd.get(), POLLIN, 0}}};
     int count = processFd.get() >= 0 ? 2 : 1;
@@ -120,22 +125,12 @@ ProgramRun runHostProgram(const std::filesystem::path& program, const std::strin
     int ready = ::poll(watched.data(), static_cast<nfds_t>(count), processFd.get() >= 0 ? -1 : 500);
     if (ready < 0 && errno != EINTR) break;
     if (watched[0].revents != 0) open = drain(readEnd.get(), output);
-    if (open && (count == 1 || watched[1].revents != 0)) {
-      pid_t done = ::waitpid(pid, &status, WNOHANG);
-      if (done == pid || (done < 0 && errno == ECHILD)) {
-        // ECHILD: SIGCHLD is ignored and the system reaped it; its status is lost.
-        if (done < 0) status = 0;
-        ended = true;
-        drain(readEnd.get(), output);
-      }
+    if (open && (count == 1 || watched[1].revents != 0) && ProgramEnding::hasEnded(pid)) {
+      ended = true;
+      drain(readEnd.get(), output);
     }
   }
-  if (!ended) {
-    pid_t done;
-    while ((done = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-    }
-    if (done < 0) status = 0;
-  }
+  const int status = ending.collect(pid);
   return {true, 0, exitCodeOf(status)};
 }
 
