@@ -39,7 +39,7 @@ void writeAll(int fd, const char* data, std::size_t length) {
 }
 
 // Only async-signal-safe calls: write, tcsetattr, sigaction, sigprocmask, raise.
-extern "C" void onEndingSignal(int sig) {
+void onEndingSignal(int sig) {
   writeAll(STDOUT_FILENO, gRestoreBytes, gRestoreLength);
   if (gTtyFd >= 0) tcsetattr(gTtyFd, TCSANOW, &gSavedMode);
   struct sigaction dfl;
@@ -54,7 +54,7 @@ extern "C" void onEndingSignal(int sig) {
   raise(sig);
 }
 
-extern "C" void onWindowChange(int) {
+void onWindowChange(int) {
   const int saved = errno;
   gResized = 1;
   const char byte = 1;
