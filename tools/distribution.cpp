@@ -42,12 +42,20 @@ bool ownerExecutable(const fs::path& path) {
 }
 
 // The entry of `dir` whose name is `dosName` in upper case; empty if none.
+// Two such entries are refused: which one the directory lists first is
+// chance, and the output must not depend on it.
 fs::path findByDosName(const fs::path& dir, const std::string& dosName) {
   std::error_code ec;
+  fs::path found;
   for (const auto& e : fs::directory_iterator(dir, ec)) {
-    if (upper(e.path().filename().string()) == dosName) return e.path();
+    if (upper(e.path().filename().string()) != dosName) continue;
+    if (!found.empty()) {
+      throw DistributionError("two files in " + dir.string() +
+                              " have the DOS name " + dosName);
+    }
+    found = e.path();
   }
-  return {};
+  return found;
 }
 
 void collectInto(const fs::path& folder, const std::string& prefix,

@@ -135,10 +135,22 @@ TEST(Mkdist, RefusesNamesThatAreNotDosNames) {
 }
 
 TEST(Mkdist, RefusesTwoNamesThatAreTheSameInUpperCase) {
-  TempFolder t;
-  makeTree(t / "tree");
-  writeText(t / "tree/QUENVIS1/qv.bat", "second");
-  EXPECT_NE(refusal(t / "tree").find("have the DOS name QV.BAT"), std::string::npos);
+  // Inside an archive's folder, and at the top of the tree (a document or
+  // an archive's folder), where either of the two could be taken.
+  const struct {
+    const char* second;
+    const char* dosName;
+  } cases[] = {{"QUENVIS1/qv.bat", "QV.BAT"},
+               {"qv_read.me", "QV_READ.ME"},
+               {"quenvis2/FOXPRO1.OVL", "QUENVIS2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.second);
+    TempFolder t;
+    makeTree(t / "tree");
+    writeText(t / "tree" / c.second, "second");
+    const std::string why = refusal(t / "tree");
+    EXPECT_NE(why.find(std::string("have the DOS name ") + c.dosName), std::string::npos) << why;
+  }
 }
 
 TEST(Mkdist, RefusesATreeWithAPartMissing) {
