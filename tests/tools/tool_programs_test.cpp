@@ -79,6 +79,13 @@ TEST(ToolPrograms, InstalledMkdistFindsTheStubBesideIt) {
   for (const char* page : {"qv-install.1", "qv-mkdist.1", "qv-sfx.1"}) {
     EXPECT_TRUE(fs::exists(t / "usr/share/man/man1" / page)) << page;
   }
+  for (const char* program : {"qv-install", "qv-mkdist", "qv-sfx"}) {
+    ASSERT_TRUE(fs::is_regular_file(t / "usr/bin" / program)) << program;
+    EXPECT_TRUE(isExecutable(t / "usr/bin" / program)) << program;
+    EXPECT_EQ(runProgram({(t / "usr/bin" / program).string(), "--version"}, t.path(), &out), 0)
+        << program << ": " << out;
+    EXPECT_EQ(out.rfind(std::string(program) + " ", 0), 0u) << out;
+  }
   ASSERT_EQ(runProgram({(t / "usr/bin/qv-mkdist").string(), "--layout", "single",
                         kSample.string(), "dist"}, t.path(), &out), 0) << out;
   std::vector<char> archive = readBytes(t / "dist/QUENVIS3.EXE");
