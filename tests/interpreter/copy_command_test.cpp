@@ -74,6 +74,40 @@ TEST_F(CopyTest, DestinationForms) {
   }
 }
 
+// Names no DOS file can have are refused and create nothing; over-long
+// names are shortened and ".." stops at the drive's root.
+TEST_F(CopyTest, BadAndOverLongNames) {
+  const CopyCase cases[] = {
+      {"COPY SRC.TXT DIR\\A*B", {"File creation error", kNone}, nullptr, nullptr},
+      {"COPY SRC.TXT DIR\\A?B.TXT", {"File creation error", kNone}, nullptr, nullptr},
+      {"COPY SRC.TXT AB:C", {"File creation error", kNone}, nullptr, nullptr},
+      {"COPY SRC.TXT DIR\\A/B", {"File creation error", kNone}, nullptr, nullptr},
+      {"COPY SRC.TXT A\x01B", {"File creation error", kNone}, nullptr, nullptr},
+      {"COPY SRC.TXT CAF\xc3\xa9", {"File creation error", kNone}, nullptr, nullptr},
+      {"COPY SRC.TXT DIR\\NUL.TXT", {"File creation error", kNone}, nullptr, nullptr},
+      {"COPY S*T.TXT\\X DIR", {"File not found - S*T.TXT\\X", kNone}, nullptr, nullptr},
+      {"COPY SR\x7f" "C.TXT DIR", {"File not found - SR\x7f" "C.TXT", kNone}, nullptr, nullptr},
+      {"COPY ..\\..\\..\\SRC.TXT DIR\\..\\..\\..\\NEW.TXT", {kOne}, "NEW.TXT", "source"},
+      {"COPY A:\\..\\QV_FILES.DOC ..\\..", {kOne}, "QV_FILES.DOC", "files"},
+  };
+  for (const CopyCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    DosScene fresh;
+    addFiles(fresh);
+    const std::vector<std::string> before = fresh.allEntries();
+    fresh.run(c.line);
+    EXPECT_EQ(fresh.screenLines(), c.printed);
+    if (c.landsAt) {
+      EXPECT_EQ(contents(fresh.host("C", c.landsAt)), c.content);
+      EXPECT_EQ(fresh.allEntries().size(), before.size() + 1);
+    } else {
+      EXPECT_EQ(fresh.allEntries(), before);
+    }
+  }
+  run("COPY SRC.TXT DIR\\" + std::string(255, 'l'));
+  EXPECT_EQ(contents(host("C", "DIR/LLLLLLLL")), "source");
+}
+
 TEST_F(CopyTest, OverwritingKeepsTheHostSpellingAndLeavesNoTemporary) {
   file("C", "DIR/readme.txt", "old text");
   run("COPY SRC.TXT DIR\\README.TXT");

@@ -104,7 +104,9 @@ TEST_F(DiskServicesTest, ListingFailuresOnlyEndTheLine) {
       {"NOSUCH.TXT", ServiceError::FileNotFound},   {"*.EXE", ServiceError::FileNotFound},
       {"Q:*.*", ServiceError::DeviceUnavailable},   {"NODIR\\*.*", ServiceError::PathNotFound},
       {"\\ESCAPE\\*.*", ServiceError::PathNotFound}, {"SO|ME.TXT", kBadFileName},
-      {"A B.TXT", kBadFileName},
+      {"A B.TXT", kBadFileName},                     {"SO\x01ME.TXT", kBadFileName},
+      {"SOME/TXT", kBadFileName},                    {"SO:ME.TXT", kBadFileName},
+      {"CAF\xc3\xa9.TXT", kBadFileName},             {"..\\..\\..\\SOME.TXT", ServiceError::FileNotFound},
   };
   for (const auto& t : cases) {
     console.moveCursor(5, 30);
@@ -197,7 +199,15 @@ TEST_F(DiskServicesTest, DeleteFailures) {
       {"Q:*.*", ServiceError::DeviceUnavailable},
       {"K*P.T?T\\X", kBadFileName},
       {"KEEP.TXT.", kBadFileName},
+      {"KE\tEP.TXT", kBadFileName},
+      {"KE EP.TXT", kBadFileName},
+      {"KEEP/TXT", kBadFileName},
+      {"\xc3\xa9*.*", kBadFileName},
+      {"..\\..\\..\\KEEP.TXT", ServiceError::FileNotFound},  // ".." stops at the root of the drive
+      {"A:\\..\\..\\*.TXT", ServiceError::FileNotFound},
   };
+  const std::string longName(255, 'K');
+  EXPECT_EQ(services->deleteFiles(longName), ServiceError::FileNotFound);
   for (const auto& t : cases) EXPECT_EQ(services->deleteFiles(t.pattern), t.error) << t.pattern;
   EXPECT_EQ(everything(), before);
 }
