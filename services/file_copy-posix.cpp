@@ -137,7 +137,9 @@ CopyResult copyHostFile(int sourceFolder, const std::string& sourceName, int des
     IgnoreFileSizeSignal guard;
     result = copyData(in.get(), out.get(), info.st_size);
   }
-  if (result.outcome == CopyOutcome::Copied && ::fchmod(out.get(), info.st_mode & 07777) != 0) {
+  // The permission bits only: a set-user-ID or set-group-ID bit from a
+  // distribution would hand its rights to whoever runs the copy.
+  if (result.outcome == CopyOutcome::Copied && ::fchmod(out.get(), info.st_mode & 0777) != 0) {
     result = {CopyOutcome::DestinationUnwritable, errno};
   }
   // Delayed allocation can report a full disk only at close.

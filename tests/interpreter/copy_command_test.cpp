@@ -120,13 +120,20 @@ TEST_F(CopyTest, OverwritingKeepsTheHostSpellingAndLeavesNoTemporary) {
 TEST_F(CopyTest, PermissionBitsOfTheSourceAreKept) {
   file("A", "RUN.EXE", "program", 0750);
   file("A", "FIXED.DAT", "data", 0444);
+  file("A", "SETID.EXE", "program", 06755);
   run("COPY A:RUN.EXE C:\\DIR");
   run("COPY A:FIXED.DAT C:\\DIR");
+  run("COPY A:SETID.EXE C:\\DIR");
   struct stat info {};
   ASSERT_EQ(::stat(host("C", "DIR/RUN.EXE").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0750u);
   ASSERT_EQ(::stat(host("C", "DIR/FIXED.DAT").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0444u);
+  // Set-ID bits are rights, not permissions: they stay behind.
+  ASSERT_EQ(::stat(host("A", "SETID.EXE").c_str(), &info), 0);
+  ASSERT_EQ(info.st_mode & 06000, 06000u);
+  ASSERT_EQ(::stat(host("C", "DIR/SETID.EXE").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0755u);
 }
 
 TEST_F(CopyTest, ReadOnlyDestinationIsNotReplaced) {
