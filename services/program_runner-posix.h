@@ -16,10 +16,11 @@ struct ProgramRun {
   int exitCode = 0;  // its exit status; 128 + signal number when a signal ended it
 };
 
-// Runs `program` with argv[0] = `name` followed by `arguments`, in the
-// open folder `workingFolder`, with standard input from /dev/null and standard output
-// and error into one pipe whose bytes go to `output` chunk by chunk. The
-// child gets this process's environment, default signal handling and no
+// Runs `program` with argv[0] = `name` followed by `arguments`, in the open
+// folder `workingFolder` (a relative `program` is found there), with
+// standard input from /dev/null and standard output and error into one pipe
+// whose bytes go to `output` chunk by chunk. The child gets this process's
+// environment, default signal handling, a process group of its own and no
 // descriptors but the three standard ones.
 ProgramRun runHostProgram(const std::filesystem::path& program, const std::string& name,
                           const std::vector<std::string>& arguments,

@@ -1,5 +1,6 @@
 #include "services/program_start.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -84,16 +85,21 @@ std::optional<int> startProgram(DosMachine& machine, Console& console, std::stri
   DosLocation current = machine.locate("");
   if (reportFault(machine, console, current)) return std::nullopt;
 
-  std::filesystem::path program = where.hostFolder / found->hostName;
-  if (::access(program.c_str(), X_OK) != 0) {
-    message::printLine(console, message::kAccessDenied);
-    return std::nullopt;
-  }
   // The program starts in the folder itself, reached without following a
-  // link, so that what it writes there stays on the drive.
+  // link, so that what it writes there stays on the drive. A program found
+  // in that folder is started by its name there, looked up in the folder
+  // that was opened; one found elsewhere by its host path.
   const UniqueFd workingFolder = machine.openFolder(current.drive, current.dirs);
   if (!workingFolder.valid()) {
     message::printLine(console, message::kBadCommand);
+    return std::nullopt;
+  }
+  const bool inWorkingFolder = where.drive == current.drive && where.dirs == current.dirs;
+  const std::filesystem::path program =
+      inWorkingFolder ? std::filesystem::path(".") / found->hostName : where.hostFolder / found->hostName;
+  const int lookupFolder = inWorkingFolder ? workingFolder.get() : AT_FDCWD;
+  if (::faccessat(lookupFolder, program.c_str(), X_OK, 0) != 0) {
+    message::printLine(console, message::kAccessDenied);
     return std::nullopt;
   }
   ProgramOutput output(console);
