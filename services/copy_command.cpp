@@ -112,26 +112,41 @@ class CopyRun {
     message::printLine(console_, message::filesCopied(copied_));
   }
 
-  std::optional<Sources> findSources(const std::string& typed) {
-    DosLocation where = machine_.locate(typed);
+  enum class Side { Source, Destination };
+
+  // Prints COMMAND.COM's words for a name that could not be located; false
+  // when it was located.
+  bool reportFault(const DosLocation& where, const std::string& typed, Side side) {
     switch (where.fault) {
       case DosFault::None:
-        break;
+        return false;
       case DosFault::NoSuchDrive:
         message::printLine(console_, message::kInvalidDrive);
-        return std::nullopt;
-      case DosFault::NotReady:
+        return true;
+      case DosFault::NotReady: {
         // Nobody is asked to retry: the command ends here.
-        message::printLine(console_, message::notReadyReading(driveOf(machine_, where, typed)));
-        return std::nullopt;
+        const char drive = driveOf(machine_, where, typed);
+        message::printLine(console_, side == Side::Source ? message::notReadyReading(drive)
+                                                          : message::notReadyWriting(drive));
+        return true;
+      }
       case DosFault::PathNotFound:
       case DosFault::PathTooLong:
+        // Also a destination ending in "\" whose directory does not exist:
+        // nothing is created in its place.
         fail(message::kPathNotFound);
-        return std::nullopt;
+        return true;
       case DosFault::InvalidName:
-        fail(std::string(message::kFileNotFound) + typed);
-        return std::nullopt;
+        fail(side == Side::Source ? std::string(message::kFileNotFound) + typed
+                                  : std::string(message::kCreationError));
+        return true;
     }
+    return true;
+  }
+
+  std::optional<Sources> findSources(const std::string& typed) {
+    DosLocation where = machine_.locate(typed);
+    if (reportFault(where, typed, Side::Source)) return std::nullopt;
 
     Sources sources;
     sources.echoPrefix = echoPrefixOf(typed);
@@ -170,25 +185,7 @@ class CopyRun {
   std::optional<Destination> findDestination(const std::optional<std::string>& typed) {
     std::string text = typed.value_or("");
     DosLocation where = machine_.locate(text);
-    switch (where.fault) {
-      case DosFault::None:
-        break;
-      case DosFault::NoSuchDrive:
-        message::printLine(console_, message::kInvalidDrive);
-        return std::nullopt;
-      case DosFault::NotReady:
-        message::printLine(console_, message::notReadyWriting(driveOf(machine_, where, text)));
-        return std::nullopt;
-      case DosFault::PathNotFound:
-      case DosFault::PathTooLong:
-        // Also a name ending in "\" whose directory does not exist: nothing
-        // is created in its place.
-        fail(message::kPathNotFound);
-        return std::nullopt;
-      case DosFault::InvalidName:
-        fail(message::kCreationError);
-        return std::nullopt;
-    }
+    if (reportFault(where, text, Side::Destination)) return std::nullopt;
 
     Destination target{where.drive != 0 ? where.drive : driveOf(machine_, where, text),
                        machine_.openFolder(where.drive, where.dirs), {}};

@@ -31,6 +31,24 @@ struct CopyCase {
   const char* content;
 };
 
+// Runs the case on fresh folders of its own.
+void expectCopy(const CopyCase& c) {
+  SCOPED_TRACE(c.line);
+  DosScene fresh;
+  addFiles(fresh);
+  const std::vector<std::string> before = fresh.allEntries();
+  fresh.run(c.line);
+  EXPECT_EQ(fresh.screenLines(), c.printed);
+  if (c.landsAt) {
+    EXPECT_EQ(DosScene::contents(fresh.host("C", c.landsAt)), c.content);
+  } else {
+    EXPECT_EQ(DosScene::contents(fresh.host("C", "SRC.TXT")), "source");
+    EXPECT_EQ(DosScene::contents(fresh.host("C", "DIR/OLD.TXT")), "old");
+    EXPECT_EQ(DosScene::contents(fresh.host("C", "PLAIN")), "plain file");
+    EXPECT_EQ(fresh.allEntries(), before);
+  }
+}
+
 TEST_F(CopyTest, DestinationForms) {
   const CopyCase cases[] = {
       {"COPY A:QV_FILES.DOC C:\\DIR", {kOne}, "DIR/QV_FILES.DOC", "files"},
@@ -56,22 +74,7 @@ TEST_F(CopyTest, DestinationForms) {
       {"COPY SRC.TXT DIR /Q", {"Invalid switch - /Q"}, nullptr, nullptr},
       {"COPY SRC.TXT DIR\\*.BAK", {"File creation error", kNone}, nullptr, nullptr},
   };
-  for (const CopyCase& c : cases) {
-    SCOPED_TRACE(c.line);
-    DosScene fresh;  // every case on its own folders
-    addFiles(fresh);
-    const std::vector<std::string> before = fresh.allEntries();
-    fresh.run(c.line);
-    EXPECT_EQ(fresh.screenLines(), c.printed);
-    if (c.landsAt) {
-      EXPECT_EQ(contents(fresh.host("C", c.landsAt)), c.content);
-    } else {
-      EXPECT_EQ(contents(fresh.host("C", "SRC.TXT")), "source");
-      EXPECT_EQ(contents(fresh.host("C", "DIR/OLD.TXT")), "old");
-      EXPECT_EQ(contents(fresh.host("C", "PLAIN")), "plain file");
-      EXPECT_EQ(fresh.allEntries(), before);
-    }
-  }
+  for (const CopyCase& c : cases) expectCopy(c);
 }
 
 // Names no DOS file can have are refused and create nothing; over-long
@@ -90,20 +93,7 @@ TEST_F(CopyTest, BadAndOverLongNames) {
       {"COPY ..\\..\\..\\SRC.TXT DIR\\..\\..\\..\\NEW.TXT", {kOne}, "NEW.TXT", "source"},
       {"COPY A:\\..\\QV_FILES.DOC ..\\..", {kOne}, "QV_FILES.DOC", "files"},
   };
-  for (const CopyCase& c : cases) {
-    SCOPED_TRACE(c.line);
-    DosScene fresh;
-    addFiles(fresh);
-    const std::vector<std::string> before = fresh.allEntries();
-    fresh.run(c.line);
-    EXPECT_EQ(fresh.screenLines(), c.printed);
-    if (c.landsAt) {
-      EXPECT_EQ(contents(fresh.host("C", c.landsAt)), c.content);
-      EXPECT_EQ(fresh.allEntries().size(), before.size() + 1);
-    } else {
-      EXPECT_EQ(fresh.allEntries(), before);
-    }
-  }
+  for (const CopyCase& c : cases) expectCopy(c);
   run("COPY SRC.TXT DIR\\" + std::string(255, 'l'));
   EXPECT_EQ(contents(host("C", "DIR/LLLLLLLL")), "source");
 }
