@@ -27,7 +27,7 @@ sigset_t endingSet() {
 }
 
 // Only async-signal-safe calls: kill, sigaction, sigprocmask, raise.
-extern "C" void onEndingSignal(int sig, siginfo_t* info, void* context) {
+void endProgramThenInstaller(int sig, siginfo_t* info, void* context) {
   const int saved = errno;
   if (const pid_t group = gGroup; group > 0) {
     ::kill(-group, SIGTERM);
@@ -62,7 +62,7 @@ ProgramEnding::ProgramEnding() {
   gGroup = 0;
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
-  action.sa_sigaction = onEndingSignal;
+  action.sa_sigaction = endProgramThenInstaller;
   action.sa_flags = SA_SIGINFO;
   action.sa_mask = set;
   for (std::size_t i = 0; i < kEndingCount; ++i) {

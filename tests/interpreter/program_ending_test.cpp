@@ -17,7 +17,7 @@ namespace {
 
 int gMarker = -1;
 
-extern "C" void installerHandler(int sig) {
+void installerHandler(int sig) {
   (void)!::write(gMarker, "R", 1);
   ::signal(sig, SIG_DFL);
   ::raise(sig);
