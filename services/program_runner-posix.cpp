@@ -63,6 +63,40 @@ bool drain(int fd, const std::function<void(std::string_view)>& output) {
   }
 }
 
+// In a group of its own the program is not in the terminal's foreground: a
+// program that still wrote to or set the terminal would be stopped, and the
+// installer would wait for it for ever. While this lives SIGTTOU and SIGTTIN
+// are ignored, and a program started meanwhile keeps them ignored (writes go
+// through, a read of the terminal fails), so it is never stopped.
+class IgnoreTerminalStops {
+ public:
+  IgnoreTerminalStops() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (std::size_t i = 0; i < 2; ++i) saved_ok_[i] = ::sigaction(kSignals[i], &ignore, &saved_[i]) == 0;
+  }
+  ~IgnoreTerminalStops() {
+    for (std::size_t i = 0; i < 2; ++i)
+      if (saved_ok_[i]) ::sigaction(kSignals[i], &saved_[i], nullptr);
+  }
+  IgnoreTerminalStops(const IgnoreTerminalStops&) = delete;
+  IgnoreTerminalStops& operator=(const IgnoreTerminalStops&) = delete;
+
+  // Every signal but these two goes back to its default in the program.
+  static sigset_t defaultedInProgram() {
+    sigset_t set;
+    sigfillset(&set);
+    for (int sig : kSignals) sigdelset(&set, sig);
+    return set;
+  }
+
+ private:
+  static constexpr int kSignals[2] = {SIGTTOU, SIGTTIN};
+  struct sigaction saved_[2] {};
+  bool saved_ok_[2] = {false, false};
+};
+
 int exitCodeOf(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -87,11 +121,10 @@ ProgramRun runHostProgram(const std::filesystem::path& program, const std::strin
   posix_spawn_file_actions_addfchdir_np(&setup.actions, workingFolder);
   posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
   // The installer's own signal handlers and mask are not the child's business.
-  sigset_t all;
+  const sigset_t defaulted = IgnoreTerminalStops::defaultedInProgram();
   sigset_t none;
-  sigfillset(&all);
   sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&setup.attributes, &all);
+  posix_spawnattr_setsigdefault(&setup.attributes, &defaulted);
   posix_spawnattr_setsigmask(&setup.attributes, &none);
   // A group of its own, so that it and whatever it starts can be ended
   // together should the installer be ended while it runs.
@@ -105,7 +138,11 @@ ProgramRun runHostProgram(const std::filesystem::path& program, const std::strin
   argv.push_back(nullptr);
   pid_t pid = -1;
   ProgramEnding ending;
-  int error = ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+  int error = 0;
+  {
+    IgnoreTerminalStops noStops;
+    error = ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+  }
   ending.started(error == 0 ? pid : 0);
   writeEnd.reset();
   if (error != 0) return {false, error, 0};

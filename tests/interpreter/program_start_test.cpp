@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -94,6 +95,25 @@ TEST_F(ProgramStartTest, RunsInTheDosCurrentDirectoryWithNoInput) {
   EXPECT_EQ(console_.rowText(1).substr(0, 10), "/dev/null ");
   EXPECT_NE(console_.rowText(2).find("PROBE.EXE 0"), std::string::npos) << console_.rowText(2);
   EXPECT_EQ(interpreter_->lastExitCode(), 3);
+}
+
+// The program runs in a process group of its own, out of the terminal's
+// foreground; it starts with the terminal's stop signals ignored so that
+// touching the terminal can never stop it (and the installer with it).
+TEST_F(ProgramStartTest, RunsInItsOwnGroupAndIsNeverStoppedByTheTerminal) {
+  script("GROUP.COM", "echo $$ $(cut -d' ' -f5 /proc/$$/stat) $(grep SigIgn /proc/$$/status | cut -f2)");
+  run("GROUP");
+  std::istringstream shown(console_.rowText(1));
+  long pid = 0, group = 0;
+  std::string ignored;
+  shown >> pid >> group >> ignored;
+  EXPECT_GT(pid, 0);
+  EXPECT_EQ(group, pid);
+  EXPECT_NE(group, static_cast<long>(::getpgrp()));
+  const unsigned long long mask = std::stoull(ignored, nullptr, 16);
+  const unsigned long long stops = (1ULL << (SIGTTIN - 1)) | (1ULL << (SIGTTOU - 1));
+  EXPECT_EQ(mask & stops, stops) << ignored;
+  EXPECT_EQ(mask & (1ULL << (SIGTERM - 1)), 0u) << ignored;  // everything else at its default
 }
 
 TEST_F(ProgramStartTest, DoesNotWaitForWhatTheProgramLeftRunning) {
