@@ -106,7 +106,8 @@ class DosMachine : public MachineStatus {
   // the disk's root one visible directory at a time and following no
   // symbolic link: a folder swapped for a link since it was located ends the
   // walk instead of leading off the drive. Invalid when the walk fails.
-  // Every file operation acts through such a descriptor, never a host path.
+  // Listing, deletion, making directories, COPY and the working directory
+  // of a started program act through such descriptors, not host paths.
   UniqueFd openFolder(char letter, const std::vector<std::string>& dirs) const;
 
   // Free bytes of the file system under the drive's disk folder.
