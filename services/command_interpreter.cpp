@@ -65,7 +65,8 @@ void CommandInterpreter::execute(std::string_view line) {
     return runCopyCommand(machine_, console_, std::vector<std::string>(words.begin() + 1, words.end()));
   }
   std::vector<std::string> arguments(words.begin() + 1, words.end());
-  if (std::optional<int> code = startProgram(machine_, console_, words[0], arguments)) lastExitCode_ = *code;
+  std::optional<int> code = startProgram(machine_, console_, words[0], arguments);
+  lastExitCode_ = code ? *code : kNotStarted;
 }
 
 void CommandInterpreter::run(std::string_view line) {

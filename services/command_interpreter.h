@@ -19,9 +19,12 @@ class CommandInterpreter {
   // where it stood before the command.
   void run(std::string_view line);
 
-  // The exit code of the last program that run() started (DOS's ERRORLEVEL);
-  // 0 before any. A program that could not be started leaves it unchanged.
+  // The outcome of the last program command run() ran (DOS's ERRORLEVEL): the
+  // program's exit code, or kNotStarted when no program could be started, so
+  // that a caller never takes a program that did not run for one that
+  // succeeded. 0 before any; drive switches and COPY leave it as it is.
   int lastExitCode() const { return lastExitCode_; }
+  static constexpr int kNotStarted = 1;
 
  private:
   void execute(std::string_view line);

@@ -33,9 +33,10 @@ class DiskServices {
   virtual ServiceResult deleteFiles(std::string_view pattern) = 0;
   virtual ServiceResult makeDirectory(std::string_view name) = 0;
   virtual ServiceResult changeDirectory(std::string_view name) = 0;
-  // The exit code of the last program that runCommand started (DOS's
-  // ERRORLEVEL); 0 before any. A self-extracting archive that fails returns
-  // non-zero, which lets the installer tell a failed expansion from success.
+  // The outcome of the last program that runCommand was asked to start (DOS's
+  // ERRORLEVEL): its exit code, or non-zero when it could not be started; 0
+  // before any. A self-extracting archive that fails returns non-zero, which
+  // lets the installer tell a failed expansion from success.
   virtual int errorLevel() const = 0;
 };
 

@@ -207,5 +207,18 @@ TEST(Extraction, ArchiveThatFailsEndsTheRun) {
   }
 }
 
+// An archive that arrived but cannot be started (here: no execute bit) has
+// expanded nothing either: the run must not end on the completion screen.
+TEST(Extraction, ArchiveThatCannotStartEndsTheRun) {
+  Target t;
+  fs::permissions(t.dir / "QUENVIS1.EXE", fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                  fs::perm_options::remove);
+  const RunResult r = t.run();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(archivesRun(t.log), (std::vector<std::string>{"QUENVIS3", "QUENVIS2"}));
+  EXPECT_TRUE(fs::exists(t.dir / "QUENVIS1.EXE"));
+  EXPECT_TRUE(t.h.screenShows(withFailureAt(with(titlePanel(), {{12, rowWith(9, "Unable to expand QUENVIS1.EXE")}}), 16)));
+}
+
 }  // namespace
 }  // namespace qv::test

@@ -60,6 +60,8 @@ TEST_F(ProgramStartTest, NoProgramOrOneThatCannotRun) {
     console_.clearScreen();
     run(c.line);
     EXPECT_EQ(screenLines(), Lines{c.shown});
+    // A caller that asks how the program ended must not read success.
+    EXPECT_NE(interpreter_->lastExitCode(), 0);
   }
 }
 
