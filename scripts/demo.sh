@@ -28,7 +28,9 @@ fi
 
 scripts/install-deps.sh
 cmake --preset default
-cmake --build --preset default
+# Only the three programs: the tests are scripts/test.sh's business, and
+# building them would keep a new user waiting.
+cmake --build --preset default --target qv-install qv-mkdist qv-sfx
 
 demo="$root/build/demo"
 dist="$demo/distribution"
