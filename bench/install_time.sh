@@ -1,8 +1,8 @@
 #!/bin/bash
 # A whole new installation of the sample from the one-folder distribution in
 # tmux, every key typed ahead at the start. Prints the wall time and the CPU
-# time of the installer itself apart from that of the archives it ran
-# (best of 5); asserts nothing.
+# time of the installer itself apart from that of the archives it ran, and
+# the installer's share of each (best of 5); asserts nothing.
 #
 #   bench/install_time.sh [build-dir]      (default: build)
 set -euo pipefail
@@ -71,10 +71,14 @@ for round in 1 2 3 4 5; do
   read -r wall own children status <"$E2E_TMP/result"
   [ "$status" = 0 ] || e2e_fail "the installation ended with status $status"
   [ -x "$E2E_TMP/c/QV/QV.BAT" ] || e2e_fail "nothing was installed"
-  e2e_tmux kill-server 2>/dev/null || true
+  e2e_stop
   if [ -z "$best_wall" ] || awk "BEGIN { exit !($wall < $best_wall) }"; then
     best_wall=$wall best_own=$own best_children=$children
   fi
 done
 echo "new installation of the sample, one folder, keys typed ahead (best of 5 by wall time):"
 echo "  wall time ${best_wall} s; CPU: installer ${best_own} s, archives it ran ${best_children} s"
+awk -v wall="$best_wall" -v own="$best_own" -v children="$best_children" 'BEGIN {
+  total = own + children
+  printf "  installer CPU / all CPU: %.2f   installer CPU / wall time: %.2f\n",
+    (total > 0 ? own / total : 0), (wall > 0 ? own / wall : 0) }'
