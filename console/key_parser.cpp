@@ -100,6 +100,8 @@ void KeyParser::start(std::uint8_t byte) {
   } else if (byte == 0x7f || byte == 0x08) {
     emitCode(8);  // Backspace, whichever the terminal sends
   } else if (byte == '\r' || byte == '\n') {
+    // LF as well: Enter typed ahead before the screen started went through
+    // the terminal's line mode, which turned its CR into LF.
     emitCode(13);
   } else if (byte == 0) {
     // Ctrl+Space: no key of the PC delivers a lone 0.

@@ -35,6 +35,8 @@ struct Case {
   std::vector<std::string> expected;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
 class KeyTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(KeyTable, DecodesToPcKeys) {
