@@ -41,13 +41,17 @@ TEST(SfxExtract, ExpandsFilesWithContentsAndExecuteBits) {
   std::string big(300000, 'x');  // several blocks of inflated data
   auto archive = packed(t, tools::buildZip({file("QV.BAT", "#!/bin/sh\n", true),
                                             file("QVDATA.DBF", big),
-                                            file("EMPTY.TXT", "")}));
+                                            file("EMPTY.TXT", ""),
+                                            {"SUB/", {}, true, false},
+                                            file("SUB/NOTES.TXT", "notes")}));
   std::string log;
   auto r = extract(archive, t / "out", &log);
   ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(r.filesWritten, 3);
+  EXPECT_EQ(r.filesWritten, 4);
   EXPECT_EQ(namesIn(t / "out"),
-            (std::vector<std::string>{"EMPTY.TXT", "QV.BAT", "QVDATA.DBF"}));
+            (std::vector<std::string>{"EMPTY.TXT", "QV.BAT", "QVDATA.DBF", "SUB"}));
+  EXPECT_EQ(namesIn(t / "out/SUB"), (std::vector<std::string>{"NOTES.TXT"}));
+  EXPECT_EQ(readText(t / "out/SUB/NOTES.TXT"), "notes");
   EXPECT_EQ(readText(t / "out/QVDATA.DBF"), big);
   EXPECT_EQ(readText(t / "out/EMPTY.TXT"), "");
   EXPECT_TRUE(isExecutable(t / "out/QV.BAT"));
@@ -77,6 +81,18 @@ TEST(SfxExtract, ReplacesOlderFilesAndKeepsOthers) {
   EXPECT_EQ(readText(t / "out/QV.BAT"), "new\n");
   EXPECT_TRUE(isExecutable(t / "out/QV.BAT"));
   EXPECT_EQ(readText(t / "out/CUSTOMER.DBF"), "the user's own\n");
+}
+
+TEST(SfxExtract, ReplacesALinkInAFilesPlaceWithoutWritingThroughIt) {
+  TempFolder t;
+  writeText(t / "outside.txt", "not the archive's\n");
+  fs::create_directory(t / "out");
+  fs::create_symlink(t / "outside.txt", t / "out/QV.BAT");
+  auto archive = packed(t, tools::buildZip({file("QV.BAT", "new\n")}));
+  ASSERT_TRUE(extract(archive, t / "out").ok);
+  EXPECT_FALSE(fs::is_symlink(t / "out/QV.BAT"));
+  EXPECT_EQ(readText(t / "out/QV.BAT"), "new\n");
+  EXPECT_EQ(readText(t / "outside.txt"), "not the archive's\n");
 }
 
 TEST(SfxExtract, ReplacesAReadOnlyFile) {
