@@ -18,18 +18,12 @@ perl -e '
   my $at = $stub + 30 + $n + $e + 2;
   substr($b, $at, 1) = chr(ord(substr($b, $at, 1)) ^ 0x5a);
   seek $f, 0, 0; print $f $b;' "$E2E_TMP/dist/QUENVIS2.EXE" "$(stat -c %s "$QV_BUILD/qv-sfx")"
-mkdir -p "$E2E_TMP/c"
-e2e_start "$E2E_TMP/dist" env DOSDRIVE_A="$E2E_TMP/dist" DOSDRIVE_C="$E2E_TMP/c" "$QV_INSTALL"
-
-inst_opening n
-inst_target
-inst_wait_disk_prompt 2
-e2e_send Enter
-inst_wait_disk_prompt 3
-e2e_send Enter
-inst_manuals
-E2E_TIMEOUT=30 e2e_wait_for "Program installation was ** NOT ** successful"
-e2e_wait_for "Press any key to EXIT"
+inst_new_from_single
+E2E_TIMEOUT=30 e2e_wait_at 23 29 " Press any key to EXIT !! "
+inst_expect_title_panel
+e2e_expect_row 12 9 "Unable to expand QUENVIS2.EXE"
+e2e_expect_row 16 18 " Program installation was ** NOT ** successful "
+e2e_expect_colours 16 18 64 "$HIGHLIGHT"
 e2e_screen | grep -qF "SUCCESSFULLY installed" && e2e_fail "a failed expansion was reported as success"
 e2e_send x
 inst_expect_exit_status 1

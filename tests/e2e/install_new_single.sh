@@ -8,16 +8,7 @@ e2e_init "$1"
 QV_BUILD="$1" QV_SOURCE="$2"
 
 inst_make_dist single
-mkdir -p "$E2E_TMP/c"
-e2e_start "$E2E_TMP/dist" env DOSDRIVE_A="$E2E_TMP/dist" DOSDRIVE_C="$E2E_TMP/c" "$QV_INSTALL"
-
-inst_opening n
-inst_target
-inst_wait_disk_prompt 2
-e2e_send Enter
-inst_wait_disk_prompt 3
-e2e_send Enter
-inst_manuals
+inst_new_from_single
 inst_expect_completion
 
 inst_expect_files "$E2E_TMP/c" QV

@@ -85,6 +85,21 @@ inst_manuals() {
   e2e_send Enter
 }
 
+# A new installation from the one-folder distribution in $E2E_TMP/dist to
+# an empty C:, every question answered with its default, up to and
+# including the manuals question.
+inst_new_from_single() {
+  mkdir -p "$E2E_TMP/c"
+  e2e_start "$E2E_TMP/dist" env DOSDRIVE_A="$E2E_TMP/dist" DOSDRIVE_C="$E2E_TMP/c" "$QV_INSTALL"
+  inst_opening n
+  inst_target
+  inst_wait_disk_prompt 2
+  e2e_send Enter
+  inst_wait_disk_prompt 3
+  e2e_send Enter
+  inst_manuals
+}
+
 # The completion screen, checked row by row; then the key and exit status 0.
 inst_expect_completion() {
   E2E_TIMEOUT=30 e2e_wait_for "Press any key to EXIT"
