@@ -184,9 +184,10 @@ void TerminalConsole::drawStatusLine() {
 void TerminalConsole::drawSizeNotice() {
   wattrset(stdscr, A_NORMAL);
   werase(stdscr);
-  const std::string notice = "Please make this window at least 80 columns wide and 25 rows high (it is " +
-                             std::to_string(COLS) + " x " + std::to_string(LINES) + " now).";
-  mvwaddnstr(stdscr, 0, 0, notice.c_str(), -1);
+  // Two lines, so that an 80-column window does not break a word.
+  const std::string size = "(It is " + std::to_string(COLS) + " x " + std::to_string(LINES) + " now.)";
+  mvwaddstr(stdscr, 0, 0, "Please make this window at least 80 columns wide and 25 rows high.");
+  mvwaddstr(stdscr, getcury(stdscr) + 1, 0, size.c_str());
   curs_set(0);
   leaveok(stdscr, TRUE);
   wrefresh(stdscr);

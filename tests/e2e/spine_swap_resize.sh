@@ -2,7 +2,9 @@
 # Row 26 shows the removable drive's disk and F12 swaps it; a window smaller
 # than 80 x 25 shows only a notice, and the DOS screen comes back, with what
 # happened meanwhile, once the window is large enough again; a run that ends
-# while the window is small gives the terminal back as well.
+# while the window is small gives the terminal back as well. A window that
+# starts too small gets the screen once it fits; at 80 x 25 there is no
+# status line.
 . "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
@@ -41,5 +43,21 @@ e2e_wait_for "Please make this window at least 80 columns wide"
 e2e_send x
 e2e_wait_exit
 [ "$(e2e_exit_status)" = "1" ] || e2e_fail "exit status $(e2e_exit_status), expected 1"
+e2e_expect_terminal_restored
+e2e_stop
+
+# A window of 80 x 24 from the start: only the notice. At 80 x 25 the DOS
+# screen comes, with its row 25 its own: there is no row for the status line.
+e2e_start -r 24 "$E2E_TMP/disk1" env DOSDRIVE_A="$E2E_TMP/disk1:$E2E_TMP/disk2" "$QV_INSTALL"
+e2e_wait_at 2 1 "(It is 80 x 24 now.)"
+e2e_expect_row 1 1 "Please make this window at least 80 columns wide and 25 rows high."
+e2e_tmux resize-window -t "$E2E_TARGET" -x 80 -y 25
+e2e_wait_at 20 10 "You may use the ESCAPE key to exit any time during installation"
+e2e_expect_row 12 18 "Are you using a color monitor  ( Y or N ) [Y] "
+e2e_expect_row 25 1 ""
+e2e_expect_colours 25 1 80 "7 0"
+e2e_send Escape x
+e2e_wait_exit
+[ "$(e2e_exit_status)" = "1" ] || e2e_fail "80 x 25: exit status $(e2e_exit_status), expected 1"
 e2e_expect_terminal_restored
 exit 0
