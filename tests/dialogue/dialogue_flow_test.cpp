@@ -8,7 +8,7 @@ namespace qv::test {
 namespace {
 
 std::map<int, std::string> newTargetScreen() {
-  return withRows(titlePanelRows(), {{9, rowWith(10, kDistributionQuestion + "A:")},
+  return with(titlePanel(), {{9, rowWith(10, kDistributionQuestion + "A:")},
                                      {11, rowWith(10, kNewTargetQuestion)},
                                      {12, rowWith(10, " Press ESC to EXIT ")}});
 }
@@ -16,11 +16,11 @@ std::map<int, std::string> newTargetScreen() {
 // The target drive screen of an upgrade; with a drive chosen, the directory
 // entry under it.
 std::map<int, std::string> upgradeTargetScreen(const std::string& chosen = "") {
-  std::map<int, std::string> rows = withRows(warningBoxRows(), {{9, rowWith(10, kDistributionQuestion + "A:")},
+  std::map<int, std::string> rows = with(warningBox(), {{9, rowWith(10, kDistributionQuestion + "A:")},
                                                                 {11, rowWith(10, kUpgradeTargetQuestion)},
                                                                 {12, rowWith(10, " Press ESC to EXIT ")}});
   if (chosen.empty()) return rows;
-  return withRows(rows, {{12, rowWith(10, " You selected drive " + chosen + " ")},
+  return with(rows, {{12, rowWith(10, " You selected drive " + chosen + " ")},
                          {14, rowWith(10, "Enter DIRECTORY name where the previous version of QV was installed")}});
 }
 
@@ -41,8 +41,8 @@ TEST(DialogueFlow, ReenteringTwiceAsksTargetDirectoryAndConfirmationThreeTimes) 
     c.type("c\\one\r");
   });
   h.atWait(2, [&](SimulatedConsole& c) {
-    EXPECT_TRUE(h.screenShows(withRows(
-        withRows(newTargetScreen(), newAdvice("C:")),
+    EXPECT_TRUE(h.screenShows(with(
+        with(newTargetScreen(), newAdvice("C:")),
         {{12, rowWith(10, " You selected drive C: ")},
          {17, rowWith({{10, kDirectoryLabel}, {47, "\\ONE"}})},
          {19, rowWith(9, " Install Quennoral Vistrak on DRIVE C: in a DIRECTORY named \\ONE ")},
@@ -79,7 +79,7 @@ TEST(DialogueFlow, UpgradeInMonochromeUpToTheConfirmation) {
   h.putArchives();
   h.console().type("n\ry");  // monochrome, continue, upgrade
   h.atWait(1, [&](SimulatedConsole& c) {
-    EXPECT_TRUE(h.screenShows(withRows(warningBoxRows(), {{9, rowWith(10, kDistributionQuestion)}})));
+    EXPECT_TRUE(h.screenShows(with(warningBox(), {{9, rowWith(10, kDistributionQuestion)}})));
     EXPECT_TRUE(regionIs(h, 1, 1, 1, 80, kMonoNormal));
     EXPECT_TRUE(regionIs(h, 2, 1, 7, 11, kMonoNormal));
     EXPECT_TRUE(regionIs(h, 2, 12, 7, 70, kMonoHighlight));
@@ -96,12 +96,12 @@ TEST(DialogueFlow, UpgradeInMonochromeUpToTheConfirmation) {
   });
   h.atWait(3, [&](SimulatedConsole& c) {
     EXPECT_TRUE(h.screenShows(
-        withRows(upgradeTargetScreen("C:"), {{16, rowWith({{10, kDirectoryLabel}, {47, "\\QV" + std::string(22, ' ')}})}})));
+        with(upgradeTargetScreen("C:"), {{16, rowWith({{10, kDirectoryLabel}, {47, "\\QV" + std::string(22, ' ')}})}})));
     EXPECT_TRUE(regionIs(h, 16, 47, 16, 71, kMonoHighlight));
     c.type("old\\qv\r");
   });
   h.atWait(4, [&](SimulatedConsole& c) {
-    EXPECT_TRUE(h.screenShows(withRows(
+    EXPECT_TRUE(h.screenShows(with(
         upgradeTargetScreen("C:"),
         {{16, rowWith({{10, kDirectoryLabel}, {47, "\\OLD"}})},
          {19, rowWith(9, " Previous version was INSTALLED on C: in a DIRECTORY named \\OLD\\QV ")},
@@ -133,7 +133,7 @@ TEST(DialogueFlow, ReenteringAnUpgradeKeepsItAnUpgrade) {
     c.type("d\\prev\r");
   });
   h.atWait(2, [&](SimulatedConsole& c) {
-    EXPECT_TRUE(h.screenShows(withRows(
+    EXPECT_TRUE(h.screenShows(with(
         upgradeTargetScreen("D:"),
         {{16, rowWith({{10, kDirectoryLabel}, {47, "\\PREV"}})},
          {19, rowWith(9, " Previous version was INSTALLED on D: in a DIRECTORY named \\PREV ")},

@@ -36,7 +36,7 @@ TEST(DirectoryName, NewInstallationScreenAndTypingOverTheField) {
   h.state().distDrive = "A:";
   h.console().type("c");
   h.atWait(1, [&](SimulatedConsole& c) {
-    EXPECT_TRUE(h.screenShows(withRows(titlePanelRows(), withRows(newInstallAdvice(), {
+    EXPECT_TRUE(h.screenShows(with(titlePanel(), with(newInstallAdvice(), {
                                                                       {9, rowWith(10, kDistributionQuestion + "A:")},
                                                                       {11, rowWith(10, kNewTargetQuestion)},
                                                                       {12, rowWith(10, " You selected drive C: ")},
@@ -175,14 +175,14 @@ TEST(DirectoryName, LongRefusedEntryStaysBeyondTheFieldWhenThePromptReturns) {
                                       {20, rowWith(1, typed.substr(194, 61))}};
   };
   h.atWait(1, [&](SimulatedConsole& c) {
-    std::map<int, std::string> rows = withRows(newInstallAdvice(), longRows());
+    std::map<int, std::string> rows = with(newInstallAdvice(), longRows());
     rows[22] = rowWith(10, kInvalidNotice);
     EXPECT_TRUE(h.screenShows(rows));
     c.type("k");
   });
   h.atWait(2, [&](SimulatedConsole& c) {
     // The field covers columns 47 to 71 only; the rest of the entry stays.
-    std::map<int, std::string> rows = withRows(newInstallAdvice(), longRows());
+    std::map<int, std::string> rows = with(newInstallAdvice(), longRows());
     rows[17] = rowWith({{10, kDirectoryLabel}, {47, typed.substr(0, 34)}, {47, kField}});
     EXPECT_TRUE(h.screenShows(rows));
     EXPECT_TRUE(regionIs(h, 17, 47, 17, 71, kColourHighlight));

@@ -27,7 +27,7 @@ TEST(DistributionDrive, QuestionScreenAndTheListingOfAFoundArchive) {
   InstallerHarness h;
   h.putArchives();
   h.atWait(1, [&](SimulatedConsole& c) {
-    EXPECT_TRUE(h.screenShows(withRows(titlePanelRows(), {{9, rowWith(10, kDistributionQuestion)}})));
+    EXPECT_TRUE(h.screenShows(with(titlePanel(), {{9, rowWith(10, kDistributionQuestion)}})));
     EXPECT_TRUE(regionIs(h, 9, 1, 9, 71, kColourNormal));
     EXPECT_TRUE(regionIs(h, 9, 72, 9, 72, kColourHighlight));
     EXPECT_TRUE(regionIs(h, 3, 25, 7, 57, kColourHighlight));
@@ -49,7 +49,7 @@ TEST(DistributionDrive, UpgradeShowsTheWarningBox) {
   InstallerHarness h;
   h.putArchives();
   h.atWait(1, [&](SimulatedConsole& c) {
-    EXPECT_TRUE(h.screenShows(withRows(warningBoxRows(), {{9, rowWith(10, kDistributionQuestion)}})));
+    EXPECT_TRUE(h.screenShows(with(warningBox(), {{9, rowWith(10, kDistributionQuestion)}})));
     EXPECT_TRUE(regionIs(h, 2, 12, 7, 70, kColourHighlight));
     c.type("a");
   });
@@ -82,7 +82,7 @@ TEST(DistributionDrive, EscapeEndsAtOnceWithoutLookingAtTheDisk) {
   h.console().type("\x1b");
   h.atWait(1, [&](SimulatedConsole& c) {
     // No listing and no report: the archive is not even there.
-    EXPECT_TRUE(h.screenShows(withRows(titlePanelRows(), {{9, rowWith(10, kDistributionQuestion)},
+    EXPECT_TRUE(h.screenShows(with(titlePanel(), {{9, rowWith(10, kDistributionQuestion)},
                                                           {14, rowWith(18, kFailureLine)},
                                                           {22, rowWith(28, kBannerTop)},
                                                           {23, rowWith(29, kBannerBottom)}})));
@@ -112,7 +112,7 @@ TEST(DistributionDrive, MissingFirstArchiveIsReportedAlikeForEveryCause) {
     h.console().type(k.keys);
     h.atWait(1, [&](SimulatedConsole& c) {
       EXPECT_TRUE(h.screenShows(
-          withRows(withRows(titlePanelRows(), {{9, rowWith(10, kDistributionQuestion)}}), unableToLocate(k.drive))));
+          with(with(titlePanel(), {{9, rowWith(10, kDistributionQuestion)}}), unableToLocate(k.drive))));
       EXPECT_TRUE(regionIs(h, 12, 1, 15, 80, kColourNormal));
       EXPECT_TRUE(regionIs(h, 16, 18, 16, 64, kColourHighlight));
       c.type("\r");

@@ -19,7 +19,7 @@ std::map<int, std::string> firstScreen() {
 }
 
 std::map<int, std::string> compressionNotice() {
-  return withRows(titlePanelRows(),
+  return with(titlePanel(),
                   {{10, rowWith(8, " Quennoral Vistrak is distributed in compressed format.  After QV ")},
                    {11, rowWith(8, " has been  expanded by the install  process, it will occupy aprox ")},
                    {12, rowWith(8, " 1.8 MB of disk space.  When the program is running, it will NEED ")},
@@ -52,7 +52,7 @@ TEST(OpeningScreens, FirstScreenInStartColoursAndEscapeEndsTheRunOverIt) {
     c.pressEscape();
   });
   h.atWait(2, [&](SimulatedConsole& c) {
-    EXPECT_TRUE(h.screenShows(withRows(firstScreen(), {{14, rowWith(18, kFailureLine)},
+    EXPECT_TRUE(h.screenShows(with(firstScreen(), {{14, rowWith(18, kFailureLine)},
                                                        {22, rowWith(28, kBannerTop)},
                                                        {23, rowWith(29, kBannerBottom)}})));
     EXPECT_TRUE(regionIs(h, 14, 18, 14, 64, kMonoHighlight));
@@ -83,7 +83,7 @@ TEST(OpeningScreens, NewInstallationInColourWithoutExpandedCopy) {
   });
   h.atWait(3, [&](SimulatedConsole& c) {
     // Return is not echoed: the continue cell keeps its highlighted blank.
-    EXPECT_TRUE(h.screenShows(withRows(compressionNotice(), {{19, rowWith(9, kUpgradeQuestion)}})));
+    EXPECT_TRUE(h.screenShows(with(compressionNotice(), {{19, rowWith(9, kUpgradeQuestion)}})));
     EXPECT_TRUE(regionIs(h, 17, 63, 17, 63, kColourHighlight));
     EXPECT_TRUE(regionIs(h, 19, 9, 19, 71, kColourNormal));
     EXPECT_TRUE(regionIs(h, 19, 72, 19, 72, kColourHighlight));
@@ -102,13 +102,13 @@ TEST(OpeningScreens, ExpandedCopyShowsTheNoticeAndYesStillContinues) {
   InstallerHarness::writeFile(h.driveFolder('A') / "QVCONVRT.FXP", "expanded");
   h.console().type("\r");
   h.atWait(1, [&](SimulatedConsole& c) {
-    EXPECT_TRUE(h.screenShows(withRows(compressionNotice(), expandedCopyNotice())));
+    EXPECT_TRUE(h.screenShows(with(compressionNotice(), expandedCopyNotice())));
     EXPECT_TRUE(regionIs(h, 19, 1, 23, 80, kColourNormal));
     c.type("y");
   });
   h.atWait(2, [&](SimulatedConsole& c) {
     // The notice is gone before the upgrade question; the y is echoed.
-    EXPECT_TRUE(h.screenShows(withRows(compressionNotice(), {{17, rowWith({{8, kContinueQuestion}, {63, "y"}})},
+    EXPECT_TRUE(h.screenShows(with(compressionNotice(), {{17, rowWith({{8, kContinueQuestion}, {63, "y"}})},
                                                              {19, rowWith(9, kUpgradeQuestion)}})));
     EXPECT_TRUE(regionIs(h, 17, 63, 17, 63, kColourNormal));
     c.type("n");
@@ -127,7 +127,7 @@ TEST(OpeningScreens, ProbeOfADriveThatDoesNotAnswerShowsTheNotice) {
     c.pressReturn();
   });
   h.atWait(2, [&](SimulatedConsole& c) {
-    EXPECT_TRUE(h.screenShows(withRows(compressionNotice(), expandedCopyNotice())));
+    EXPECT_TRUE(h.screenShows(with(compressionNotice(), expandedCopyNotice())));
     c.type("\r\r");
   });
   EXPECT_TRUE(runOpening(h).returned());
@@ -140,7 +140,7 @@ TEST(OpeningScreens, NoToContinueEndsOnRow19AfterTheNoticeIsBlanked) {
   InstallerHarness::writeFile(h.driveFolder('A') / "QVCONVRT.FXP", "expanded");
   h.console().type("\rN");
   h.atWait(1, [&](SimulatedConsole& c) {
-    EXPECT_TRUE(h.screenShows(withRows(compressionNotice(), {{17, rowWith({{8, kContinueQuestion}, {63, "N"}})},
+    EXPECT_TRUE(h.screenShows(with(compressionNotice(), {{17, rowWith({{8, kContinueQuestion}, {63, "N"}})},
                                                              {19, rowWith(18, kFailureLine)},
                                                              {22, rowWith(28, kBannerTop)},
                                                              {23, rowWith(29, kBannerBottom)}})));

@@ -14,7 +14,7 @@ RunResult runTarget(InstallerHarness& h, bool upgrading, int textBg = 1) {
 }
 
 std::map<int, std::string> targetScreen(const std::map<int, std::string>& panel, const std::string& question) {
-  return withRows(panel, {{9, rowWith(10, kDistributionQuestion + "A:")},
+  return with(panel, {{9, rowWith(10, kDistributionQuestion + "A:")},
                           {11, rowWith(10, question)},
                           {12, rowWith(10, " Press ESC to EXIT ")}});
 }
@@ -24,7 +24,7 @@ TEST(TargetDrive, NewInstallationScreenAndTheDriveSwitchesThatFollow) {
   h.addDrive('D');
   h.setHostCwd(h.driveFolder('C'));  // the run started on C:
   h.atWait(1, [&](SimulatedConsole& c) {
-    EXPECT_TRUE(h.screenShows(targetScreen(titlePanelRows(), kNewTargetQuestion)));
+    EXPECT_TRUE(h.screenShows(targetScreen(titlePanel(), kNewTargetQuestion)));
     EXPECT_TRUE(regionIs(h, 8, 1, 11, 71, kColourNormal));
     EXPECT_TRUE(regionIs(h, 3, 25, 7, 57, kColourHighlight));
     EXPECT_TRUE(regionIs(h, 11, 72, 11, 72, kColourHighlight));
@@ -38,7 +38,7 @@ TEST(TargetDrive, NewInstallationScreenAndTheDriveSwitchesThatFollow) {
   EXPECT_EQ(h.state().indent, std::string(9, ' '));
   // Both switches ran quietly: the distribution drive is current again.
   EXPECT_EQ(h.machine().currentDrive(), 'A');
-  EXPECT_TRUE(h.screenShows(withRows(targetScreen(titlePanelRows(), kNewTargetQuestion),
+  EXPECT_TRUE(h.screenShows(with(targetScreen(titlePanel(), kNewTargetQuestion),
                                      {{12, rowWith(10, " You selected drive D: ")}})));
   EXPECT_TRUE(regionIs(h, 12, 10, 12, 32, kColourHighlight));
   EXPECT_TRUE(regionIs(h, 12, 33, 12, 80, kColourNormal));
@@ -60,7 +60,7 @@ TEST(TargetDrive, UpgradeAsksForTheEarlierVersionAndSwitchesNothing) {
   InstallerHarness h;
   h.setHostCwd(h.driveFolder('C'));
   h.atWait(1, [&](SimulatedConsole& c) {
-    EXPECT_TRUE(h.screenShows(targetScreen(warningBoxRows(), kUpgradeTargetQuestion)));
+    EXPECT_TRUE(h.screenShows(targetScreen(warningBox(), kUpgradeTargetQuestion)));
     EXPECT_TRUE(regionIs(h, 2, 12, 7, 70, kMonoHighlight));
     EXPECT_TRUE(regionIs(h, 12, 10, 12, 28, kMonoHighlight));
     EXPECT_TRUE(regionIs(h, 11, 72, 11, 72, kMonoHighlight));
@@ -69,7 +69,7 @@ TEST(TargetDrive, UpgradeAsksForTheEarlierVersionAndSwitchesNothing) {
   EXPECT_TRUE(runTarget(h, true, 0).returned());
   EXPECT_EQ(h.state().targetDrive, "G:");
   EXPECT_EQ(h.machine().currentDrive(), 'C');
-  EXPECT_TRUE(h.screenShows(withRows(targetScreen(warningBoxRows(), kUpgradeTargetQuestion),
+  EXPECT_TRUE(h.screenShows(with(targetScreen(warningBox(), kUpgradeTargetQuestion),
                                      {{12, rowWith(10, " You selected drive G: ")}})));
 }
 

@@ -19,6 +19,7 @@
 #include "flow/copy_destination.h"
 #include "flow/install_state.h"
 #include "flow/steps.h"
+#include "tests/support/expected_screens.h"
 #include "tests/support/installer_harness.h"
 
 namespace qv::test {
@@ -28,39 +29,6 @@ namespace fs = std::filesystem;
 // Colours of the run: normal text 7 on 1, highlight 1 on 7.
 constexpr int kFg = 7;
 constexpr int kBg = 1;
-
-inline const std::string kFailureLine = " Program installation was ** NOT ** successful ";
-inline const std::string kBannerTop = " --==> END OF INSTALL <==-- ";
-inline const std::string kBannerBottom = " Press any key to EXIT !! ";
-
-using Rows = std::map<int, std::string>;
-
-// The title panel of a new installation, rows 3 to 7.
-inline Rows titlePanel() {
-  const std::string blank(33, ' ');
-  return {{3, rowWith(25, blank)},
-          {4, rowWith(25, "       QUENNORAL  VISTRAK        ")},
-          {5, rowWith(25, blank)},
-          {6, rowWith(25, "      INSTALLATION PROGRAM       ")},
-          {7, rowWith(25, blank)}};
-}
-
-// The upgrade warning box, rows 2 to 7.
-inline Rows warningBox() {
-  const std::string rule(55, '\xCD');
-  return {{2, rowWith(12, " \xC9" + rule + "\xBB ")},
-          {3, rowWith(12, " \xBA                  ****  WARNING  ****                  \xBA ")},
-          {4, rowWith(12, " \xBA   YOU ARE  USING  INSTALL TO UPGRADE FROM AN EARLIER  \xBA ")},
-          {5, rowWith(12, " \xBA   VERSION OF QUENNORAL VISTRAK  (Ver 2.x OR Ver 3.x)  \xBA ")},
-          {6, rowWith(12, " \xBA   New users should ANSWER NO to the UPGRADE question  \xBA ")},
-          {7, rowWith(12, " \xC8" + rule + "\xBC ")}};
-}
-
-// Rows over others: later ones win.
-inline Rows with(Rows base, const Rows& more) {
-  for (const auto& [row, text] : more) base[row] = text;
-  return base;
-}
 
 // All 25 rows: the given ones, blanks elsewhere.
 inline Rows fullScreen(const Rows& rows) {
