@@ -44,7 +44,9 @@ e2e_init() {
     echo "SKIP: tmux is not installed" >&2
     exit 77
   fi
-  QV_INSTALL="${1:?the build directory is the first argument}/qv-install"
+  local build
+  build="$(cd "${1:?the build directory is the first argument}" && pwd)" || e2e_fail "no build directory $1"
+  QV_INSTALL="$build/qv-install"
   [ -x "$QV_INSTALL" ] || e2e_fail "no program at $QV_INSTALL"
   E2E_TMP="$(mktemp -d "${TMPDIR:-/tmp}/qv-e2e.XXXXXX")"
   trap e2e_cleanup EXIT
