@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "services/ignored_signals-posix.h"
 #include "services/unique_fd-posix.h"
 
 namespace qv {
@@ -20,27 +21,6 @@ namespace {
 constexpr std::size_t kChunk = 128 * 1024;
 
 bool isSpaceError(int error) { return error == ENOSPC || error == EFBIG || error == EDQUOT; }
-
-// A size limit (RLIMIT_FSIZE) would kill the process with SIGXFSZ; while this
-// lives, the write fails with EFBIG instead and the copy reports a full disk.
-class IgnoreFileSizeSignal {
- public:
-  IgnoreFileSizeSignal() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    saved_ok_ = ::sigaction(SIGXFSZ, &ignore, &saved_) == 0;
-  }
-  ~IgnoreFileSizeSignal() {
-    if (saved_ok_) ::sigaction(SIGXFSZ, &saved_, nullptr);
-  }
-  IgnoreFileSizeSignal(const IgnoreFileSizeSignal&) = delete;
-  IgnoreFileSizeSignal& operator=(const IgnoreFileSizeSignal&) = delete;
-
- private:
-  struct sigaction saved_ {};
-  bool saved_ok_ = false;
-};
 
 // Writes all of `size` bytes from `data`, retrying short writes.
 int writeAll(int fd, const char* data, std::size_t size) {
@@ -134,7 +114,9 @@ CopyResult copyHostFile(int sourceFolder, const std::string& sourceName, int des
 
   CopyResult result;
   {
-    IgnoreFileSizeSignal guard;
+    // A size limit (RLIMIT_FSIZE) would kill the process with SIGXFSZ; ignored,
+    // the write fails with EFBIG instead and the copy reports a full disk.
+    IgnoredSignals guard({SIGXFSZ});
     result = copyData(in.get(), out.get(), info.st_size);
   }
   // The permission bits only: a set-user-ID or set-group-ID bit from a

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "services/ignored_signals-posix.h"
 #include "services/program_ending-posix.h"
 #include "services/unique_fd-posix.h"
 
@@ -65,37 +66,18 @@ bool drain(int fd, const std::function<void(std::string_view)>& output) {
 
 // In a group of its own the program is not in the terminal's foreground: a
 // program that still wrote to or set the terminal would be stopped, and the
-// installer would wait for it for ever. While this lives SIGTTOU and SIGTTIN
-// are ignored, and a program started meanwhile keeps them ignored (writes go
-// through, a read of the terminal fails), so it is never stopped.
-class IgnoreTerminalStops {
- public:
-  IgnoreTerminalStops() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    for (std::size_t i = 0; i < 2; ++i) saved_ok_[i] = ::sigaction(kSignals[i], &ignore, &saved_[i]) == 0;
-  }
-  ~IgnoreTerminalStops() {
-    for (std::size_t i = 0; i < 2; ++i)
-      if (saved_ok_[i]) ::sigaction(kSignals[i], &saved_[i], nullptr);
-  }
-  IgnoreTerminalStops(const IgnoreTerminalStops&) = delete;
-  IgnoreTerminalStops& operator=(const IgnoreTerminalStops&) = delete;
+// installer would wait for it for ever. While the program starts SIGTTOU and
+// SIGTTIN are ignored, and the program keeps them ignored (writes go through,
+// a read of the terminal fails), so it is never stopped.
+constexpr int kTerminalStops[2] = {SIGTTOU, SIGTTIN};
 
-  // Every signal but these two goes back to its default in the program.
-  static sigset_t defaultedInProgram() {
-    sigset_t set;
-    sigfillset(&set);
-    for (int sig : kSignals) sigdelset(&set, sig);
-    return set;
-  }
-
- private:
-  static constexpr int kSignals[2] = {SIGTTOU, SIGTTIN};
-  struct sigaction saved_[2] {};
-  bool saved_ok_[2] = {false, false};
-};
+// Every signal but the terminal's stops goes back to its default in the program.
+sigset_t defaultedInProgram() {
+  sigset_t set;
+  sigfillset(&set);
+  for (int sig : kTerminalStops) sigdelset(&set, sig);
+  return set;
+}
 
 int exitCodeOf(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -121,7 +103,7 @@ ProgramRun runHostProgram(const std::filesystem::path& program, const std::strin
   posix_spawn_file_actions_addfchdir_np(&setup.actions, workingFolder);
   posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
   // The installer's own signal handlers and mask are not the child's business.
-  const sigset_t defaulted = IgnoreTerminalStops::defaultedInProgram();
+  const sigset_t defaulted = defaultedInProgram();
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&setup.attributes, &defaulted);
@@ -140,7 +122,7 @@ ProgramRun runHostProgram(const std::filesystem::path& program, const std::strin
   ProgramEnding ending;
   int error = 0;
   {
-    IgnoreTerminalStops noStops;
+    IgnoredSignals noStops({kTerminalStops[0], kTerminalStops[1]});
     error = ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
   }
   ending.started(error == 0 ? pid : 0);
