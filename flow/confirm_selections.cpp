@@ -7,12 +7,6 @@
 
 namespace qv {
 
-namespace {
-
-bool isNo(std::uint8_t code) { return code == 'N' || code == 'n'; }
-
-}  // namespace
-
 StepOutcome confirmSelections(InstallState& state, Console& console) {
   // The field shows the first level only; the summary the whole name.
   blankRows(console, state.dirPromptRow, 47, 25, 1);
@@ -32,13 +26,13 @@ StepOutcome confirmSelections(InstallState& state, Console& console) {
   console.moveCursor(21, 58);
   askYesNo(state, console);
   echoAnswer(console, 21, 58, state.lastKey);
-  if (!isNo(state.lastKey)) return StepOutcome::Continue;
+  if (!answeredNo(state)) return StepOutcome::Continue;
 
   printAt(console, 22, 10, "Do you want to re-enter the information ( Y or N ) [Y] ");
   console.moveCursor(22, 65);
   askYesNo(state, console);
   echoAnswer(console, 22, 65, state.lastKey);
-  if (isNo(state.lastKey)) reportFailure(state, console, 23, 18);
+  if (answeredNo(state)) reportFailure(state, console, 23, 18);
   return StepOutcome::BackToTargetDrive;
 }
 

@@ -20,7 +20,7 @@ void offerManuals(InstallState& state, Console& console, DiskServices& disk) {
   printAt(console, 22, 10, "Transfer AND expand the instruction manuals  ( Y or N ) [Y] ");
   console.moveCursor(22, 71);
   askYesNo(state, console);
-  if (state.lastKey == 'N' || state.lastKey == 'n') return;
+  if (answeredNo(state)) return;
 
   console.moveCursor(20, 1);
   // Missing, behind an open door or unreadable: the manuals cannot be had.

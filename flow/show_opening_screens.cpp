@@ -11,8 +11,6 @@ namespace qv {
 
 namespace {
 
-bool isNo(std::uint8_t code) { return code == 'N' || code == 'n'; }
-
 void askColourMonitor(InstallState& state, Console& console) {
   // Written before any colour is set: the text mode's own 7 on 0.
   printAt(console, 15, 18, "A default response is shown in the [ ] brackets");
@@ -23,7 +21,7 @@ void askColourMonitor(InstallState& state, Console& console) {
   console.moveCursor(12, 64);
   state.lastKey = 0;
   askYesNo(state, console);
-  state.textBg = isNo(state.lastKey) ? 0 : 1;
+  state.textBg = answeredNo(state) ? 0 : 1;
 }
 
 void showCompressionNotice(Console& console) {
@@ -78,14 +76,14 @@ void showOpeningScreens(InstallState& state, Console& console, DiskServices& dis
   askYesNo(state, console);
   echoAnswer(console, 17, 63, state.lastKey);
   blankRows(console, 19, 1, 77, 5);
-  if (isNo(state.lastKey)) reportFailure(state, console, 19, 18);
+  if (answeredNo(state)) reportFailure(state, console, 19, 18);
 
   state.upgrading = false;
   printAt(console, 19, 9, "Are you UPGRADING from an EARLIER version of QV ( Y or N ) [N] ");
   console.moveCursor(19, 72);
   state.lastKey = 0;
   askYesNo(state, console);
-  state.upgrading = state.lastKey == 'Y' || state.lastKey == 'y';
+  state.upgrading = answeredYes(state);
 }
 
 }  // namespace qv
