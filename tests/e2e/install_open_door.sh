@@ -7,10 +7,7 @@
 e2e_init "$1"
 QV_BUILD="$1" QV_SOURCE="$2"
 
-inst_make_dist disks
-d="$E2E_TMP/dist"
-mkdir -p "$E2E_TMP/c"
-e2e_start "$d/DISK1" env DOSDRIVE_A="$d/DISK1::$d/DISK2:$d/DISK3" DOSDRIVE_C="$E2E_TMP/c" "$QV_INSTALL"
+inst_start_from_disks "1::2:3"
 
 inst_opening n
 inst_target

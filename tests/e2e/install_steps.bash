@@ -15,6 +15,22 @@ inst_make_dist() {
     e2e_fail "qv-mkdist failed"
 }
 
+# Builds the three diskettes and starts the installer from disk 1 of a
+# removable drive A: (its stack given as disk numbers, an empty entry for an
+# empty slot: "1:2:3", "1::2:3") with an empty C:.
+inst_start_from_disks() {
+  inst_make_dist disks
+  local stack="" entry first=1
+  IFS=: read -r -a entries <<<"$1"
+  for entry in "${entries[@]}"; do
+    [ $first -eq 1 ] || stack+=":"
+    first=0
+    [ -n "$entry" ] && stack+="$E2E_TMP/dist/DISK$entry"
+  done
+  mkdir -p "$E2E_TMP/c"
+  e2e_start "$E2E_TMP/dist/DISK1" env DOSDRIVE_A="$stack" DOSDRIVE_C="$E2E_TMP/c" "$QV_INSTALL"
+}
+
 # The title panel of a new installation, rows 3 to 7, columns 25 to 57.
 inst_expect_title_panel() {
   e2e_expect_row 4 25 "       QUENNORAL  VISTRAK"
