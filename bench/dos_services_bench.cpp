@@ -71,8 +71,8 @@ int main() {
   const Timing small = measure(2000);
   const Timing large = measure(20000);
   std::printf("%-12s %12s %12s\n", "", "2000 files", "20000 files");
-  std::printf("%-12s %10.2f ms %10.2f ms   ratio %.1f\n", "listFiles", small.listSeconds * 1e3,
-              large.listSeconds * 1e3, large.listSeconds / small.listSeconds);
+  std::printf("%-12s %10.2f ms %10.2f ms   ratio %.1f\n", "listFiles", small.listSeconds * 1e3, large.listSeconds * 1e3,
+              large.listSeconds / small.listSeconds);
   std::printf("%-12s %10.2f ms %10.2f ms   ratio %.1f\n", "deleteFiles", small.deleteSeconds * 1e3,
               large.deleteSeconds * 1e3, large.deleteSeconds / small.deleteSeconds);
 }

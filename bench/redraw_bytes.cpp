@@ -18,8 +18,8 @@
 namespace {
 
 constexpr int kPhases = 5;
-const char* const kPhaseNames[kPhases] = {"start (text mode, blank screen)", "full screen", "one cell", "second full screen",
-                                          "hand back"};
+const char* const kPhaseNames[kPhases] = {"start (text mode, blank screen)", "full screen", "one cell",
+                                          "second full screen", "hand back"};
 
 // Child side: tells the parent a phase is over and waits until it has counted.
 void endPhase(int syncFd, int ackFd) {
@@ -146,8 +146,10 @@ int main() {
   }
 
   std::printf("terminal type %s, 80 x 26\n", std::getenv("TERM"));
-  for (int i = 0; i < kPhases; ++i) std::printf("%-34s %6zu bytes\n", kPhaseNames[i], bytes[static_cast<std::size_t>(i)]);
-  std::printf("full screen / one cell: %.0f\n", static_cast<double>(bytes[1]) / static_cast<double>(bytes[2] ? bytes[2] : 1));
+  for (int i = 0; i < kPhases; ++i)
+    std::printf("%-34s %6zu bytes\n", kPhaseNames[i], bytes[static_cast<std::size_t>(i)]);
+  std::printf("full screen / one cell: %.0f\n",
+              static_cast<double>(bytes[1]) / static_cast<double>(bytes[2] ? bytes[2] : 1));
   double nanoseconds = 0;
   if (read(report[0], &nanoseconds, sizeof nanoseconds) == sizeof nanoseconds)
     std::printf("present() with nothing changed: %.1f ns a call\n", nanoseconds);

@@ -158,8 +158,10 @@ void KeyParser::escapeByte(std::uint8_t byte) {
   if (isFinal(byte)) {
     if (!discarding_) {
       seq_.push_back(static_cast<char>(byte));
-      if (csi) decodeCsi();
-      else decodeSs3();
+      if (csi)
+        decodeCsi();
+      else
+        decodeSs3();
     }
     seq_.clear();
     discarding_ = false;
@@ -191,8 +193,10 @@ void KeyParser::decodeCsi() {
   if (final == '~' || final == '^' || final == '$' || final == '@') {  // rxvt marks modifiers by the final
     if (!hasNumber) return;
     switch (number) {
-      case 1: case 7: emitExtended(scan::kHome); return;
-      case 4: case 8: emitExtended(scan::kEnd); return;
+      case 1:
+      case 7: emitExtended(scan::kHome); return;
+      case 4:
+      case 8: emitExtended(scan::kEnd); return;
       case 2: emitExtended(scan::kInsert); return;
       case 3: emitExtended(scan::kDelete); return;
       case 5: emitExtended(scan::kPageUp); return;
@@ -201,8 +205,10 @@ void KeyParser::decodeCsi() {
       case 24: emitSwap(); return;
       default: break;
     }
-    if (number >= 11 && number <= 15) emitExtended(static_cast<std::uint8_t>(scan::kF1 + number - 11));
-    else if (number >= 17 && number <= 21) emitExtended(static_cast<std::uint8_t>(scan::kF1 + 5 + number - 17));
+    if (number >= 11 && number <= 15)
+      emitExtended(static_cast<std::uint8_t>(scan::kF1 + number - 11));
+    else if (number >= 17 && number <= 21)
+      emitExtended(static_cast<std::uint8_t>(scan::kF1 + 5 + number - 17));
     return;
   }
   if (std::uint8_t s = letterScan(final); s != 0) emitExtended(s);

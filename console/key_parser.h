@@ -52,7 +52,7 @@ class KeyParser {
   void emitExtended(std::uint8_t scan);
   void emitSwap() { ready_.push_back({KeyEvent::Kind::Swap, {}}); }
 
-  std::string seq_;         // an unfinished Escape sequence or UTF-8 character
+  std::string seq_;          // an unfinished Escape sequence or UTF-8 character
   bool discarding_ = false;  // inside an over-long sequence, dropping it to its end
   TimePoint lastByte_{};
   std::deque<KeyEvent> ready_;

@@ -10,9 +10,7 @@ const Cell& ScreenModel::cell(int row, int col) const {
   return cells_[static_cast<std::size_t>((row - 1) * kCols + (col - 1))];
 }
 
-Cell& ScreenModel::at(int row, int col) {
-  return cells_[static_cast<std::size_t>((row - 1) * kCols + (col - 1))];
-}
+Cell& ScreenModel::at(int row, int col) { return cells_[static_cast<std::size_t>((row - 1) * kCols + (col - 1))]; }
 
 void ScreenModel::reset() {
   fg_ = 7;
@@ -54,8 +52,7 @@ void ScreenModel::endLine() {
   if (row_ >= kScrollRows) {
     // Rows 1..24 move up; row 25 stays where it is.
     std::copy(cells_.begin() + kCols, cells_.begin() + kScrollRows * kCols, cells_.begin());
-    std::fill(cells_.begin() + (kScrollRows - 1) * kCols, cells_.begin() + kScrollRows * kCols,
-              Cell{' ', fg_, bg_});
+    std::fill(cells_.begin() + (kScrollRows - 1) * kCols, cells_.begin() + kScrollRows * kCols, Cell{' ', fg_, bg_});
     row_ = kScrollRows;
   } else {
     ++row_;

@@ -29,7 +29,8 @@ std::string SimulatedConsole::rowText(int row) const { return text(row, 1, Scree
 
 std::string SimulatedConsole::text(int row, int col, int width) const {
   std::string out;
-  for (int c = col; c < col + width && c <= ScreenModel::kCols; ++c) out.push_back(static_cast<char>(screen().cell(row, c).ch));
+  for (int c = col; c < col + width && c <= ScreenModel::kCols; ++c)
+    out.push_back(static_cast<char>(screen().cell(row, c).ch));
   return out;
 }
 

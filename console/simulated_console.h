@@ -32,8 +32,8 @@ class SimulatedConsole : public Console {
   void onIdle(std::function<void(SimulatedConsole&)> handler) { idle_ = std::move(handler); }
 
   // The screen as a user sees it.
-  std::string rowText(int row) const;                       // all 80 columns
-  std::string text(int row, int col, int width) const;      // a part of a row
+  std::string rowText(int row) const;                   // all 80 columns
+  std::string text(int row, int col, int width) const;  // a part of a row
   Cell cellAt(int row, int col) const { return screen().cell(row, col); }
   // True when every cell of the rectangle has these colours.
   bool regionHas(int top, int left, int bottom, int right, int fg, int bg) const;

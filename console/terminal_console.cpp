@@ -102,15 +102,15 @@ void TerminalConsole::startScreen() {
     use_default_colors();
     for (int fg = 0; fg < 8; ++fg)
       for (int bg = 0; bg < 8; ++bg)
-        init_pair(pairOf(static_cast<std::uint8_t>(fg), static_cast<std::uint8_t>(bg)), static_cast<short>(ansiColour(fg)),
-                  static_cast<short>(ansiColour(bg)));
+        init_pair(pairOf(static_cast<std::uint8_t>(fg), static_cast<std::uint8_t>(bg)),
+                  static_cast<short>(ansiColour(fg)), static_cast<short>(ansiColour(bg)));
   }
   curs_set(0);
 
   // What the signal path writes: cancel a half-written sequence, attributes
   // off, cursor on, out of the alternate screen.
-  const std::string restore = "\x18" + capability("sgr0", "\x1b[0m") + capability("cnorm", "\x1b[?25h") +
-                              capability("rmcup", "\x1b[?1049l");
+  const std::string restore =
+      "\x18" + capability("sgr0", "\x1b[0m") + capability("cnorm", "\x1b[?25h") + capability("rmcup", "\x1b[?1049l");
   std::string error;
   if (!guard_.install(restore, error)) {
     stop();
@@ -139,7 +139,8 @@ void TerminalConsole::handBack() {
 
 void TerminalConsole::handleResize() {
   struct winsize size {};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) resizeterm(size.ws_row, size.ws_col);
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+    resizeterm(size.ws_row, size.ws_col);
   tooSmall_ = LINES < ScreenModel::kRows || COLS < ScreenModel::kCols;
   wclear(stdscr);  // the next refresh starts from a blank terminal
   redrawAll_ = true;
@@ -213,8 +214,7 @@ void TerminalConsole::present() {
       shown = cell;
     }
   }
-  if (redrawAll_ || statusDirty_ ||
-      (machineStatus_ != nullptr && machineStatus_->statusLine() != shownStatus_))
+  if (redrawAll_ || statusDirty_ || (machineStatus_ != nullptr && machineStatus_->statusLine() != shownStatus_))
     drawStatusLine();
 
   if (model.cursorVisible()) {
@@ -296,8 +296,9 @@ bool terminalTypeKnown(std::string& error) {
   int status = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) {
     const char* term = std::getenv("TERM");
-    error = term == nullptr || *term == '\0' ? std::string("TERM is not set; set it to the type of this terminal")
-                                              : std::string("the terminal type TERM=") + term + " is unknown; set TERM to a known type";
+    error = term == nullptr || *term == '\0'
+                ? std::string("TERM is not set; set it to the type of this terminal")
+                : std::string("the terminal type TERM=") + term + " is unknown; set TERM to a known type";
     return false;
   }
   del_curterm(cur_term);  // the screen is set up for real in onTextMode

@@ -14,7 +14,9 @@ std::string boxBottomLine(int inner) {
          box::kBottomRight + " ";
 }
 
-std::string boxTextLine(const std::string& text) { return std::string(" ") + box::kVertical + text + box::kVertical + " "; }
+std::string boxTextLine(const std::string& text) {
+  return std::string(" ") + box::kVertical + text + box::kVertical + " ";
+}
 
 void showTitlePanel(const InstallState& state, Console& console) {
   setHighlight(state, console);
@@ -40,10 +42,8 @@ void showTitlePanel(const InstallState& state, Console& console) {
       bool endsLine;
     };
     const Line lines[] = {
-        {blank, false},
-        {"       QUENNORAL  VISTRAK        ", true},
-        {blank, false},
-        {"      INSTALLATION PROGRAM       ", true},
+        {blank, false}, {"       QUENNORAL  VISTRAK        ", true},
+        {blank, false}, {"      INSTALLATION PROGRAM       ", true},
         {blank, false},
     };
     int row = 3;

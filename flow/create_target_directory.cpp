@@ -42,12 +42,9 @@ StepOutcome createTargetDirectory(InstallState& state, Console& console, DiskSer
   }
 
   switch (state.menuChoice) {
-    case '1':
-      return StepOutcome::BackToTargetDrive;
-    case '3':
-      reportFailure(state, console, 18, 18);
-    default:
-      return StepOutcome::Continue;
+    case '1': return StepOutcome::BackToTargetDrive;
+    case '3': reportFailure(state, console, 18, 18);
+    default: return StepOutcome::Continue;
   }
 }
 

@@ -20,7 +20,8 @@ void showAdvice(InstallState& state, Console& console) {
   }
   state.dirPromptRow = 17;
   printAt(console, 13, 10, "For file organization, I recommend the program be installed in");
-  printPieces(console, {state.indent, "its own subdirectory on the ", state.targetDrive, " drive. The default name for the"});
+  printPieces(console,
+              {state.indent, "its own subdirectory on the ", state.targetDrive, " drive. The default name for the"});
   printPieces(console, {state.indent, "directory is `\\QV' although you may assign any name you desire"});
   printPieces(console, {state.indent, "Directory name examples:      \\QV  or  \\MONEY\\QV  or  \\ANYNAME"});
 }

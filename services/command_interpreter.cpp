@@ -45,8 +45,7 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-CommandInterpreter::CommandInterpreter(DosMachine& machine, Console& console)
-    : machine_(machine), console_(console) {}
+CommandInterpreter::CommandInterpreter(DosMachine& machine, Console& console) : machine_(machine), console_(console) {}
 
 void CommandInterpreter::switchDrive(char letter) {
   char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));

@@ -31,7 +31,7 @@ struct SourceFile {
 struct Sources {
   UniqueFd folder;
   std::vector<SourceFile> files;
-  bool several = false;  // a wildcard or a directory: names are echoed
+  bool several = false;    // a wildcard or a directory: names are echoed
   std::string echoPrefix;  // the source as typed, up to its file name
 };
 
@@ -118,16 +118,13 @@ class CopyRun {
   // when it was located.
   bool reportFault(const DosLocation& where, const std::string& typed, Side side) {
     switch (where.fault) {
-      case DosFault::None:
-        return false;
-      case DosFault::NoSuchDrive:
-        message::printLine(console_, message::kInvalidDrive);
-        return true;
+      case DosFault::None: return false;
+      case DosFault::NoSuchDrive: message::printLine(console_, message::kInvalidDrive); return true;
       case DosFault::NotReady: {
         // Nobody is asked to retry: the command ends here.
         const char drive = driveOf(machine_, where, typed);
-        message::printLine(console_, side == Side::Source ? message::notReadyReading(drive)
-                                                          : message::notReadyWriting(drive));
+        message::printLine(console_,
+                           side == Side::Source ? message::notReadyReading(drive) : message::notReadyWriting(drive));
         return true;
       }
       case DosFault::PathNotFound:
@@ -137,8 +134,7 @@ class CopyRun {
         fail(message::kPathNotFound);
         return true;
       case DosFault::InvalidName:
-        fail(side == Side::Source ? std::string(message::kFileNotFound) + typed
-                                  : std::string(message::kCreationError));
+        fail(side == Side::Source ? std::string(message::kFileNotFound) + typed : std::string(message::kCreationError));
         return true;
     }
     return true;
@@ -188,7 +184,8 @@ class CopyRun {
     if (reportFault(where, text, Side::Destination)) return std::nullopt;
 
     Destination target{where.drive != 0 ? where.drive : driveOf(machine_, where, text),
-                       machine_.openFolder(where.drive, where.dirs), {}};
+                       machine_.openFolder(where.drive, where.dirs),
+                       {}};
     if (!target.folder.valid()) {
       fail(message::kPathNotFound);
       return std::nullopt;
@@ -260,11 +257,8 @@ class CopyRun {
     }
     CopyResult result = copyHostFile(sourceFolder, file.hostName, folder, destination);
     switch (result.outcome) {
-      case CopyOutcome::Copied:
-        return true;
-      case CopyOutcome::DiskFull:
-        fail(message::kDiskFull);
-        return false;
+      case CopyOutcome::Copied: return true;
+      case CopyOutcome::DiskFull: fail(message::kDiskFull); return false;
       case CopyOutcome::SourceUnreadable:
         if (result.error == EACCES || result.error == EPERM) {
           fail(message::kAccessDenied);

@@ -119,8 +119,7 @@ ServiceResult DosDiskServices::makeDirectory(std::string_view name) {
   if (!loc.ok() || loc.name.empty() || loc.wildcard || loc.fullText().size() > kMaxDirectoryText)
     return ServiceError::CannotCreateDirectory;
   const UniqueFd folder = machine_.openFolder(loc.drive, loc.dirs);
-  if (!folder.valid() || findDosEntryAt(folder.get(), loc.name) ||
-      mkdirat(folder.get(), loc.name.c_str(), 0777) != 0)
+  if (!folder.valid() || findDosEntryAt(folder.get(), loc.name) || mkdirat(folder.get(), loc.name.c_str(), 0777) != 0)
     return ServiceError::CannotCreateDirectory;
   return std::nullopt;
 }

@@ -73,8 +73,7 @@ std::vector<DosEntry> readOpenFolder(DIR* opened, bool* readable) {
     else if (betterClaim(candidate, entries[slot->second]))
       entries[slot->second] = std::move(candidate);
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const DosEntry& a, const DosEntry& b) { return a.dosName < b.dosName; });
+  std::sort(entries.begin(), entries.end(), [](const DosEntry& a, const DosEntry& b) { return a.dosName < b.dosName; });
   return entries;
 }
 

@@ -120,7 +120,8 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, std:
   }
   if (!home) {
     error = "the working directory " + cwd.string() +
-            " is on no DOS drive: start qv-install inside a drive folder, or set a DOSDRIVE_ variable to a folder that holds it";
+            " is on no DOS drive: start qv-install inside a drive folder, or set a DOSDRIVE_ variable to a folder that "
+            "holds it";
     return nullptr;
   }
 
@@ -130,8 +131,8 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, std:
   std::vector<std::string> dirs;
   for (const auto& element : rest) {
     const std::string hostName = element.string();
-    const auto entry = isValidDosName(hostName) ? findDosEntry(host, normaliseDosElement(hostName, false).text)
-                                                : std::nullopt;
+    const auto entry =
+        isValidDosName(hostName) ? findDosEntry(host, normaliseDosElement(hostName, false).text) : std::nullopt;
     if (!entry || !entry->directory || entry->hostName != hostName) {
       error = "the working directory " + cwd.string() + " is not reachable from drive " + home->letter +
               ": (its folder '" + hostName + "' has no DOS 8.3 name): start qv-install in a folder with DOS names";
@@ -141,7 +142,8 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, std:
     host /= hostName;
   }
   if (2 + 1 + joinDirs(dirs).size() > kMaxDirectoryText) {
-    error = "the working directory " + cwd.string() + " is nested too deep for DOS (at most 64 characters below the drive's root)";
+    error = "the working directory " + cwd.string() +
+            " is nested too deep for DOS (at most 64 characters below the drive's root)";
     return nullptr;
   }
   home->cwd = std::move(dirs);

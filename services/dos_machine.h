@@ -47,11 +47,11 @@ enum class DosFault {
 // A DOS path taken apart and found on the host.
 struct DosLocation {
   DosFault fault = DosFault::None;
-  char drive = 0;                     // upper-case letter
-  std::vector<std::string> dirs;      // the folder holding `name`, from the root, DOS names
-  std::filesystem::path hostFolder;   // that folder on the host (exists when ok())
-  std::string name;                   // last element, normalised; empty for "A:", "A:\", "A:\SUB\", "..", "."
-  bool wildcard = false;              // `name` holds * or ?
+  char drive = 0;                    // upper-case letter
+  std::vector<std::string> dirs;     // the folder holding `name`, from the root, DOS names
+  std::filesystem::path hostFolder;  // that folder on the host (exists when ok())
+  std::string name;                  // last element, normalised; empty for "A:", "A:\", "A:\SUB\", "..", "."
+  bool wildcard = false;             // `name` holds * or ?
 
   bool ok() const { return fault == DosFault::None; }
   // "A:\SUB" for the folder, "A:\SUB\NAME.TXT" with the name.

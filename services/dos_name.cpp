@@ -17,8 +17,8 @@ bool allowedInName(char c) {
 // DOS's character devices exist in every directory, whatever extension
 // follows, so no file or directory can carry their names.
 bool isDeviceName(std::string_view name) {
-  for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2",
-                                  "LPT3", "CLOCK$"})
+  for (std::string_view device :
+       {"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"})
     if (name == device) return true;
   return false;
 }

@@ -91,8 +91,7 @@ bool ProgramEnding::hasEnded(pid_t pid) {
   siginfo_t info;
   std::memset(&info, 0, sizeof info);
   int result;
-  while ((result = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT)) < 0 &&
-         errno == EINTR) {
+  while ((result = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT)) < 0 && errno == EINTR) {
   }
   return result < 0 || info.si_pid == pid;  // ECHILD: the system collected it
 }

@@ -88,8 +88,7 @@ int exitCodeOf(int status) {
 }  // namespace
 
 ProgramRun runHostProgram(const std::filesystem::path& program, const std::string& name,
-                          const std::vector<std::string>& arguments,
-                          int workingFolder,
+                          const std::vector<std::string>& arguments, int workingFolder,
                           const std::function<void(std::string_view)>& output) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return {false, errno, 0};

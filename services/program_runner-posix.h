@@ -23,8 +23,7 @@ struct ProgramRun {
 // environment, default signal handling, a process group of its own and no
 // descriptors but the three standard ones.
 ProgramRun runHostProgram(const std::filesystem::path& program, const std::string& name,
-                          const std::vector<std::string>& arguments,
-                          int workingFolder,
+                          const std::vector<std::string>& arguments, int workingFolder,
                           const std::function<void(std::string_view)>& output);
 
 }  // namespace qv

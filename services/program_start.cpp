@@ -29,32 +29,23 @@ std::vector<std::string> candidateNames(const std::string& name) {
 // Prints the message for a location that could not be used; true if any.
 bool reportFault(DosMachine& machine, Console& console, const DosLocation& where) {
   switch (where.fault) {
-    case DosFault::None:
-      return false;
-    case DosFault::NoSuchDrive:
-      message::printLine(console, message::kInvalidDrive);
-      return true;
+    case DosFault::None: return false;
+    case DosFault::NoSuchDrive: message::printLine(console, message::kInvalidDrive); return true;
     case DosFault::NotReady:
       message::printLine(console, message::notReadyReading(where.drive != 0 ? where.drive : machine.currentDrive()));
       return true;
-    default:
-      message::printLine(console, message::kBadCommand);
-      return true;
+    default: message::printLine(console, message::kBadCommand); return true;
   }
 }
 
 std::string_view spawnFailure(int error) {
   switch (error) {
     case EACCES:
-    case EPERM:
-      return message::kAccessDenied;
-    case ENOEXEC:
-      return message::kExeError;
+    case EPERM: return message::kAccessDenied;
+    case ENOEXEC: return message::kExeError;
     case ENOMEM:
-    case E2BIG:
-      return message::kNoMemory;
-    default:
-      return message::kBadCommand;
+    case E2BIG: return message::kNoMemory;
+    default: return message::kBadCommand;
   }
 }
 
@@ -103,10 +94,11 @@ std::optional<int> startProgram(DosMachine& machine, Console& console, std::stri
     return std::nullopt;
   }
   ProgramOutput output(console);
-  ProgramRun run = runHostProgram(program, found->hostName, arguments, workingFolder.get(), [&](std::string_view bytes) {
-    output.write(bytes);
-    console.present();
-  });
+  ProgramRun run =
+      runHostProgram(program, found->hostName, arguments, workingFolder.get(), [&](std::string_view bytes) {
+        output.write(bytes);
+        console.present();
+      });
   output.finish();
   if (!run.started) {
     message::printLine(console, spawnFailure(run.error));

@@ -13,10 +13,9 @@
 namespace qv::tools {
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kReadMeDocuments = {
-    "QV_FILES.DOC", "QV_FEATU.DOC", "QV_READ.ME", "QV_INVOI", "QV_LICEN.DOC"};
-const std::vector<std::string> kArchiveNames = {
-    "QUENVIS1.EXE", "QUENVIS2.EXE", "QUENVIS3.EXE", "MANUALS.EXE"};
+const std::vector<std::string> kReadMeDocuments = {"QV_FILES.DOC", "QV_FEATU.DOC", "QV_READ.ME", "QV_INVOI",
+                                                   "QV_LICEN.DOC"};
+const std::vector<std::string> kArchiveNames = {"QUENVIS1.EXE", "QUENVIS2.EXE", "QUENVIS3.EXE", "MANUALS.EXE"};
 
 namespace {
 
@@ -30,15 +29,13 @@ std::string upper(std::string s) {
 std::vector<char> readWhole(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw DistributionError("cannot read " + path.string());
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
-                          std::istreambuf_iterator<char>());
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) throw DistributionError("cannot read " + path.string());
   return bytes;
 }
 
 bool ownerExecutable(const fs::path& path) {
-  return (fs::status(path).permissions() & fs::perms::owner_exec) !=
-         fs::perms::none;
+  return (fs::status(path).permissions() & fs::perms::owner_exec) != fs::perms::none;
 }
 
 // The entry of `dir` whose name is `dosName` in upper case; empty if none.
@@ -50,16 +47,14 @@ fs::path findByDosName(const fs::path& dir, const std::string& dosName) {
   for (const auto& e : fs::directory_iterator(dir, ec)) {
     if (upper(e.path().filename().string()) != dosName) continue;
     if (!found.empty()) {
-      throw DistributionError("two files in " + dir.string() +
-                              " have the DOS name " + dosName);
+      throw DistributionError("two files in " + dir.string() + " have the DOS name " + dosName);
     }
     found = e.path();
   }
   return found;
 }
 
-void collectInto(const fs::path& folder, const std::string& prefix,
-                 std::vector<ZipMember>& out) {
+void collectInto(const fs::path& folder, const std::string& prefix, std::vector<ZipMember>& out) {
   std::map<std::string, fs::path> byName;  // sorted by stored name
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
@@ -68,12 +63,10 @@ void collectInto(const fs::path& folder, const std::string& prefix,
     std::string hostName = e.path().filename().string();
     std::string dosName = upper(hostName);
     if (!isValidDosName(dosName)) {
-      throw DistributionError("\"" + hostName + "\" in " + folder.string() +
-                              " is not a valid DOS 8.3 name");
+      throw DistributionError("\"" + hostName + "\" in " + folder.string() + " is not a valid DOS 8.3 name");
     }
     if (!byName.emplace(dosName, e.path()).second) {
-      throw DistributionError("two files in " + folder.string() +
-                              " have the DOS name " + dosName);
+      throw DistributionError("two files in " + folder.string() + " have the DOS name " + dosName);
     }
   }
   for (const auto& [dosName, path] : byName) {
@@ -92,8 +85,7 @@ void collectInto(const fs::path& folder, const std::string& prefix,
       file.executable = ownerExecutable(path);
       out.push_back(std::move(file));
     } else {
-      throw DistributionError(path.string() +
-                              " is neither a plain file nor a folder");
+      throw DistributionError(path.string() + " is neither a plain file nor a folder");
     }
   }
 }
@@ -134,8 +126,7 @@ std::vector<ZipMember> collectMembers(const fs::path& folder) {
   return members;
 }
 
-std::vector<char> makeSelfExtractor(const std::vector<char>& stub,
-                                    const std::vector<ZipMember>& members) {
+std::vector<char> makeSelfExtractor(const std::vector<char>& stub, const std::vector<ZipMember>& members) {
   std::vector<char> zip = buildZip(members);
   if (!relocateZip(zip, stub.size())) {
     throw DistributionError("the archive is too large for a plain ZIP");
@@ -145,12 +136,10 @@ std::vector<char> makeSelfExtractor(const std::vector<char>& stub,
   return whole;
 }
 
-std::vector<Disk> planDistribution(const fs::path& tree,
-                                   const std::vector<char>& stub,
-                                   DiskLayout layout, std::ostream& progress) {
+std::vector<Disk> planDistribution(const fs::path& tree, const std::vector<char>& stub, DiskLayout layout,
+                                   std::ostream& progress) {
   if (!fs::is_directory(tree)) {
-    throw DistributionError("the application tree " + tree.string() +
-                            " is not a folder");
+    throw DistributionError("the application tree " + tree.string() + " is not a folder");
   }
   std::vector<Disk> disks(layout == DiskLayout::Disks ? 3 : 1);
   for (std::size_t i = 0; i < disks.size(); ++i) {
@@ -159,8 +148,7 @@ std::vector<Disk> planDistribution(const fs::path& tree,
   for (const std::string& doc : kReadMeDocuments) {
     fs::path path = findByDosName(tree, doc);
     if (path.empty() || !fs::is_regular_file(path)) {
-      throw DistributionError("the read-me document " + doc +
-                              " is missing from " + tree.string());
+      throw DistributionError("the read-me document " + doc + " is missing from " + tree.string());
     }
     disks[0].files.push_back({doc, readWhole(path), false});
   }
@@ -170,16 +158,14 @@ std::vector<Disk> planDistribution(const fs::path& tree,
     std::string folderName = archive.substr(0, archive.find('.'));
     fs::path folder = findByDosName(tree, folderName);
     if (folder.empty() || !fs::is_directory(folder)) {
-      throw DistributionError("the folder " + folderName + " for " + archive +
-                              " is missing from " + tree.string());
+      throw DistributionError("the folder " + folderName + " for " + archive + " is missing from " + tree.string());
     }
     std::vector<ZipMember> members = collectMembers(folder);
-    std::size_t files = std::count_if(members.begin(), members.end(),
-                                      [](const ZipMember& m) { return !m.directory; });
+    std::size_t files = std::count_if(members.begin(), members.end(), [](const ZipMember& m) { return !m.directory; });
     DistributionFile file{archive, makeSelfExtractor(stub, members), true};
     int disk = layout == DiskLayout::Disks ? diskOfArchive[i] : 1;
-    progress << "  " << archive << ": " << files << " file(s) packed, "
-             << file.bytes.size() << " bytes, disk " << disk << std::endl;
+    progress << "  " << archive << ": " << files << " file(s) packed, " << file.bytes.size() << " bytes, disk " << disk
+             << std::endl;
     disks[disk - 1].files.push_back(std::move(file));
   }
   return disks;
@@ -188,10 +174,8 @@ std::vector<Disk> planDistribution(const fs::path& tree,
 void checkCapacity(const std::vector<Disk>& disks, std::uint64_t capacity) {
   for (const Disk& d : disks) {
     if (d.size() > capacity) {
-      throw DistributionError("disk " + std::to_string(d.number) + " needs " +
-                              std::to_string(d.size()) +
-                              " bytes, more than the capacity of " +
-                              std::to_string(capacity) + " bytes");
+      throw DistributionError("disk " + std::to_string(d.number) + " needs " + std::to_string(d.size()) +
+                              " bytes, more than the capacity of " + std::to_string(capacity) + " bytes");
     }
   }
 }
@@ -201,8 +185,7 @@ fs::path diskFolder(const fs::path& output, DiskLayout layout, int number) {
   return output / ("DISK" + std::to_string(number));
 }
 
-void writeDistribution(const std::vector<Disk>& disks, DiskLayout layout,
-                       const fs::path& output) {
+void writeDistribution(const std::vector<Disk>& disks, DiskLayout layout, const fs::path& output) {
   for (const Disk& d : disks) {
     fs::path folder = diskFolder(output, layout, d.number);
     std::error_code ec;

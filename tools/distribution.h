@@ -50,14 +50,12 @@ std::vector<ZipMember> collectMembers(const std::filesystem::path& folder);
 
 // The stub followed by a ZIP of the members whose offsets count from the
 // start of the whole file.
-std::vector<char> makeSelfExtractor(const std::vector<char>& stub,
-                                    const std::vector<ZipMember>& members);
+std::vector<char> makeSelfExtractor(const std::vector<char>& stub, const std::vector<ZipMember>& members);
 
 // Reads the tree and packs the archives (one progress line each) into the
 // disks of the layout.
-std::vector<Disk> planDistribution(const std::filesystem::path& tree,
-                                   const std::vector<char>& stub,
-                                   DiskLayout layout, std::ostream& progress);
+std::vector<Disk> planDistribution(const std::filesystem::path& tree, const std::vector<char>& stub, DiskLayout layout,
+                                   std::ostream& progress);
 
 // Refuses a disk whose files add up to more than `capacity` bytes.
 void checkCapacity(const std::vector<Disk>& disks, std::uint64_t capacity);
@@ -65,11 +63,9 @@ void checkCapacity(const std::vector<Disk>& disks, std::uint64_t capacity);
 // Writes the disks: DISK1, DISK2 and DISK3 below `output`, or for the single
 // layout `output` itself. Each file is written under a temporary name and
 // renamed, replacing an older file of that name.
-void writeDistribution(const std::vector<Disk>& disks, DiskLayout layout,
-                       const std::filesystem::path& output);
+void writeDistribution(const std::vector<Disk>& disks, DiskLayout layout, const std::filesystem::path& output);
 
 // The folder of a disk below `output` for the layout.
-std::filesystem::path diskFolder(const std::filesystem::path& output,
-                                 DiskLayout layout, int number);
+std::filesystem::path diskFolder(const std::filesystem::path& output, DiskLayout layout, int number);
 
 }  // namespace qv::tools

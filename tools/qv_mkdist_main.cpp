@@ -21,22 +21,21 @@ constexpr std::string_view kUsage =
     "[--stub PATH] TREE OUTPUT\n";
 
 void printHelp() {
-  std::cout
-      << kUsage
-      << "\nBuilds a distribution of Quennoral Vistrak from TREE, which holds "
-         "the read-me\ndocuments QV_FILES.DOC, QV_FEATU.DOC, QV_READ.ME, "
-         "QV_INVOI and QV_LICEN.DOC and\nthe folders QUENVIS1, QUENVIS2, "
-         "QUENVIS3 and MANUALS, one for each\nself-extracting archive.\n\n"
-         "  --layout disks   three diskettes OUTPUT/DISK1, DISK2, DISK3 "
-         "(the default)\n"
-         "  --layout single  everything in OUTPUT itself\n"
-         "  --capacity BYTES refuse a disk larger than this (default 1457664, "
-         "a 1.44 MB\n"
-         "                   diskette; the single layout has no limit unless "
-         "given)\n"
-         "  --stub PATH      the self-extracting stub (default: qv-sfx beside "
-         "qv-mkdist)\n"
-         "  --help, --version\n";
+  std::cout << kUsage
+            << "\nBuilds a distribution of Quennoral Vistrak from TREE, which holds "
+               "the read-me\ndocuments QV_FILES.DOC, QV_FEATU.DOC, QV_READ.ME, "
+               "QV_INVOI and QV_LICEN.DOC and\nthe folders QUENVIS1, QUENVIS2, "
+               "QUENVIS3 and MANUALS, one for each\nself-extracting archive.\n\n"
+               "  --layout disks   three diskettes OUTPUT/DISK1, DISK2, DISK3 "
+               "(the default)\n"
+               "  --layout single  everything in OUTPUT itself\n"
+               "  --capacity BYTES refuse a disk larger than this (default 1457664, "
+               "a 1.44 MB\n"
+               "                   diskette; the single layout has no limit unless "
+               "given)\n"
+               "  --stub PATH      the self-extracting stub (default: qv-sfx beside "
+               "qv-mkdist)\n"
+               "  --help, --version\n";
 }
 
 int usageError(const std::string& why) {
@@ -109,19 +108,15 @@ int main(int argc, char** argv) {
   try {
     std::ifstream in(stubPath, std::ios::binary);
     if (!in) {
-      throw qv::tools::DistributionError("cannot read the stub " +
-                                         stubPath.string());
+      throw qv::tools::DistributionError("cannot read the stub " + stubPath.string());
     }
-    std::vector<char> stub((std::istreambuf_iterator<char>(in)),
-                           std::istreambuf_iterator<char>());
-    auto disks = qv::tools::planDistribution(positional[0], stub, layout,
-                                             std::cout);
+    std::vector<char> stub((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto disks = qv::tools::planDistribution(positional[0], stub, layout, std::cout);
     if (capacity) qv::tools::checkCapacity(disks, *capacity);
     qv::tools::writeDistribution(disks, layout, positional[1]);
     for (const auto& d : disks) {
-      std::cout << "  " << qv::tools::diskFolder(positional[1], layout, d.number).string()
-                << ": " << d.files.size() << " file(s), " << d.size()
-                << " bytes\n";
+      std::cout << "  " << qv::tools::diskFolder(positional[1], layout, d.number).string() << ": " << d.files.size()
+                << " file(s), " << d.size() << " bytes\n";
     }
   } catch (const std::exception& e) {
     std::cerr << "qv-mkdist: " << e.what() << "\n";

@@ -10,8 +10,7 @@
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "Usage: NAME   (run with no arguments: expands its files here)\n";
+constexpr std::string_view kUsage = "Usage: NAME   (run with no arguments: expands its files here)\n";
 
 std::string ownName() {
   std::error_code ec;
@@ -45,8 +44,8 @@ int main(int argc, char** argv) {
   if (!result.ok) {
     std::cout << std::flush;
     std::cerr << "  ERROR: " << result.error << "\n"
-              << "  " << name << " is damaged: expansion stopped after "
-              << result.filesWritten << " file(s)." << std::endl;
+              << "  " << name << " is damaged: expansion stopped after " << result.filesWritten << " file(s)."
+              << std::endl;
     return 1;
   }
   std::cout << "  " << result.filesWritten << " file(s) expanded." << std::endl;

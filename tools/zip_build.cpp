@@ -35,9 +35,7 @@ std::uint32_t get32(const std::vector<char>& b, std::size_t at) {
          static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
 }
 std::uint16_t get16(const std::vector<char>& b, std::size_t at) {
-  return static_cast<std::uint16_t>(
-      static_cast<unsigned char>(b[at]) |
-      static_cast<unsigned char>(b[at + 1]) << 8);
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
 }
 void put32(std::vector<char>& b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
@@ -59,11 +57,9 @@ std::vector<char> buildZip(const std::vector<ZipMember>& members) {
   std::unique_ptr<archive, WriterFree> w(archive_write_new());
   if (!w) throw std::runtime_error("out of memory");
   if (archive_write_set_format_zip(w.get()) != ARCHIVE_OK ||
-      archive_write_set_options(w.get(), "zip:compression=deflate") !=
-          ARCHIVE_OK ||
+      archive_write_set_options(w.get(), "zip:compression=deflate") != ARCHIVE_OK ||
       archive_write_set_bytes_in_last_block(w.get(), 1) != ARCHIVE_OK ||
-      archive_write_open(w.get(), &out, nullptr, appendToVector, nullptr) !=
-          ARCHIVE_OK) {
+      archive_write_open(w.get(), &out, nullptr, appendToVector, nullptr) != ARCHIVE_OK) {
     throw std::runtime_error(archive_error_string(w.get()));
   }
   for (const ZipMember& m : members) {
@@ -113,8 +109,7 @@ bool relocateZip(std::vector<char>& zip, std::uint64_t prefixLength) {
   std::uint16_t count = get16(zip, end + 10);
   std::uint32_t dirSize = get32(zip, end + 12);
   std::uint32_t dirOffset = get32(zip, end + 16);
-  if (dirOffset == 0xffffffffu ||
-      static_cast<std::uint64_t>(dirOffset) + dirSize > end ||
+  if (dirOffset == 0xffffffffu || static_cast<std::uint64_t>(dirOffset) + dirSize > end ||
       static_cast<std::uint64_t>(dirOffset) + prefixLength > 0xfffffffeu) {
     return false;
   }

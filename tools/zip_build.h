@@ -11,7 +11,7 @@ struct ZipMember {
   std::string name;            // as stored, e.g. "QV.BAT" or "SUB/NOTES.TXT"
   std::vector<char> contents;  // empty for a directory
   bool directory = false;
-  bool executable = false;     // stored as 0755, else 0644
+  bool executable = false;  // stored as 0755, else 0644
 };
 
 // A deflated ZIP of the members in the order given, with a fixed time and

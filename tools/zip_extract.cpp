@@ -72,8 +72,7 @@ std::string readerError(archive* a) { return errorOf(a, "unreadable data"); }
 std::string temporaryName(const std::string& name, int serial) {
   std::size_t slash = name.rfind('/');
   std::string dir = slash == std::string::npos ? "" : name.substr(0, slash + 1);
-  return dir + ".qvsfx-" + std::to_string(::getpid()) + "-" +
-         std::to_string(serial) + ".tmp";
+  return dir + ".qvsfx-" + std::to_string(::getpid()) + "-" + std::to_string(serial) + ".tmp";
 }
 
 class Extractor {
@@ -86,14 +85,11 @@ class Extractor {
     if (!reader || !writer) return fail("out of memory");
     archive_read_support_format_zip_seekable(reader.get());
     archive_read_support_filter_none(reader.get());
-    archive_write_disk_set_options(
-        writer.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME |
-                          ARCHIVE_EXTRACT_SAFE_WRITES |
-                          ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                          ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                          ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
-    if (archive_read_open_filename(reader.get(), archivePath.c_str(),
-                                   128 * 1024) != ARCHIVE_OK) {
+    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME |
+                                                     ARCHIVE_EXTRACT_SAFE_WRITES | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
+                                                     ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                                     ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
+    if (archive_read_open_filename(reader.get(), archivePath.c_str(), 128 * 1024) != ARCHIVE_OK) {
       // A stub with nothing appended, or an archive cut short (its
       // directory at the end is gone).
       return fail("no readable archive: " + readerError(reader.get()));
@@ -138,8 +134,7 @@ class Extractor {
       return writeAsIs(entry, name);
     }
     switch (archive_entry_filetype(entry)) {
-      case AE_IFDIR:
-        return writeAsIs(entry, name);
+      case AE_IFDIR: return writeAsIs(entry, name);
       case AE_IFLNK: {
         const char* target = archive_entry_symlink(entry);
         if (!target || !staysInside(target)) {
@@ -147,17 +142,14 @@ class Extractor {
         }
         return writeAsIs(entry, name);
       }
-      case AE_IFREG:
-        return writeFile(entry, name);
-      default:
-        return refuse(name, "refused, not a plain file");
+      case AE_IFREG: return writeFile(entry, name);
+      default: return refuse(name, "refused, not a plain file");
     }
   }
 
   // Directories and links: nothing to verify, written under their own name.
   bool writeAsIs(archive_entry* entry, const std::string& name) {
-    if (archive_write_header(writer_, entry) != ARCHIVE_OK ||
-        archive_write_finish_entry(writer_) != ARCHIVE_OK) {
+    if (archive_write_header(writer_, entry) != ARCHIVE_OK || archive_write_finish_entry(writer_) != ARCHIVE_OK) {
       return refuse(name, errorOf(writer_, "cannot be written"));
     }
     return true;
@@ -185,8 +177,7 @@ class Extractor {
         why = "damaged in the archive: " + readerError(reader_);
         break;
       }
-      if (archive_write_data_block(writer_, block, size, offset) !=
-          ARCHIVE_OK) {
+      if (archive_write_data_block(writer_, block, size, offset) != ARCHIVE_OK) {
         why = "cannot be written: " + errorOf(writer_, std::strerror(errno));
         break;
       }
@@ -218,8 +209,7 @@ class Extractor {
 
 }  // namespace
 
-ExtractResult extractZip(const std::filesystem::path& archivePath,
-                         const std::filesystem::path& destination,
+ExtractResult extractZip(const std::filesystem::path& archivePath, const std::filesystem::path& destination,
                          std::ostream& progress) {
   std::filesystem::path source = std::filesystem::absolute(archivePath);
   WorkingDirectory inside(destination);

@@ -20,8 +20,7 @@ struct ExtractResult {
 // under its own name (an older file of that name stays as it was). Entries
 // with ".." or an absolute path, links that lead out of the destination and
 // writes through a link are refused. One line per file goes to progress.
-ExtractResult extractZip(const std::filesystem::path& archivePath,
-                         const std::filesystem::path& destination,
+ExtractResult extractZip(const std::filesystem::path& archivePath, const std::filesystem::path& destination,
                          std::ostream& progress);
 
 }  // namespace qv::tools

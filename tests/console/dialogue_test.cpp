@@ -57,7 +57,9 @@ TEST_F(DialogueTest, EscapeAtAYesNoQuestionPrintsTheFailureLineAndTheBanner) {
   con.moveCursor(12, 8);
   con.printText("Continue with the installation of QV  ( Y or N ) [Y] ");
   con.moveCursor(17, 63);
-  con.type("\x1b" "x");
+  con.type(
+      "\x1b"
+      "x");
   EXPECT_EQ(endsRun([&] { askYesNo(state, con); }), kExitFailed);
   EXPECT_EQ(con.text(14, 18, 47), " Program installation was ** NOT ** successful ");
   EXPECT_TRUE(con.regionHas(14, 18, 14, 64, 1, 7));
@@ -79,7 +81,7 @@ TEST_F(DialogueTest, EndBannerOverAFailureLineOnRow23) {
   con.type("\r");
   EXPECT_EQ(endsRun([&] { reportFailure(state, con, 23, 18); }), kExitFailed);
   const std::string failure = " Program installation was ** NOT ** successful ";
-  EXPECT_EQ(con.text(23, 18, 11), failure.substr(0, 11));   // columns 18 to 28
+  EXPECT_EQ(con.text(23, 18, 11), failure.substr(0, 11));  // columns 18 to 28
   EXPECT_EQ(con.text(23, 29, 26), " Press any key to EXIT !! ");
   EXPECT_EQ(con.text(23, 55, 10), failure.substr(37, 10));  // columns 55 to 64
   EXPECT_EQ(con.text(22, 10, 18), question.substr(0, 18));  // columns 10 to 27

@@ -105,10 +105,14 @@ TEST_F(ReadLineTest, EditingKeys) {
     std::string keys;
     std::string result;
   } cases[] = {
-      {"\x1b\r", ""},                 // Escape then Return: empty
-      {"\b\bab\r", "ab"},             // Backspace on an empty entry changes nothing
-      {"abc\x1b" "d\r", "d"},          // Escape erases all and the entry goes on
-      {"ab\x7f\x80\xff" "c\r", "abc"},  // 127 and 128+ are ignored
+      {"\x1b\r", ""},      // Escape then Return: empty
+      {"\b\bab\r", "ab"},  // Backspace on an empty entry changes nothing
+      {"abc\x1b"
+       "d\r",
+       "d"},  // Escape erases all and the entry goes on
+      {"ab\x7f\x80\xff"
+       "c\r",
+       "abc"},  // 127 and 128+ are ignored
       {"abc\bd\r", "abd"},
   };
   for (const Case& c : cases) {

@@ -9,19 +9,19 @@ namespace {
 
 std::map<int, std::string> newTargetScreen() {
   return with(titlePanel(), {{9, rowWith(10, kDistributionQuestion + "A:")},
-                                     {11, rowWith(10, kNewTargetQuestion)},
-                                     {12, rowWith(10, " Press ESC to EXIT ")}});
+                             {11, rowWith(10, kNewTargetQuestion)},
+                             {12, rowWith(10, " Press ESC to EXIT ")}});
 }
 
 // The target drive screen of an upgrade; with a drive chosen, the directory
 // entry under it.
 std::map<int, std::string> upgradeTargetScreen(const std::string& chosen = "") {
   std::map<int, std::string> rows = with(warningBox(), {{9, rowWith(10, kDistributionQuestion + "A:")},
-                                                                {11, rowWith(10, kUpgradeTargetQuestion)},
-                                                                {12, rowWith(10, " Press ESC to EXIT ")}});
+                                                        {11, rowWith(10, kUpgradeTargetQuestion)},
+                                                        {12, rowWith(10, " Press ESC to EXIT ")}});
   if (chosen.empty()) return rows;
   return with(rows, {{12, rowWith(10, " You selected drive " + chosen + " ")},
-                         {14, rowWith(10, "Enter DIRECTORY name where the previous version of QV was installed")}});
+                     {14, rowWith(10, "Enter DIRECTORY name where the previous version of QV was installed")}});
 }
 
 std::map<int, std::string> newAdvice(const std::string& drive) {
@@ -41,12 +41,12 @@ TEST(DialogueFlow, ReenteringTwiceAsksTargetDirectoryAndConfirmationThreeTimes) 
     c.type("c\\one\r");
   });
   h.atWait(2, [&](SimulatedConsole& c) {
-    EXPECT_TRUE(h.screenShows(with(
-        with(newTargetScreen(), newAdvice("C:")),
-        {{12, rowWith(10, " You selected drive C: ")},
-         {17, rowWith({{10, kDirectoryLabel}, {47, "\\ONE"}})},
-         {19, rowWith(9, " Install Quennoral Vistrak on DRIVE C: in a DIRECTORY named \\ONE ")},
-         {21, rowWith(10, kCorrectQuestion)}})));
+    EXPECT_TRUE(
+        h.screenShows(with(with(newTargetScreen(), newAdvice("C:")),
+                           {{12, rowWith(10, " You selected drive C: ")},
+                            {17, rowWith({{10, kDirectoryLabel}, {47, "\\ONE"}})},
+                            {19, rowWith(9, " Install Quennoral Vistrak on DRIVE C: in a DIRECTORY named \\ONE ")},
+                            {21, rowWith(10, kCorrectQuestion)}})));
     EXPECT_TRUE(regionIs(h, 19, 9, 19, 73, kColourHighlight));
     EXPECT_TRUE(regionIs(h, 21, 58, 21, 58, kColourHighlight));
     c.type("NY");
@@ -95,17 +95,17 @@ TEST(DialogueFlow, UpgradeInMonochromeUpToTheConfirmation) {
     c.type("c");
   });
   h.atWait(3, [&](SimulatedConsole& c) {
-    EXPECT_TRUE(h.screenShows(
-        with(upgradeTargetScreen("C:"), {{16, rowWith({{10, kDirectoryLabel}, {47, "\\QV" + std::string(22, ' ')}})}})));
+    EXPECT_TRUE(h.screenShows(with(upgradeTargetScreen("C:"),
+                                   {{16, rowWith({{10, kDirectoryLabel}, {47, "\\QV" + std::string(22, ' ')}})}})));
     EXPECT_TRUE(regionIs(h, 16, 47, 16, 71, kMonoHighlight));
     c.type("old\\qv\r");
   });
   h.atWait(4, [&](SimulatedConsole& c) {
-    EXPECT_TRUE(h.screenShows(with(
-        upgradeTargetScreen("C:"),
-        {{16, rowWith({{10, kDirectoryLabel}, {47, "\\OLD"}})},
-         {19, rowWith(9, " Previous version was INSTALLED on C: in a DIRECTORY named \\OLD\\QV ")},
-         {21, rowWith(10, kCorrectQuestion)}})));
+    EXPECT_TRUE(
+        h.screenShows(with(upgradeTargetScreen("C:"),
+                           {{16, rowWith({{10, kDirectoryLabel}, {47, "\\OLD"}})},
+                            {19, rowWith(9, " Previous version was INSTALLED on C: in a DIRECTORY named \\OLD\\QV ")},
+                            {21, rowWith(10, kCorrectQuestion)}})));
     EXPECT_TRUE(regionIs(h, 13, 1, 18, 80, kMonoNormal));
     EXPECT_TRUE(regionIs(h, 19, 9, 19, 75, kMonoHighlight));
     EXPECT_TRUE(regionIs(h, 21, 58, 21, 58, kMonoHighlight));
@@ -122,7 +122,7 @@ TEST(DialogueFlow, ReenteringAnUpgradeKeepsItAnUpgrade) {
   InstallerHarness h;
   h.putArchives();
   h.addDrive('D');
-  h.setHostCwd(h.driveFolder('C'));  // started from C:, so a drive switch would show
+  h.setHostCwd(h.driveFolder('C'));       // started from C:, so a drive switch would show
   h.console().type("\r\ry\rc\\old\rNy");  // colour, continue, upgrade, A:, C:, \OLD, re-enter
   h.atWait(1, [&](SimulatedConsole& c) {
     // The second pass: the warning box, the earlier version's question and
@@ -133,19 +133,19 @@ TEST(DialogueFlow, ReenteringAnUpgradeKeepsItAnUpgrade) {
     c.type("d\\prev\r");
   });
   h.atWait(2, [&](SimulatedConsole& c) {
-    EXPECT_TRUE(h.screenShows(with(
-        upgradeTargetScreen("D:"),
-        {{16, rowWith({{10, kDirectoryLabel}, {47, "\\PREV"}})},
-         {19, rowWith(9, " Previous version was INSTALLED on D: in a DIRECTORY named \\PREV ")},
-         {21, rowWith(10, kCorrectQuestion)}})));
+    EXPECT_TRUE(
+        h.screenShows(with(upgradeTargetScreen("D:"),
+                           {{16, rowWith({{10, kDirectoryLabel}, {47, "\\PREV"}})},
+                            {19, rowWith(9, " Previous version was INSTALLED on D: in a DIRECTORY named \\PREV ")},
+                            {21, rowWith(10, kCorrectQuestion)}})));
     EXPECT_EQ(h.machine().currentDrive(), 'C');
     c.type("\x1b ");
   });
   const RunResult r = h.run();
   EXPECT_TRUE(r.ended);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(h.row(14), rowWith({{10, "Enter DIRECTORY name where the previous version of QV was installed"},
-                                {18, kFailureLine}}));
+  EXPECT_EQ(h.row(14),
+            rowWith({{10, "Enter DIRECTORY name where the previous version of QV was installed"}, {18, kFailureLine}}));
 }
 
 TEST(DialogueFlow, KeysTypedAheadAnswerEachQuestionAsItComes) {

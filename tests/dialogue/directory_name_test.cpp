@@ -36,7 +36,8 @@ TEST(DirectoryName, NewInstallationScreenAndTypingOverTheField) {
   h.state().distDrive = "A:";
   h.console().type("c");
   h.atWait(1, [&](SimulatedConsole& c) {
-    EXPECT_TRUE(h.screenShows(with(titlePanel(), with(newInstallAdvice(), {
+    EXPECT_TRUE(
+        h.screenShows(with(titlePanel(), with(newInstallAdvice(), {
                                                                       {9, rowWith(10, kDistributionQuestion + "A:")},
                                                                       {11, rowWith(10, kNewTargetQuestion)},
                                                                       {12, rowWith(10, " You selected drive C: ")},
@@ -104,7 +105,9 @@ TEST(DirectoryName, AcceptedEntriesAndTheirLevels) {
       // Line editing: Escape erases everything typed, Backspace and Left the
       // last character; characters outside 32..126 are not taken.
       {"abc\x1b", "\\QV", "\\QV", "", ""},
-      {"ab\x1b" "cd", "\\CD", "\\CD", "", ""},
+      {"ab\x1b"
+       "cd",
+       "\\CD", "\\CD", "", ""},
       {"qx\bv", "\\QV", "\\QV", "", ""},
       {"\x80\xe9\xff\x7f\t", "\\QV", "\\QV", "", ""},
       {"d\xe9ir", "\\DIR", "\\DIR", "", ""},

@@ -83,9 +83,9 @@ TEST(DistributionDrive, EscapeEndsAtOnceWithoutLookingAtTheDisk) {
   h.atWait(1, [&](SimulatedConsole& c) {
     // No listing and no report: the archive is not even there.
     EXPECT_TRUE(h.screenShows(with(titlePanel(), {{9, rowWith(10, kDistributionQuestion)},
-                                                          {14, rowWith(18, kFailureLine)},
-                                                          {22, rowWith(28, kBannerTop)},
-                                                          {23, rowWith(29, kBannerBottom)}})));
+                                                  {14, rowWith(18, kFailureLine)},
+                                                  {22, rowWith(28, kBannerTop)},
+                                                  {23, rowWith(29, kBannerBottom)}})));
     EXPECT_TRUE(regionIs(h, 14, 18, 14, 64, kColourHighlight));
     c.pressEscape();
   });
@@ -111,8 +111,8 @@ TEST(DistributionDrive, MissingFirstArchiveIsReportedAlikeForEveryCause) {
     InstallerHarness::putArchive(h.addDrive('D'), "QUENVIS1.EXE");
     h.console().type(k.keys);
     h.atWait(1, [&](SimulatedConsole& c) {
-      EXPECT_TRUE(h.screenShows(
-          with(with(titlePanel(), {{9, rowWith(10, kDistributionQuestion)}}), unableToLocate(k.drive))));
+      EXPECT_TRUE(
+          h.screenShows(with(with(titlePanel(), {{9, rowWith(10, kDistributionQuestion)}}), unableToLocate(k.drive))));
       EXPECT_TRUE(regionIs(h, 12, 1, 15, 80, kColourNormal));
       EXPECT_TRUE(regionIs(h, 16, 18, 16, 64, kColourHighlight));
       c.type("\r");

@@ -19,13 +19,12 @@ std::map<int, std::string> firstScreen() {
 }
 
 std::map<int, std::string> compressionNotice() {
-  return with(titlePanel(),
-                  {{10, rowWith(8, " Quennoral Vistrak is distributed in compressed format.  After QV ")},
-                   {11, rowWith(8, " has been  expanded by the install  process, it will occupy aprox ")},
-                   {12, rowWith(8, " 1.8 MB of disk space.  When the program is running, it will NEED ")},
-                   {13, rowWith(8, " an additional 500 KB of free disk space to store TEMP work files ")},
-                   {15, rowWith(8, " BE SURE YOU HAVE READ THE FILE `QV_INSTL.DOC' BEFORE PROCEEDING. ")},
-                   {17, rowWith(8, kContinueQuestion)}});
+  return with(titlePanel(), {{10, rowWith(8, " Quennoral Vistrak is distributed in compressed format.  After QV ")},
+                             {11, rowWith(8, " has been  expanded by the install  process, it will occupy aprox ")},
+                             {12, rowWith(8, " 1.8 MB of disk space.  When the program is running, it will NEED ")},
+                             {13, rowWith(8, " an additional 500 KB of free disk space to store TEMP work files ")},
+                             {15, rowWith(8, " BE SURE YOU HAVE READ THE FILE `QV_INSTL.DOC' BEFORE PROCEEDING. ")},
+                             {17, rowWith(8, kContinueQuestion)}});
 }
 
 std::map<int, std::string> expandedCopyNotice() {
@@ -52,9 +51,9 @@ TEST(OpeningScreens, FirstScreenInStartColoursAndEscapeEndsTheRunOverIt) {
     c.pressEscape();
   });
   h.atWait(2, [&](SimulatedConsole& c) {
-    EXPECT_TRUE(h.screenShows(with(firstScreen(), {{14, rowWith(18, kFailureLine)},
-                                                       {22, rowWith(28, kBannerTop)},
-                                                       {23, rowWith(29, kBannerBottom)}})));
+    EXPECT_TRUE(h.screenShows(
+        with(firstScreen(),
+             {{14, rowWith(18, kFailureLine)}, {22, rowWith(28, kBannerTop)}, {23, rowWith(29, kBannerBottom)}})));
     EXPECT_TRUE(regionIs(h, 14, 18, 14, 64, kMonoHighlight));
     EXPECT_TRUE(regionIs(h, 12, 64, 12, 64, kMonoHighlight));  // the answer cell stays
     EXPECT_TRUE(regionIs(h, 22, 28, 22, 55, kMonoHighlight));
@@ -109,7 +108,7 @@ TEST(OpeningScreens, ExpandedCopyShowsTheNoticeAndYesStillContinues) {
   h.atWait(2, [&](SimulatedConsole& c) {
     // The notice is gone before the upgrade question; the y is echoed.
     EXPECT_TRUE(h.screenShows(with(compressionNotice(), {{17, rowWith({{8, kContinueQuestion}, {63, "y"}})},
-                                                             {19, rowWith(9, kUpgradeQuestion)}})));
+                                                         {19, rowWith(9, kUpgradeQuestion)}})));
     EXPECT_TRUE(regionIs(h, 17, 63, 17, 63, kColourNormal));
     c.type("n");
   });
@@ -141,9 +140,9 @@ TEST(OpeningScreens, NoToContinueEndsOnRow19AfterTheNoticeIsBlanked) {
   h.console().type("\rN");
   h.atWait(1, [&](SimulatedConsole& c) {
     EXPECT_TRUE(h.screenShows(with(compressionNotice(), {{17, rowWith({{8, kContinueQuestion}, {63, "N"}})},
-                                                             {19, rowWith(18, kFailureLine)},
-                                                             {22, rowWith(28, kBannerTop)},
-                                                             {23, rowWith(29, kBannerBottom)}})));
+                                                         {19, rowWith(18, kFailureLine)},
+                                                         {22, rowWith(28, kBannerTop)},
+                                                         {23, rowWith(29, kBannerBottom)}})));
     EXPECT_TRUE(regionIs(h, 19, 18, 19, 64, kColourHighlight));
     c.type(" ");
   });

@@ -15,8 +15,8 @@ RunResult runTarget(InstallerHarness& h, bool upgrading, int textBg = 1) {
 
 std::map<int, std::string> targetScreen(const std::map<int, std::string>& panel, const std::string& question) {
   return with(panel, {{9, rowWith(10, kDistributionQuestion + "A:")},
-                          {11, rowWith(10, question)},
-                          {12, rowWith(10, " Press ESC to EXIT ")}});
+                      {11, rowWith(10, question)},
+                      {12, rowWith(10, " Press ESC to EXIT ")}});
 }
 
 TEST(TargetDrive, NewInstallationScreenAndTheDriveSwitchesThatFollow) {
@@ -38,8 +38,8 @@ TEST(TargetDrive, NewInstallationScreenAndTheDriveSwitchesThatFollow) {
   EXPECT_EQ(h.state().indent, std::string(9, ' '));
   // Both switches ran quietly: the distribution drive is current again.
   EXPECT_EQ(h.machine().currentDrive(), 'A');
-  EXPECT_TRUE(h.screenShows(with(targetScreen(titlePanel(), kNewTargetQuestion),
-                                     {{12, rowWith(10, " You selected drive D: ")}})));
+  EXPECT_TRUE(h.screenShows(
+      with(targetScreen(titlePanel(), kNewTargetQuestion), {{12, rowWith(10, " You selected drive D: ")}})));
   EXPECT_TRUE(regionIs(h, 12, 10, 12, 32, kColourHighlight));
   EXPECT_TRUE(regionIs(h, 12, 33, 12, 80, kColourNormal));
   EXPECT_TRUE(regionIs(h, 11, 72, 11, 72, kColourHighlight));  // not echoed
@@ -69,8 +69,8 @@ TEST(TargetDrive, UpgradeAsksForTheEarlierVersionAndSwitchesNothing) {
   EXPECT_TRUE(runTarget(h, true, 0).returned());
   EXPECT_EQ(h.state().targetDrive, "G:");
   EXPECT_EQ(h.machine().currentDrive(), 'C');
-  EXPECT_TRUE(h.screenShows(with(targetScreen(warningBox(), kUpgradeTargetQuestion),
-                                     {{12, rowWith(10, " You selected drive G: ")}})));
+  EXPECT_TRUE(h.screenShows(
+      with(targetScreen(warningBox(), kUpgradeTargetQuestion), {{12, rowWith(10, " You selected drive G: ")}})));
 }
 
 TEST(TargetDrive, OnlyCToGAndEscapeAnswer) {
@@ -78,8 +78,8 @@ TEST(TargetDrive, OnlyCToGAndEscapeAnswer) {
     const char* keys;
     const char* drive;  // nullptr: the run ends
   };
-  for (const Case& k : {Case{"\rABH1a9 c", "C:"}, Case{"\rhg", "G:"}, Case{"f", "F:"}, Case{"E", "E:"},
-                        Case{"\rb\x1b", nullptr}}) {
+  for (const Case& k :
+       {Case{"\rABH1a9 c", "C:"}, Case{"\rhg", "G:"}, Case{"f", "F:"}, Case{"E", "E:"}, Case{"\rb\x1b", nullptr}}) {
     SCOPED_TRACE(testing::PrintToString(std::string(k.keys)));
     InstallerHarness h;
     h.console().pressExtended(59);

@@ -217,7 +217,8 @@ TEST(Extraction, ArchiveThatCannotStartEndsTheRun) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(archivesRun(t.log), (std::vector<std::string>{"QUENVIS3", "QUENVIS2"}));
   EXPECT_TRUE(fs::exists(t.dir / "QUENVIS1.EXE"));
-  EXPECT_TRUE(t.h.screenShows(withFailureAt(with(titlePanel(), {{12, rowWith(9, "Unable to expand QUENVIS1.EXE")}}), 16)));
+  EXPECT_TRUE(
+      t.h.screenShows(withFailureAt(with(titlePanel(), {{12, rowWith(9, "Unable to expand QUENVIS1.EXE")}}), 16)));
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ class CopyTest : public InterpreterTest {
 struct CopyCase {
   const char* line;
   Lines printed;
-  const char* landsAt;   // C: relative host path that must hold `content`; null for a refusal
+  const char* landsAt;  // C: relative host path that must hold `content`; null for a refusal
   const char* content;
 };
 
@@ -89,7 +89,13 @@ TEST_F(CopyTest, BadAndOverLongNames) {
       {"COPY SRC.TXT CAF\xc3\xa9", {"File creation error", kNone}, nullptr, nullptr},
       {"COPY SRC.TXT DIR\\NUL.TXT", {"File creation error", kNone}, nullptr, nullptr},
       {"COPY S*T.TXT\\X DIR", {"File not found - S*T.TXT\\X", kNone}, nullptr, nullptr},
-      {"COPY SR\x7f" "C.TXT DIR", {"File not found - SR\x7f" "C.TXT", kNone}, nullptr, nullptr},
+      {"COPY SR\x7f"
+       "C.TXT DIR",
+       {"File not found - SR\x7f"
+        "C.TXT",
+        kNone},
+       nullptr,
+       nullptr},
       {"COPY ..\\..\\..\\SRC.TXT DIR\\..\\..\\..\\NEW.TXT", {kOne}, "NEW.TXT", "source"},
       {"COPY A:\\..\\QV_FILES.DOC ..\\..", {kOne}, "QV_FILES.DOC", "files"},
   };

@@ -69,7 +69,8 @@ TEST_F(InterpreterTest, FullDiskCreatesNoNewFile) {
 }
 
 TEST_F(InterpreterTest, LargeFilesArriveByteForByte) {
-  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{128 * 1024}, std::size_t{3 * 1024 * 1024 + 17}}) {
+  for (std::size_t size :
+       {std::size_t{0}, std::size_t{1}, std::size_t{128 * 1024}, std::size_t{3 * 1024 * 1024 + 17}}) {
     SCOPED_TRACE(size);
     const std::string data = patterned(size);
     file("C", "IN.DAT", data);

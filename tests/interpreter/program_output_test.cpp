@@ -43,7 +43,7 @@ TEST(ProgramOutput, Utf8CharactersSplitBetweenPiecesShowOnce) {
   ProgramOutput output(console);
   output.write("caf\xC3");
   output.write("\xA9!\xE2\x95");
-  output.write("\x90\xE2\x82\xAC.");  // a double line, then a euro sign code page 437 lacks
+  output.write("\x90\xE2\x82\xAC.");        // a double line, then a euro sign code page 437 lacks
   EXPECT_EQ(console.cellAt(1, 4).ch, 130);  // e acute
   EXPECT_EQ(console.cellAt(1, 5).ch, '!');
   EXPECT_EQ(console.cellAt(1, 6).ch, 205);

@@ -28,8 +28,8 @@ TEST_F(ProgramStartTest, ComBeforeExeBeforeBatAndExplicitExtensions) {
     const char* shown;
   };
   const Step steps[] = {
-      {"p", nullptr, "com"}, {"P.BAT", nullptr, "bat"}, {"P.EXE", "WORK/P.COM", "exe"},
-      {"P", "WORK/p.exe", "exe"}, {"P", nullptr, "bat"}, {"C:\\WORK\\P", nullptr, "bat"},
+      {"p", nullptr, "com"},      {"P.BAT", nullptr, "bat"}, {"P.EXE", "WORK/P.COM", "exe"},
+      {"P", "WORK/p.exe", "exe"}, {"P", nullptr, "bat"},     {"C:\\WORK\\P", nullptr, "bat"},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.line);
@@ -49,10 +49,14 @@ TEST_F(ProgramStartTest, NoProgramOrOneThatCannotRun) {
     const char* shown;
   };
   const Case cases[] = {
-      {"NOSUCH", "Bad command or file name"},    {"DIR", "Bad command or file name"},
-      {"SRC.TXT", "Bad command or file name"},   {"P*", "Bad command or file name"},
-      {"\\NODIR\\P", "Bad command or file name"}, {"Q:P", "Invalid drive specification"},
-      {"B:P", "Not ready reading drive B"},       {"PLAIN", "Access denied"},
+      {"NOSUCH", "Bad command or file name"},
+      {"DIR", "Bad command or file name"},
+      {"SRC.TXT", "Bad command or file name"},
+      {"P*", "Bad command or file name"},
+      {"\\NODIR\\P", "Bad command or file name"},
+      {"Q:P", "Invalid drive specification"},
+      {"B:P", "Not ready reading drive B"},
+      {"PLAIN", "Access denied"},
       {"DATA", "Error in EXE file"},
   };
   for (const Case& c : cases) {
@@ -92,8 +96,7 @@ TEST_F(ProgramStartTest, RunsInTheDosCurrentDirectoryWithNoInput) {
   folder("C", "WORK");
   ASSERT_TRUE(machine_->setCurrentDirectory('C', {"WORK"}));
   run("\\TOOLS\\PROBE");
-  EXPECT_EQ(contents(host("C", "WORK/WHERE.TXT")),
-            std::filesystem::canonical(host("C", "WORK")).string() + "\n");
+  EXPECT_EQ(contents(host("C", "WORK/WHERE.TXT")), std::filesystem::canonical(host("C", "WORK")).string() + "\n");
   EXPECT_EQ(console_.rowText(1).substr(0, 10), "/dev/null ");
   EXPECT_NE(console_.rowText(2).find("PROBE.EXE 0"), std::string::npos) << console_.rowText(2);
   EXPECT_EQ(interpreter_->lastExitCode(), 3);

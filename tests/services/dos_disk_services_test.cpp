@@ -34,8 +34,8 @@ class DiskServicesTest : public ::testing::Test {
     disk1.file("QV_READ.ME");
     disk2.file("QUENVIS2.EXE");
     std::string error;
-    machine = DosMachine::create(
-        {{{'A', {disk1.path(), disk2.path(), ""}, true}, {'C', {c.path()}, false}}, c / "QV"}, error);
+    machine = DosMachine::create({{{'A', {disk1.path(), disk2.path(), ""}, true}, {'C', {c.path()}, false}}, c / "QV"},
+                                 error);
     ASSERT_TRUE(machine) << error;
     services = std::make_unique<DosDiskServices>(*machine, console);
     console.setTextMode();
@@ -60,8 +60,7 @@ TEST_F(DiskServicesTest, ListingOfOneMatchFillsTheTwoRowsBelow) {
   EXPECT_EQ(services->listFiles("QVCONVRT.FXP"), std::nullopt);
   EXPECT_EQ(trimmed(console.rowText(18)), "");
   EXPECT_EQ(console.rowText(19), "QVCONVRT.FXP      " + std::string(62, ' '));
-  EXPECT_TRUE(std::regex_match(trimmed(console.rowText(20)), std::regex(" [0-9]+ Bytes free")))
-      << console.rowText(20);
+  EXPECT_TRUE(std::regex_match(trimmed(console.rowText(20)), std::regex(" [0-9]+ Bytes free"))) << console.rowText(20);
   EXPECT_TRUE(console.regionHas(19, 1, 19, 18, 7, 1));
   EXPECT_EQ(console.screen().cursorRow(), 21);
   EXPECT_EQ(console.screen().cursorCol(), 1);
@@ -74,8 +73,7 @@ TEST_F(DiskServicesTest, ListingCellsFourToARowWithDirectoriesAndDotEntries) {
   c.file("QV/Long name.txt");  // invisible
   console.moveCursor(3, 1);
   EXPECT_EQ(services->listFiles("C:\\QV\\"), std::nullopt);
-  EXPECT_EQ(trimmed(console.rowText(4)),
-            "        .   <DIR>         ..  <DIR> B       .TXT      DATA        <DIR>");
+  EXPECT_EQ(trimmed(console.rowText(4)), "        .   <DIR>         ..  <DIR> B       .TXT      DATA        <DIR>");
   EXPECT_EQ(trimmed(console.rowText(5)), "README");
   EXPECT_TRUE(std::regex_match(trimmed(console.rowText(6)), std::regex(" [0-9]+ Bytes free")));
   EXPECT_EQ(console.screen().cursorRow(), 7);
@@ -84,10 +82,8 @@ TEST_F(DiskServicesTest, ListingCellsFourToARowWithDirectoriesAndDotEntries) {
   c.file("QV/LAST");
   console.moveCursor(10, 1);
   EXPECT_EQ(services->listFiles("?????"), std::nullopt);  // up to five characters, no extension
-  EXPECT_EQ(trimmed(console.rowText(11)),
-            "        .   <DIR>         ..  <DIR> DATA        <DIR> LAST");
-  EXPECT_TRUE(std::regex_match(trimmed(console.rowText(12)), std::regex(" [0-9]+ Bytes free")))
-      << console.rowText(12);
+  EXPECT_EQ(trimmed(console.rowText(11)), "        .   <DIR>         ..  <DIR> DATA        <DIR> LAST");
+  EXPECT_TRUE(std::regex_match(trimmed(console.rowText(12)), std::regex(" [0-9]+ Bytes free"))) << console.rowText(12);
 }
 
 TEST_F(DiskServicesTest, ListingOfABareDriveSpecIsItsCurrentDirectory) {
@@ -101,12 +97,18 @@ TEST_F(DiskServicesTest, ListingFailuresOnlyEndTheLine) {
     const char* pattern;
     ServiceError error;
   } cases[] = {
-      {"NOSUCH.TXT", ServiceError::FileNotFound},   {"*.EXE", ServiceError::FileNotFound},
-      {"Q:*.*", ServiceError::DeviceUnavailable},   {"NODIR\\*.*", ServiceError::PathNotFound},
-      {"\\ESCAPE\\*.*", ServiceError::PathNotFound}, {"SO|ME.TXT", kBadFileName},
-      {"A B.TXT", kBadFileName},                     {"SO\x01ME.TXT", kBadFileName},
-      {"SOME/TXT", kBadFileName},                    {"SO:ME.TXT", kBadFileName},
-      {"CAF\xc3\xa9.TXT", kBadFileName},             {"..\\..\\..\\SOME.TXT", ServiceError::FileNotFound},
+      {"NOSUCH.TXT", ServiceError::FileNotFound},
+      {"*.EXE", ServiceError::FileNotFound},
+      {"Q:*.*", ServiceError::DeviceUnavailable},
+      {"NODIR\\*.*", ServiceError::PathNotFound},
+      {"\\ESCAPE\\*.*", ServiceError::PathNotFound},
+      {"SO|ME.TXT", kBadFileName},
+      {"A B.TXT", kBadFileName},
+      {"SO\x01ME.TXT", kBadFileName},
+      {"SOME/TXT", kBadFileName},
+      {"SO:ME.TXT", kBadFileName},
+      {"CAF\xc3\xa9.TXT", kBadFileName},
+      {"..\\..\\..\\SOME.TXT", ServiceError::FileNotFound},
   };
   for (const auto& t : cases) {
     console.moveCursor(5, 30);
@@ -144,9 +146,9 @@ TEST_F(DiskServicesTest, AnOpenDoorAtEveryService) {
 
 // Each pattern against its own fresh folder of look-alikes.
 TEST(DiskServicesDelete, PatternsDeleteExactlyTheirMatches) {
-  const std::vector<std::string> files = {
-      "QVPROG.FOX", "QV.FOX", "qvmain.fox", "QVX.FOXY", "READ-ME.TXT", "READ-1", "READ.ME", "README.TXT",
-      "QV.BAT",     "qv.bat.orig", "FOXPRUN.EXE", "FOXPRUN", "FOXPRUNX.EXE", "QV long.fox"};
+  const std::vector<std::string> files = {"QVPROG.FOX",  "QV.FOX",  "qvmain.fox",   "QVX.FOXY",   "READ-ME.TXT",
+                                          "READ-1",      "READ.ME", "README.TXT",   "QV.BAT",     "qv.bat.orig",
+                                          "FOXPRUN.EXE", "FOXPRUN", "FOXPRUNX.EXE", "QV long.fox"};
   const struct {
     const char* pattern;
     std::set<std::string> deleted;
@@ -261,9 +263,9 @@ TEST_F(DiskServicesTest, EveryMakeDirectoryRefusalIsCode5AndChangesNothing) {
   }
   c.folder(deepHost.substr(1));
   const auto before = everything();
-  const char* refused[] = {"\\QV", "\\qv", "FILE.TXT", "MIXED", "NOSUCH\\NEW", "NEW*", "NE?W", "A|B", "A B",
-                           "TAB\tX", "X/Y", "X:Y", "\xc3\xa9T\xc3\xa9", "", "\\", "..", ".", "Q:\\NEW",
-                           "\\ESCAPE\\NEW", "\\ESCAPE", "FILE.TXT\\NEW", "QV:Y"};
+  const char* refused[] = {"\\QV", "\\qv",    "FILE.TXT",      "MIXED",    "NOSUCH\\NEW",       "NEW*", "NE?W", "A|B",
+                           "A B",  "TAB\tX",  "X/Y",           "X:Y",      "\xc3\xa9T\xc3\xa9", "",     "\\",   "..",
+                           ".",    "Q:\\NEW", "\\ESCAPE\\NEW", "\\ESCAPE", "FILE.TXT\\NEW",     "QV:Y"};
   for (const char* name : refused)
     EXPECT_EQ(services->makeDirectory(name), ServiceError::CannotCreateDirectory) << '"' << name << '"';
   EXPECT_EQ(services->makeDirectory(deep + "\\AB"), ServiceError::CannotCreateDirectory);
@@ -289,8 +291,7 @@ TEST_F(DiskServicesTest, ChangeDirectoryOnTheDriveNamed) {
   EXPECT_EQ(machine->currentDirectoryText('C'), "\\QV");
 
   const char* refused[] = {"NOSUCH", "FILE.TXT", "D*", "DA?A", "\\ESCAPE", "Q:\\", "A B", "X/Y", "\xc3\xa9"};
-  for (const char* name : refused)
-    EXPECT_EQ(services->changeDirectory(name), ServiceError::PathNotFound) << name;
+  for (const char* name : refused) EXPECT_EQ(services->changeDirectory(name), ServiceError::PathNotFound) << name;
   EXPECT_EQ(machine->currentDirectoryText('C'), "\\QV");
   EXPECT_EQ(services->changeDirectory("\\"), std::nullopt);
   EXPECT_EQ(machine->currentDirectoryText('C'), "\\");

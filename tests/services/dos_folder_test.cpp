@@ -52,7 +52,7 @@ TEST(DosFolder, NamesThatFoldTogetherHaveOneDeterministicWinner) {
 
   const auto entries = readDosFolder(disk.path());
   ASSERT_EQ(dosNames(entries), (std::vector<std::string>{"NOTES.DOC", "README.TXT"}));
-  EXPECT_EQ(entries[0].hostName, "Notes.Doc");  // no upper-case spelling: byte order decides
+  EXPECT_EQ(entries[0].hostName, "Notes.Doc");   // no upper-case spelling: byte order decides
   EXPECT_EQ(entries[1].hostName, "README.TXT");  // the upper-case spelling wins
 
   const auto found = findDosEntry(disk.path(), "README.TXT");

@@ -123,8 +123,8 @@ class DosMachineTest : public ::testing::Test {
     fs::create_directory_symlink(outside.path(), c / "ESCAPE");
     a1.file("QUENVIS1.EXE");
     a2.folder("SUB");
-    machine = makeMachine({{{'A', {a1.path(), "", a2.path(), a1 / "MISSING"}, true}, {'C', {c.path()}, false}},
-                           c / "QV"});
+    machine =
+        makeMachine({{{'A', {a1.path(), "", a2.path(), a1 / "MISSING"}, true}, {'C', {c.path()}, false}}, c / "QV"});
     ASSERT_TRUE(machine);
   }
   test::TempFolder outside, c, a1, a2;
@@ -163,8 +163,8 @@ TEST_F(DosMachineTest, LocatesDosPaths) {
       {"A:B:C", DosFault::InvalidName, "", false},
       {"NOSUCH\\X", DosFault::PathNotFound, "", false},
       {"README.TXT\\X", DosFault::PathNotFound, "", false},  // a file is no directory
-      {"\\ESCAPE\\X", DosFault::PathNotFound, "", false},     // a link is not there for DOS
-      {"\\ESCAPE", DosFault::None, "C:\\ESCAPE", false},      // (only the last element, not looked up)
+      {"\\ESCAPE\\X", DosFault::PathNotFound, "", false},    // a link is not there for DOS
+      {"\\ESCAPE", DosFault::None, "C:\\ESCAPE", false},     // (only the last element, not looked up)
   };
   for (const Case& t : cases) {
     const DosLocation loc = machine->locate(t.path);
@@ -173,7 +173,9 @@ TEST_F(DosMachineTest, LocatesDosPaths) {
       EXPECT_EQ(loc.fullText(), t.full) << t.path;
       EXPECT_EQ(loc.wildcard, t.wildcard) << t.path;
       EXPECT_TRUE(fs::is_directory(loc.hostFolder)) << t.path;
-      const auto inside = [&](const test::TempFolder& d) { return loc.hostFolder.string().rfind(d.path().string(), 0) == 0; };
+      const auto inside = [&](const test::TempFolder& d) {
+        return loc.hostFolder.string().rfind(d.path().string(), 0) == 0;
+      };
       EXPECT_TRUE(inside(c) || inside(a1)) << t.path;
     }
   }
@@ -201,7 +203,8 @@ TEST_F(DosMachineTest, FoldersOpenOnlyAlongRealDirectoriesOfTheDrive) {
   {
     const UniqueFd data = machine->openFolder('C', loc.dirs);
     ASSERT_TRUE(data.valid());
-    struct stat opened {}, real {};
+    struct stat opened {
+    }, real{};
     ASSERT_EQ(fstat(data.get(), &opened), 0);
     ASSERT_EQ(stat((c / "QV/Data").c_str(), &real), 0);
     EXPECT_EQ(opened.st_ino, real.st_ino);
@@ -245,10 +248,9 @@ TEST_F(DosMachineTest, RemovableDriveCyclesThroughItsDisks) {
 
 TEST(DosMachineSwapKey, SwapsTheLowestLetteredRemovableDrive) {
   test::TempFolder t;
-  const auto machine = makeMachine({{{'C', {t.path()}, false},
-                                     {'D', {t / "d1", t / "d2"}, true},
-                                     {'B', {t / "b1", t / "b2", t / "b3"}, true}},
-                                    t.path()});
+  const auto machine = makeMachine(
+      {{{'C', {t.path()}, false}, {'D', {t / "d1", t / "d2"}, true}, {'B', {t / "b1", t / "b2", t / "b3"}, true}},
+       t.path()});
   ASSERT_TRUE(machine);
   machine->swapDisk();
   EXPECT_EQ(machine->diskIndex('B'), 1u);

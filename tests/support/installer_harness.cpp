@@ -94,10 +94,9 @@ void InstallerHarness::putReadMeFiles(const fs::path& folder) {
 void InstallerHarness::putArchive(const fs::path& folder, const std::string& name, int exitCode) {
   const std::string stem = name.substr(0, name.find('.'));
   const fs::path path = folder / name;
-  writeFile(path, "#!/bin/sh\necho 'Expanding " + stem + "'\n: > '" + stem + ".OUT'\nexit " +
-                      std::to_string(exitCode) + "\n");
-  fs::permissions(path, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
-                  fs::perm_options::add);
+  writeFile(path, "#!/bin/sh\necho 'Expanding " + stem + "'\n: > '" + stem + ".OUT'\nexit " + std::to_string(exitCode) +
+                      "\n");
+  fs::permissions(path, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
 }
 
 void InstallerHarness::putArchives() { putArchives(driveFolder('A')); }
@@ -109,7 +108,8 @@ void InstallerHarness::putArchives(const fs::path& folder) {
 DosMachine& InstallerHarness::machine() {
   if (!machine_) {
     MachineConfig config;
-    for (const auto& [letter, drive] : drives_) config.drives.push_back(DriveConfig{letter, drive.disks, drive.removable});
+    for (const auto& [letter, drive] : drives_)
+      config.drives.push_back(DriveConfig{letter, drive.disks, drive.removable});
     config.hostCwd = hostCwd_;
     std::string error;
     machine_ = DosMachine::create(config, error);
@@ -123,7 +123,9 @@ DiskServices& InstallerHarness::disk() {
   return *disk_;
 }
 
-void InstallerHarness::atWait(int n, std::function<void(SimulatedConsole&)> look) { waitHandlers_[n] = std::move(look); }
+void InstallerHarness::atWait(int n, std::function<void(SimulatedConsole&)> look) {
+  waitHandlers_[n] = std::move(look);
+}
 
 void InstallerHarness::onEveryWait(std::function<void(SimulatedConsole&)> look) { everyWait_ = std::move(look); }
 
@@ -146,8 +148,7 @@ RunResult InstallerHarness::guarded(const std::function<int()>& body) {
     }
   } catch (const ScriptExhausted&) {
     result.exhausted = true;
-    ADD_FAILURE() << "the installer waits for a key the script does not have (wait " << console_.waits()
-                  << ")\n"
+    ADD_FAILURE() << "the installer waits for a key the script does not have (wait " << console_.waits() << ")\n"
                   << dumpScreen();
   }
   return result;

@@ -96,8 +96,7 @@ class InstallerHarness {
   // Some steps over state(), in the text mode: `steps` returns normally or the
   // run ends inside it. Text mode is set first unless `keepScreen`; then the
   // normal colours of state() are made current, as earlier steps leave them.
-  RunResult runSteps(const std::function<void(InstallState&, Console&, DiskServices&)>& steps,
-                     bool keepScreen = false);
+  RunResult runSteps(const std::function<void(InstallState&, Console&, DiskServices&)>& steps, bool keepScreen = false);
 
   // --- Looking ----------------------------------------------------------------
   std::string row(int r) const { return console_.rowText(r); }

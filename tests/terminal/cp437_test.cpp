@@ -50,13 +50,17 @@ TEST(Cp437, EveryPrintableByteSurvivesTheRoundTrip) {
   // 256 distinct characters: no two bytes share a glyph.
   for (int a = 32; a < 256; ++a)
     for (int b = a + 1; b < 256; ++b)
-      ASSERT_NE(cp437::toCodePoint(static_cast<std::uint8_t>(a)), cp437::toCodePoint(static_cast<std::uint8_t>(b))) << a << " " << b;
+      ASSERT_NE(cp437::toCodePoint(static_cast<std::uint8_t>(a)), cp437::toCodePoint(static_cast<std::uint8_t>(b)))
+          << a << " " << b;
 }
 
 TEST(Cp437, FromUtf8DropsWhatCodePage437Lacks) {
   EXPECT_EQ(cp437::fromUtf8("Gr\xc3\xbc\xc3\x9f \xe2\x82\xac 5 \xe2\x95\x94"), "Gr\x81\xe1  5 \xc9");  // € has no code
-  EXPECT_EQ(cp437::fromUtf8("a\xff" "b\xe2\x95" "c"), "abc");  // a bad byte, a cut character
-  EXPECT_EQ(cp437::fromUtf8("end\xe2\x95"), "end");            // cut off at the end
+  EXPECT_EQ(cp437::fromUtf8("a\xff"
+                            "b\xe2\x95"
+                            "c"),
+            "abc");                                  // a bad byte, a cut character
+  EXPECT_EQ(cp437::fromUtf8("end\xe2\x95"), "end");  // cut off at the end
   EXPECT_EQ(cp437::fromUtf8(""), "");
   EXPECT_EQ(cp437::fromUtf8(std::string(1000, 'x') + "\xc3\xa9"), std::string(1000, 'x') + "\x82");
 }

@@ -46,19 +46,21 @@ TEST_P(KeyTable, DecodesToPcKeys) {
 
 INSTANTIATE_TEST_SUITE_P(
     OrdinaryKeys, KeyTable,
-    ::testing::Values(
-        Case{"letters and digits", "Yy1 ~", {"Y", "y", "1", " ", "~"}},
-        Case{"Enter as CR or LF", "\r\n", {"\r", "\r"}},
-        Case{"Backspace as DEL or BS", "\x7f\x08", {"\b", "\b"}},
-        Case{"Tab", "\t", {"\t"}},
-        Case{"Ctrl+A, Ctrl+C, Ctrl+Z", "\x01\x03\x1a", {"\x01", "\x03", "\x1a"}},
-        Case{"Ctrl+Space delivers nothing", std::string(1, '\0'), {}},
-        Case{"lone Escape after the timeout", "\x1b", {"\x1b"}},
-        Case{"two Escapes", "\x1b\x1b", {"\x1b", "\x1b"}},
-        Case{"Escape then a letter (Alt+key)", "\x1by", {"\x1b", "y"}},
-        Case{"UTF-8 in code page 437", "\xc3\xa9\xe2\x95\x94\xc3\x87", {"\x82", "\xc9", "\x80"}},
-        Case{"UTF-8 outside code page 437 dropped", "a\xe2\x82\xac" "b\xf0\x9f\x98\x80" "c", {"a", "b", "c"}},
-        Case{"broken UTF-8 dropped, next byte kept", "\xc3Z\x80\xff!", {"Z", "!"}}),
+    ::testing::Values(Case{"letters and digits", "Yy1 ~", {"Y", "y", "1", " ", "~"}},
+                      Case{"Enter as CR or LF", "\r\n", {"\r", "\r"}},
+                      Case{"Backspace as DEL or BS", "\x7f\x08", {"\b", "\b"}}, Case{"Tab", "\t", {"\t"}},
+                      Case{"Ctrl+A, Ctrl+C, Ctrl+Z", "\x01\x03\x1a", {"\x01", "\x03", "\x1a"}},
+                      Case{"Ctrl+Space delivers nothing", std::string(1, '\0'), {}},
+                      Case{"lone Escape after the timeout", "\x1b", {"\x1b"}},
+                      Case{"two Escapes", "\x1b\x1b", {"\x1b", "\x1b"}},
+                      Case{"Escape then a letter (Alt+key)", "\x1by", {"\x1b", "y"}},
+                      Case{"UTF-8 in code page 437", "\xc3\xa9\xe2\x95\x94\xc3\x87", {"\x82", "\xc9", "\x80"}},
+                      Case{"UTF-8 outside code page 437 dropped",
+                           "a\xe2\x82\xac"
+                           "b\xf0\x9f\x98\x80"
+                           "c",
+                           {"a", "b", "c"}},
+                      Case{"broken UTF-8 dropped, next byte kept", "\xc3Z\x80\xff!", {"Z", "!"}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -66,19 +68,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"arrows CSI", "\x1b[A\x1b[B\x1b[D\x1b[C", {ext(72), ext(80), ext(75), ext(77)}},
         Case{"arrows SS3", "\x1bOA\x1bOB\x1bOD\x1bOC", {ext(72), ext(80), ext(75), ext(77)}},
-        Case{"Home and End, all forms", "\x1b[1~\x1b[H\x1bOH\x1b[7~\x1b[4~\x1b[F\x1bOF\x1b[8~",
+        Case{"Home and End, all forms",
+             "\x1b[1~\x1b[H\x1bOH\x1b[7~\x1b[4~\x1b[F\x1bOF\x1b[8~",
              {ext(71), ext(71), ext(71), ext(71), ext(79), ext(79), ext(79), ext(79)}},
         Case{"Ins Del PgUp PgDn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {ext(82), ext(83), ext(73), ext(81)}},
         Case{"F1-F4 SS3", "\x1bOP\x1bOQ\x1bOR\x1bOS", {ext(59), ext(60), ext(61), ext(62)}},
-        Case{"F1-F5 numbered", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~", {ext(59), ext(60), ext(61), ext(62), ext(63)}},
+        Case{"F1-F5 numbered",
+             "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~",
+             {ext(59), ext(60), ext(61), ext(62), ext(63)}},
         Case{"F6-F10", "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", {ext(64), ext(65), ext(66), ext(67), ext(68)}},
-        Case{"F1-F5 Linux console", "\x1b[[A\x1b[[E", {ext(59), ext(63)}},
-        Case{"F11", "\x1b[23~", {ext(133)}},
+        Case{"F1-F5 Linux console", "\x1b[[A\x1b[[E", {ext(59), ext(63)}}, Case{"F11", "\x1b[23~", {ext(133)}},
         Case{"F12 is the swap key", "\x1b[24~\x1b[24;5~", {"<swap>", "<swap>"}},
         Case{"modifiers tolerated", "\x1b[1;5A\x1b[1;2P\x1b[3;5~\x1bO5S", {ext(72), ext(59), ext(83), ext(62)}},
         Case{"unknown sequences dropped whole", "\x1b[99~\x1b[Z\x1b[?1;2cx\x1b[<0;3;4M\x1bOzy", {"x", "y"}},
-        Case{"over-long sequence dropped whole",
-             "\x1b[" + std::string(100, '1') + "~k", {"k"}},
+        Case{"over-long sequence dropped whole", "\x1b[" + std::string(100, '1') + "~k", {"k"}},
         Case{"sequence cut by a control byte", "\x1b[1\r", {"\r"}},
         Case{"keys around a sequence", "a\x1b[Ab", {"a", ext(72), "b"}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });

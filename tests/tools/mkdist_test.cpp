@@ -14,8 +14,7 @@ const std::vector<char> kStub = {'#', '!', 's', 't', 'u', 'b', '\n'};
 
 // A small application tree: the five documents and the four folders.
 void makeTree(const fs::path& tree) {
-  for (const char* doc : {"QV_FILES.DOC", "QV_FEATU.DOC", "QV_READ.ME",
-                          "QV_INVOI", "QV_LICEN.DOC"}) {
+  for (const char* doc : {"QV_FILES.DOC", "QV_FEATU.DOC", "QV_READ.ME", "QV_INVOI", "QV_LICEN.DOC"}) {
     writeText(tree / doc, std::string("document ") + doc + "\n");
   }
   writeText(tree / "QUENVIS1/QV.BAT", "#!/bin/sh\necho QV\n", true);
@@ -51,12 +50,10 @@ TEST(Mkdist, DiskLayoutPutsEachFileOnItsDisk) {
   std::ostringstream progress;
   auto disks = tools::planDistribution(t / "tree", kStub, DiskLayout::Disks, progress);
   ASSERT_EQ(disks.size(), 3u);
-  EXPECT_EQ(fileNames(disks[0]),
-            (std::vector<std::string>{"QV_FILES.DOC", "QV_FEATU.DOC", "QV_READ.ME",
-                                      "QV_INVOI", "QV_LICEN.DOC", "QUENVIS1.EXE"}));
+  EXPECT_EQ(fileNames(disks[0]), (std::vector<std::string>{"QV_FILES.DOC", "QV_FEATU.DOC", "QV_READ.ME", "QV_INVOI",
+                                                           "QV_LICEN.DOC", "QUENVIS1.EXE"}));
   EXPECT_EQ(fileNames(disks[1]), (std::vector<std::string>{"QUENVIS2.EXE"}));
-  EXPECT_EQ(fileNames(disks[2]),
-            (std::vector<std::string>{"QUENVIS3.EXE", "MANUALS.EXE"}));
+  EXPECT_EQ(fileNames(disks[2]), (std::vector<std::string>{"QUENVIS3.EXE", "MANUALS.EXE"}));
   // One progress line per archive.
   std::string text = progress.str();
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text;
@@ -64,8 +61,7 @@ TEST(Mkdist, DiskLayoutPutsEachFileOnItsDisk) {
 
   tools::writeDistribution(disks, DiskLayout::Disks, t / "out");
   EXPECT_EQ(namesIn(t / "out"), (std::vector<std::string>{"DISK1", "DISK2", "DISK3"}));
-  EXPECT_EQ(namesIn(t / "out/DISK3"),
-            (std::vector<std::string>{"MANUALS.EXE", "QUENVIS3.EXE"}));
+  EXPECT_EQ(namesIn(t / "out/DISK3"), (std::vector<std::string>{"MANUALS.EXE", "QUENVIS3.EXE"}));
   EXPECT_TRUE(isExecutable(t / "out/DISK1/QUENVIS1.EXE"));
   EXPECT_FALSE(isExecutable(t / "out/DISK1/QV_READ.ME"));
   EXPECT_EQ(readText(t / "out/DISK1/QV_INVOI"), "document QV_INVOI\n");
@@ -81,9 +77,8 @@ TEST(Mkdist, SingleLayoutPutsEverythingInOneFolder) {
   ASSERT_EQ(disks.size(), 1u);
   tools::writeDistribution(disks, DiskLayout::Single, t / "out");
   EXPECT_EQ(namesIn(t / "out"),
-            (std::vector<std::string>{"MANUALS.EXE", "QUENVIS1.EXE", "QUENVIS2.EXE",
-                                      "QUENVIS3.EXE", "QV_FEATU.DOC", "QV_FILES.DOC",
-                                      "QV_INVOI", "QV_LICEN.DOC", "QV_READ.ME"}));
+            (std::vector<std::string>{"MANUALS.EXE", "QUENVIS1.EXE", "QUENVIS2.EXE", "QUENVIS3.EXE", "QV_FEATU.DOC",
+                                      "QV_FILES.DOC", "QV_INVOI", "QV_LICEN.DOC", "QV_READ.ME"}));
 }
 
 TEST(Mkdist, EqualInputGivesEqualBytes) {
@@ -92,8 +87,7 @@ TEST(Mkdist, EqualInputGivesEqualBytes) {
   makeTree(t / "b");
   // Different modification times, creation order, case and zone: none of it
   // may reach the output.
-  fs::last_write_time(t / "b/QUENVIS1/QV.BAT",
-                      fs::last_write_time(t / "b/QUENVIS1/QV.BAT") - std::chrono::hours(900));
+  fs::last_write_time(t / "b/QUENVIS1/QV.BAT", fs::last_write_time(t / "b/QUENVIS1/QV.BAT") - std::chrono::hours(900));
   fs::rename(t / "b/QUENVIS1/QVCONVRT.FXP", t / "b/QUENVIS1/qvconvrt.fxp");
   ::setenv("TZ", "America/New_York", 1);
   auto first = plan(t / "a", DiskLayout::Disks);
@@ -103,8 +97,7 @@ TEST(Mkdist, EqualInputGivesEqualBytes) {
   for (std::size_t d = 0; d < first.size(); ++d) {
     ASSERT_EQ(first[d].files.size(), second[d].files.size());
     for (std::size_t f = 0; f < first[d].files.size(); ++f) {
-      EXPECT_EQ(first[d].files[f].bytes, second[d].files[f].bytes)
-          << first[d].files[f].name;
+      EXPECT_EQ(first[d].files[f].bytes, second[d].files[f].bytes) << first[d].files[f].name;
     }
   }
 }
@@ -117,13 +110,11 @@ TEST(Mkdist, StoresUpperCaseNamesInSortedOrder) {
   auto members = tools::collectMembers(t / "f");
   std::vector<std::string> names;
   for (const auto& m : members) names.push_back(m.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"ALPHA.DOC", "SUB/", "SUB/INNER.TXT",
-                                             "ZETA.TXT"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"ALPHA.DOC", "SUB/", "SUB/INNER.TXT", "ZETA.TXT"}));
 }
 
 TEST(Mkdist, RefusesNamesThatAreNotDosNames) {
-  for (const char* bad : {"LONGNAME1.TXT", "A.B.C", "READ ME.TXT", ".HIDDEN",
-                          "FILE.TEXT", "PLUS+.TXT"}) {
+  for (const char* bad : {"LONGNAME1.TXT", "A.B.C", "READ ME.TXT", ".HIDDEN", "FILE.TEXT", "PLUS+.TXT"}) {
     SCOPED_TRACE(bad);
     TempFolder t;
     makeTree(t / "tree");
@@ -140,9 +131,7 @@ TEST(Mkdist, RefusesTwoNamesThatAreTheSameInUpperCase) {
   const struct {
     const char* second;
     const char* dosName;
-  } cases[] = {{"QUENVIS1/qv.bat", "QV.BAT"},
-               {"qv_read.me", "QV_READ.ME"},
-               {"quenvis2/FOXPRO1.OVL", "QUENVIS2"}};
+  } cases[] = {{"QUENVIS1/qv.bat", "QV.BAT"}, {"qv_read.me", "QV_READ.ME"}, {"quenvis2/FOXPRO1.OVL", "QUENVIS2"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.second);
     TempFolder t;
@@ -174,10 +163,8 @@ TEST(Mkdist, RefusesADiskOverItsCapacityNamingDiskAndSize) {
     tools::checkCapacity(disks, disk3 - 1);
     FAIL() << "not refused";
   } catch (const tools::DistributionError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "disk 3 needs " + std::to_string(disk3) +
-                  " bytes, more than the capacity of " + std::to_string(disk3 - 1) +
-                  " bytes");
+    EXPECT_EQ(std::string(e.what()), "disk 3 needs " + std::to_string(disk3) + " bytes, more than the capacity of " +
+                                         std::to_string(disk3 - 1) + " bytes");
   }
 }
 

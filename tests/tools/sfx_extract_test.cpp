@@ -12,13 +12,11 @@ namespace {
 using tools::ZipMember;
 
 ZipMember file(std::string name, std::string text, bool exec = false) {
-  return {std::move(name), std::vector<char>(text.begin(), text.end()), false,
-          exec};
+  return {std::move(name), std::vector<char>(text.begin(), text.end()), false, exec};
 }
 
 // Writes the archive behind a stand-in stub, the way a distribution holds it.
-fs::path packed(const TempFolder& t, std::vector<char> zip,
-                const std::string& prefix = "#!stub\n") {
+fs::path packed(const TempFolder& t, std::vector<char> zip, const std::string& prefix = "#!stub\n") {
   EXPECT_TRUE(tools::relocateZip(zip, prefix.size()));
   std::vector<char> whole(prefix.begin(), prefix.end());
   whole.insert(whole.end(), zip.begin(), zip.end());
@@ -27,8 +25,7 @@ fs::path packed(const TempFolder& t, std::vector<char> zip,
   return p;
 }
 
-tools::ExtractResult extract(const fs::path& archive, const fs::path& dest,
-                             std::string* log = nullptr) {
+tools::ExtractResult extract(const fs::path& archive, const fs::path& dest, std::string* log = nullptr) {
   std::ostringstream out;
   auto r = tools::extractZip(archive, dest, out);
   if (log) *log = out.str();
@@ -48,8 +45,7 @@ TEST(SfxExtract, ExpandsFilesWithContentsAndExecuteBits) {
   auto r = extract(archive, t / "out", &log);
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.filesWritten, 4);
-  EXPECT_EQ(namesIn(t / "out"),
-            (std::vector<std::string>{"EMPTY.TXT", "QV.BAT", "QVDATA.DBF", "SUB"}));
+  EXPECT_EQ(namesIn(t / "out"), (std::vector<std::string>{"EMPTY.TXT", "QV.BAT", "QVDATA.DBF", "SUB"}));
   EXPECT_EQ(namesIn(t / "out/SUB"), (std::vector<std::string>{"NOTES.TXT"}));
   EXPECT_EQ(readText(t / "out/SUB/NOTES.TXT"), "notes");
   EXPECT_EQ(readText(t / "out/QVDATA.DBF"), big);
@@ -131,25 +127,23 @@ TEST_P(SfxRefuses, AnEntryThatLeadsOutside) {
   EXPECT_FALSE(fs::exists("/tmp/QVSFX-EVIL.TXT"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Hostile, SfxRefuses,
-    ::testing::Values(
-        HostileCase{"dotdot", {rawFile("../EVIL.TXT", "x")}},
-        HostileCase{"dotdot inside", {rawFile("SUB/../../EVIL.TXT", "x")}},
-        HostileCase{"absolute", {rawFile("/tmp/QVSFX-EVIL.TXT", "x")}},
-        HostileCase{"link out", {rawLink("LINK", "../elsewhere")}},
-        HostileCase{"absolute link", {rawLink("LINK", "/etc")}},
-        HostileCase{"through own link",
-                    {rawDir("SUB/"), rawLink("LINK", "SUB"),
-                     rawFile("LINK/EVIL.TXT", "x")}},
-        HostileCase{"through users link", {rawFile("OUTLINK/EVIL.TXT", "x")}}),
-    [](const auto& info) {
-      std::string n = info.param.what;
-      for (char& c : n) {
-        if (c == ' ') c = '_';
-      }
-      return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Hostile, SfxRefuses,
+                         ::testing::Values(HostileCase{"dotdot", {rawFile("../EVIL.TXT", "x")}},
+                                           HostileCase{"dotdot inside", {rawFile("SUB/../../EVIL.TXT", "x")}},
+                                           HostileCase{"absolute", {rawFile("/tmp/QVSFX-EVIL.TXT", "x")}},
+                                           HostileCase{"link out", {rawLink("LINK", "../elsewhere")}},
+                                           HostileCase{"absolute link", {rawLink("LINK", "/etc")}},
+                                           HostileCase{
+                                               "through own link",
+                                               {rawDir("SUB/"), rawLink("LINK", "SUB"), rawFile("LINK/EVIL.TXT", "x")}},
+                                           HostileCase{"through users link", {rawFile("OUTLINK/EVIL.TXT", "x")}}),
+                         [](const auto& info) {
+                           std::string n = info.param.what;
+                           for (char& c : n) {
+                             if (c == ' ') c = '_';
+                           }
+                           return n;
+                         });
 
 // Damage to the archive: the damaged file is not written, an older file of
 // that name stays as it was, no temporary file is left, and the failure
@@ -167,8 +161,7 @@ void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.what; }
 void falsifyCrc(std::vector<char>& zip, const std::string& name) {
   std::string bytes(zip.begin(), zip.end());
   std::size_t central = bytes.find(std::string("PK\x01\x02", 4));
-  while (central != std::string::npos &&
-         bytes.compare(central + 46, name.size(), name) != 0) {
+  while (central != std::string::npos && bytes.compare(central + 46, name.size(), name) != 0) {
     central = bytes.find(std::string("PK\x01\x02", 4), central + 4);
   }
   ASSERT_NE(central, std::string::npos);
@@ -176,8 +169,7 @@ void falsifyCrc(std::vector<char>& zip, const std::string& name) {
   std::string other = crc;
   other[0] = static_cast<char>(other[0] ^ 0x01);
   int replaced = 0;
-  for (std::size_t at = bytes.find(crc); at != std::string::npos;
-       at = bytes.find(crc, at + 4)) {
+  for (std::size_t at = bytes.find(crc); at != std::string::npos; at = bytes.find(crc, at + 4)) {
     std::copy(other.begin(), other.end(), zip.begin() + static_cast<long>(at));
     ++replaced;
   }
@@ -192,18 +184,11 @@ TEST_P(SfxDamage, LeavesNoPartialFile) {
   std::string data;
   for (int i = 0; i < 2000; ++i) data += "line " + std::to_string(i) + "\n";
   Damage damage = GetParam().damage;
-  auto zip = rawZip({rawFile("FIRST.TXT", "good", true),
-                     rawFile("QVDATA.DBF", data, damage == Damage::StoredData)});
+  auto zip = rawZip({rawFile("FIRST.TXT", "good", true), rawFile("QVDATA.DBF", data, damage == Damage::StoredData)});
   switch (damage) {
-    case Damage::StoredData:
-      zip[entryDataOffset(zip, "QVDATA.DBF") + 4000] ^= 0x20;
-      break;
-    case Damage::DeflatedData:
-      zip[entryDataOffset(zip, "QVDATA.DBF") + 40] ^= 0x20;
-      break;
-    case Damage::DeflatedCrc:
-      falsifyCrc(zip, "QVDATA.DBF");
-      break;
+    case Damage::StoredData: zip[entryDataOffset(zip, "QVDATA.DBF") + 4000] ^= 0x20; break;
+    case Damage::DeflatedData: zip[entryDataOffset(zip, "QVDATA.DBF") + 40] ^= 0x20; break;
+    case Damage::DeflatedCrc: falsifyCrc(zip, "QVDATA.DBF"); break;
   }
   writeBytes(t / "BAD.EXE", zip);
 
@@ -214,16 +199,14 @@ TEST_P(SfxDamage, LeavesNoPartialFile) {
     EXPECT_NE(r.error.find("CRC"), std::string::npos) << r.error;
   }
   EXPECT_EQ(readText(t / "out/QVDATA.DBF"), "old data\n");
-  EXPECT_EQ(namesIn(t / "out"),
-            (std::vector<std::string>{"FIRST.TXT", "QVDATA.DBF"}));
+  EXPECT_EQ(namesIn(t / "out"), (std::vector<std::string>{"FIRST.TXT", "QVDATA.DBF"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, SfxDamage,
-    ::testing::Values(DamageCase{"stored_data", Damage::StoredData},
-                      DamageCase{"deflated_data", Damage::DeflatedData},
-                      DamageCase{"deflated_crc", Damage::DeflatedCrc}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Kinds, SfxDamage,
+                         ::testing::Values(DamageCase{"stored_data", Damage::StoredData},
+                                           DamageCase{"deflated_data", Damage::DeflatedData},
+                                           DamageCase{"deflated_crc", Damage::DeflatedCrc}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST(SfxExtract, RefusesAnArchiveCutShort) {
   TempFolder t;

@@ -15,13 +15,11 @@ bool haveUnzip() { return std::system("command -v unzip >/dev/null 2>&1") == 0; 
 TEST(ToolPrograms, SampleDistributionOnDisksExpandsAndRuns) {
   TempFolder t;
   std::string out;
-  ASSERT_EQ(runProgram({kMkdist, kSample.string(), (t / "dist").string()}, t.path(), &out), 0)
-      << out;
+  ASSERT_EQ(runProgram({kMkdist, kSample.string(), (t / "dist").string()}, t.path(), &out), 0) << out;
   EXPECT_NE(out.find("QUENVIS1.EXE"), std::string::npos) << out;
   // Each archive expands in the folder it is started from, by any name.
   fs::create_directory(t / "QV");
-  for (const char* a : {"DISK3/QUENVIS3.EXE", "DISK2/QUENVIS2.EXE",
-                        "DISK1/QUENVIS1.EXE", "DISK3/MANUALS.EXE"}) {
+  for (const char* a : {"DISK3/QUENVIS3.EXE", "DISK2/QUENVIS2.EXE", "DISK1/QUENVIS1.EXE", "DISK3/MANUALS.EXE"}) {
     fs::path copy = t / "QV" / fs::path(a).filename();
     fs::copy_file(t / "dist" / a, copy);
     ASSERT_EQ(runProgram({copy.string()}, t / "QV", &out), 0) << a << out;
@@ -47,8 +45,7 @@ TEST(ToolPrograms, SameTreeGivesByteIdenticalDistributions) {
   ASSERT_EQ(runProgram({kMkdist, "--layout", "single", kSample.string(), "one"}, t.path(), nullptr), 0);
   ASSERT_EQ(runProgram({kMkdist, "--layout", "single", kSample.string(), "two"}, t.path(), nullptr), 0);
   for (const auto& e : fs::directory_iterator(t / "one")) {
-    EXPECT_EQ(readBytes(e.path()), readBytes(t / "two" / e.path().filename()))
-        << e.path().filename();
+    EXPECT_EQ(readBytes(e.path()), readBytes(t / "two" / e.path().filename())) << e.path().filename();
   }
   EXPECT_EQ(namesIn(t / "one"), namesIn(t / "two"));
 }
@@ -66,16 +63,15 @@ TEST(ToolPrograms, MkdistExitStatuses) {
   EXPECT_EQ(runProgram({kMkdist, "--capacity", "1000", kSample.string(), "out"}, t.path(), &out), 1);
   EXPECT_NE(out.find("qv-mkdist: disk 1 needs "), std::string::npos) << out;
   EXPECT_FALSE(fs::exists(t / "out"));
-  EXPECT_EQ(runProgram({kMkdist, "--stub", "/nonexistent/stub", kSample.string(), "out"},
-                       t.path(), &out), 1);
+  EXPECT_EQ(runProgram({kMkdist, "--stub", "/nonexistent/stub", kSample.string(), "out"}, t.path(), &out), 1);
   EXPECT_NE(out.find("cannot read the stub"), std::string::npos) << out;
 }
 
 TEST(ToolPrograms, InstalledMkdistFindsTheStubBesideIt) {
   TempFolder t;
   std::string out;
-  ASSERT_EQ(runProgram({"cmake", "--install", QV_BINARY_DIR, "--prefix", (t / "usr").string()},
-                       t.path(), &out), 0) << out;
+  ASSERT_EQ(runProgram({"cmake", "--install", QV_BINARY_DIR, "--prefix", (t / "usr").string()}, t.path(), &out), 0)
+      << out;
   for (const char* page : {"qv-install.1", "qv-mkdist.1", "qv-sfx.1"}) {
     EXPECT_TRUE(fs::exists(t / "usr/share/man/man1" / page)) << page;
   }
@@ -86,8 +82,10 @@ TEST(ToolPrograms, InstalledMkdistFindsTheStubBesideIt) {
         << program << ": " << out;
     EXPECT_EQ(out.rfind(std::string(program) + " ", 0), 0u) << out;
   }
-  ASSERT_EQ(runProgram({(t / "usr/bin/qv-mkdist").string(), "--layout", "single",
-                        kSample.string(), "dist"}, t.path(), &out), 0) << out;
+  ASSERT_EQ(
+      runProgram({(t / "usr/bin/qv-mkdist").string(), "--layout", "single", kSample.string(), "dist"}, t.path(), &out),
+      0)
+      << out;
   std::vector<char> archive = readBytes(t / "dist/QUENVIS3.EXE");
   std::vector<char> stub = readBytes(t / "usr/bin/qv-sfx");
   EXPECT_TRUE(std::equal(stub.begin(), stub.end(), archive.begin()));
@@ -97,8 +95,8 @@ TEST(ToolPrograms, SfxReportsDamageWithNonZeroExit) {
   TempFolder t;
   std::vector<char> stub = readBytes(kSfx);
   std::string text(20000, 'd');
-  auto zip = tools::buildZip({{"GOOD.TXT", {'g'}, false, false},
-                              {"DATA.DBF", std::vector<char>(text.begin(), text.end()), false, false}});
+  auto zip = tools::buildZip(
+      {{"GOOD.TXT", {'g'}, false, false}, {"DATA.DBF", std::vector<char>(text.begin(), text.end()), false, false}});
   ASSERT_TRUE(tools::relocateZip(zip, stub.size()));
   std::vector<char> whole = stub;
   whole.insert(whole.end(), zip.begin(), zip.end());

@@ -26,9 +26,7 @@ class TempFolder {
  public:
   TempFolder() {
     static std::atomic<int> serial{0};
-    path_ = fs::temp_directory_path() /
-            ("qv-tools-" + std::to_string(::getpid()) + "-" +
-             std::to_string(serial++));
+    path_ = fs::temp_directory_path() / ("qv-tools-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
     fs::remove_all(path_);
     fs::create_directories(path_);
   }
@@ -45,8 +43,7 @@ class TempFolder {
   fs::path path_;
 };
 
-inline void writeText(const fs::path& p, const std::string& text,
-                      bool executable = false) {
+inline void writeText(const fs::path& p, const std::string& text, bool executable = false) {
   fs::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary) << text;
   ::chmod(p.c_str(), executable ? 0755 : 0644);
@@ -63,13 +60,11 @@ inline std::vector<char> readBytes(const fs::path& p) {
 }
 
 inline void writeBytes(const fs::path& p, const std::vector<char>& bytes) {
-  std::ofstream(p, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 inline bool isExecutable(const fs::path& p) {
-  return (fs::status(p).permissions() & fs::perms::owner_exec) !=
-         fs::perms::none;
+  return (fs::status(p).permissions() & fs::perms::owner_exec) != fs::perms::none;
 }
 
 // Names in a folder, sorted, hidden ones included.
@@ -91,16 +86,13 @@ struct RawEntry {
   bool stored = false;     // no compression
 };
 
-inline RawEntry rawFile(std::string name, std::string contents,
-                        bool stored = false) {
+inline RawEntry rawFile(std::string name, std::string contents, bool stored = false) {
   return {std::move(name), std::move(contents), AE_IFREG, "", stored};
 }
 inline RawEntry rawLink(std::string name, std::string target) {
   return {std::move(name), "", AE_IFLNK, std::move(target), false};
 }
-inline RawEntry rawDir(std::string name) {
-  return {std::move(name), "", AE_IFDIR, "", false};
-}
+inline RawEntry rawDir(std::string name) { return {std::move(name), "", AE_IFDIR, "", false}; }
 
 // A ZIP written by libarchive with exactly the entries given, names and link
 // targets untouched.
@@ -113,8 +105,7 @@ inline std::vector<char> rawZip(const std::vector<RawEntry>& entries) {
       w, &out, nullptr,
       [](archive*, void* o, const void* d, size_t n) -> la_ssize_t {
         auto* v = static_cast<std::vector<char>*>(o);
-        v->insert(v->end(), static_cast<const char*>(d),
-                  static_cast<const char*>(d) + n);
+        v->insert(v->end(), static_cast<const char*>(d), static_cast<const char*>(d) + n);
         return static_cast<la_ssize_t>(n);
       },
       nullptr);
@@ -146,8 +137,7 @@ inline std::vector<char> rawZip(const std::vector<RawEntry>& entries) {
 
 // Where the data of the entry `name` starts in a ZIP (found through its
 // local header, the first occurrence of the name).
-inline std::size_t entryDataOffset(const std::vector<char>& zip,
-                                   const std::string& name) {
+inline std::size_t entryDataOffset(const std::vector<char>& zip, const std::string& name) {
   std::string bytes(zip.begin(), zip.end());
   std::size_t header = bytes.find(name) - 30;
   auto u16 = [&](std::size_t at) {
@@ -159,8 +149,7 @@ inline std::size_t entryDataOffset(const std::vector<char>& zip,
 
 // Runs a program with a working directory and stdin from /dev/null; returns
 // its exit status and leaves what it printed in `output`.
-inline int runProgram(const std::vector<std::string>& argv,
-                      const fs::path& workingDir, std::string* output) {
+inline int runProgram(const std::vector<std::string>& argv, const fs::path& workingDir, std::string* output) {
   std::string cmd = "cd '" + workingDir.string() + "' &&";
   for (const auto& a : argv) cmd += " '" + a + "'";
   cmd += " </dev/null 2>&1";
