@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "console/terminal_console.h"
-#include "flow/exits.h"
+#include "dialogue/exits.h"
 #include "flow/run_installer.h"
 #include "services/dos_disk_services.h"
 #include "services/dos_machine.h"

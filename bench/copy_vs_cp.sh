@@ -8,9 +8,9 @@
 set -eu
 
 build=${1:-build}
-tests="$build/tests/interpreter_tests"
-if [ ! -x "$tests" ]; then
-  echo "no $tests: build the interpreter_tests target first" >&2
+copier="$build/bench/copy_one_file"
+if [ ! -x "$copier" ]; then
+  echo "no $copier: build the copy_one_file target first" >&2
   exit 2
 fi
 
@@ -32,8 +32,7 @@ time_cp() {
 }
 time_copy() {
   rm -f "$work/OUT.DAT"; sync
-  QV_BENCH_FOLDER="$work" "$tests" --gtest_also_run_disabled_tests \
-    --gtest_filter='CopyBench.DISABLED_CopyOfBigFile' | awk '/^COPY_SECONDS/ { print $2 }'
+  "$copier" "$work"
 }
 lower() { echo "$1 ${2:-$1}" | awk '{ print ($1 < $2) ? $1 : $2 }'; }
 

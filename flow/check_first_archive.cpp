@@ -2,7 +2,7 @@
 // install, so its absence ends the run with advice on what to check.
 #include <algorithm>
 
-#include "flow/exits.h"
+#include "dialogue/exits.h"
 #include "flow/screen_text.h"
 #include "flow/steps.h"
 

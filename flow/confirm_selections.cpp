@@ -1,7 +1,7 @@
 // What the user chose, shown back for a Yes; a No offers to take the answers
 // again from the target drive on.
-#include "console/dialogue.h"
-#include "flow/exits.h"
+#include "dialogue/dialogue.h"
+#include "dialogue/exits.h"
 #include "flow/screen_text.h"
 #include "flow/steps.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "flow/install_state.h"
+#include "dialogue/install_state.h"
 
 namespace qv {
 

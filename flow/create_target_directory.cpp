@@ -1,7 +1,7 @@
 #include <string>
 
-#include "console/title_panel.h"
-#include "flow/exits.h"
+#include "dialogue/title_panel.h"
+#include "dialogue/exits.h"
 #include "flow/screen_text.h"
 #include "flow/steps.h"
 

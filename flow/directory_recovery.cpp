@@ -1,7 +1,7 @@
 #include <string>
 
-#include "console/dialogue.h"
-#include "flow/exits.h"
+#include "dialogue/dialogue.h"
+#include "dialogue/exits.h"
 #include "flow/screen_text.h"
 #include "flow/steps.h"
 

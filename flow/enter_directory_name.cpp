@@ -2,7 +2,7 @@
 // refused when it holds a blank, a slash or a dot, then upper-cased and split
 // into its levels. Anything else DOS may still refuse when the directory is
 // made or entered.
-#include "console/dialogue.h"
+#include "dialogue/dialogue.h"
 #include "flow/screen_text.h"
 #include "flow/steps.h"
 

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "console/dialogue.h"
+#include "dialogue/dialogue.h"
 #include "flow/copy_destination.h"
 #include "flow/screen_text.h"
 #include "flow/steps.h"

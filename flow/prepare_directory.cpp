@@ -1,4 +1,4 @@
-#include "console/title_panel.h"
+#include "dialogue/title_panel.h"
 #include "flow/steps.h"
 
 namespace qv {

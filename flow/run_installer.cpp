@@ -1,6 +1,6 @@
 #include "flow/run_installer.h"
 
-#include "flow/exits.h"
+#include "dialogue/exits.h"
 #include "flow/steps.h"
 
 namespace qv {

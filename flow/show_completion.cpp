@@ -1,8 +1,8 @@
 #include <string_view>
 
-#include "console/dialogue.h"
-#include "console/title_panel.h"
-#include "flow/exits.h"
+#include "dialogue/dialogue.h"
+#include "dialogue/title_panel.h"
+#include "dialogue/exits.h"
 #include "flow/screen_text.h"
 #include "flow/steps.h"
 

@@ -1,9 +1,9 @@
 // The first screen: the colour question on the start colours, then the
 // compression notice with the probe for an already expanded copy, the
 // continue question and the upgrade question.
-#include "console/dialogue.h"
-#include "console/title_panel.h"
-#include "flow/exits.h"
+#include "dialogue/dialogue.h"
+#include "dialogue/title_panel.h"
+#include "dialogue/exits.h"
 #include "flow/screen_text.h"
 #include "flow/steps.h"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "flow/install_state.h"
+#include "dialogue/install_state.h"
 #include "services/disk_services.h"
 
 namespace qv {

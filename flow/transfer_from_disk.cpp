@@ -2,9 +2,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/dialogue.h"
+#include "dialogue/dialogue.h"
 #include "flow/copy_destination.h"
-#include "flow/exits.h"
+#include "dialogue/exits.h"
 #include "flow/screen_text.h"
 #include "flow/steps.h"
 

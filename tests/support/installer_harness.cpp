@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "flow/exits.h"
+#include "dialogue/exits.h"
 #include "flow/run_installer.h"
 #include "services/dos_disk_services.h"
 

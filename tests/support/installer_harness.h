@@ -24,7 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "console/simulated_console.h"
-#include "flow/install_state.h"
+#include "dialogue/install_state.h"
 #include "services/disk_services.h"
 #include "services/dos_machine.h"
 

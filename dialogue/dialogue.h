@@ -6,7 +6,7 @@
 #include <set>
 
 #include "console/console.h"
-#include "flow/install_state.h"
+#include "dialogue/install_state.h"
 
 namespace qv {
 

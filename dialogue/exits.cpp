@@ -1,6 +1,6 @@
-#include "flow/exits.h"
+#include "dialogue/exits.h"
 
-#include "console/dialogue.h"
+#include "dialogue/dialogue.h"
 
 namespace qv {
 

@@ -2,7 +2,7 @@
 // not ready, and the fit rule for a long directory name.
 #include <gtest/gtest.h>
 
-#include "tests/installation/installation_support.h"
+#include "tests/flow/installation_support.h"
 
 namespace qv::test {
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "flow/copy_destination.h"
-#include "flow/install_state.h"
+#include "dialogue/install_state.h"
 #include "flow/steps.h"
 #include "tests/support/expected_screens.h"
 #include "tests/support/installer_harness.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "flow/install_state.h"
+#include "dialogue/install_state.h"
 
 namespace qv {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "console/dialogue.h"
+#include "dialogue/dialogue.h"
 #include "console/simulated_console.h"
-#include "flow/exits.h"
+#include "dialogue/exits.h"
 
 namespace qv {
 namespace {

@@ -2,7 +2,7 @@
 // monochrome, and keys typed before the questions appear.
 #include <gtest/gtest.h>
 
-#include "tests/dialogue/dialogue_screens.h"
+#include "tests/flow/dialogue_screens.h"
 
 namespace qv::test {
 namespace {

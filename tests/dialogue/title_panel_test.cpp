@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/simulated_console.h"
-#include "console/title_panel.h"
+#include "dialogue/title_panel.h"
 
 namespace qv {
 namespace {

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "flow/steps.h"
-#include "tests/dialogue/dialogue_screens.h"
+#include "tests/flow/dialogue_screens.h"
 
 namespace qv::test {
 namespace {

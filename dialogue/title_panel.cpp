@@ -1,6 +1,6 @@
-#include "console/title_panel.h"
+#include "dialogue/title_panel.h"
 
-#include "console/dialogue.h"
+#include "dialogue/dialogue.h"
 
 namespace qv {
 

@@ -2,7 +2,7 @@
 // their checks, reports and limit, on a removable drive with a stack of disks.
 #include <gtest/gtest.h>
 
-#include "tests/installation/installation_support.h"
+#include "tests/flow/installation_support.h"
 
 namespace qv::test {
 namespace {

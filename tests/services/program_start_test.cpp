@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string>
 
-#include "tests/interpreter/interpreter_fixture.h"
+#include "tests/services/interpreter_fixture.h"
 
 namespace qv::test {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "flow/steps.h"
-#include "tests/dialogue/dialogue_screens.h"
+#include "tests/flow/dialogue_screens.h"
 
 namespace qv::test {
 namespace {

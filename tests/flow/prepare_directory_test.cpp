@@ -3,7 +3,7 @@
 // earlier version when upgrading.
 #include <gtest/gtest.h>
 
-#include "tests/installation/installation_support.h"
+#include "tests/flow/installation_support.h"
 
 namespace qv::test {
 namespace {

@@ -2,7 +2,7 @@
 // version's directory, delete exactly what they match.
 #include <gtest/gtest.h>
 
-#include "tests/installation/installation_support.h"
+#include "tests/flow/installation_support.h"
 
 namespace qv::test {
 namespace {

@@ -1,8 +1,8 @@
-#include "console/dialogue.h"
+#include "dialogue/dialogue.h"
 
 #include <string>
 
-#include "flow/exits.h"
+#include "dialogue/exits.h"
 
 namespace qv {
 

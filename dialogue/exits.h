@@ -3,7 +3,7 @@
 #pragma once
 
 #include "console/console.h"
-#include "flow/install_state.h"
+#include "dialogue/install_state.h"
 
 namespace qv {
 

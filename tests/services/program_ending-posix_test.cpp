@@ -10,7 +10,7 @@
 #include <fstream>
 #include <thread>
 
-#include "tests/interpreter/interpreter_fixture.h"
+#include "tests/services/interpreter_fixture.h"
 
 namespace qv::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/interpreter/interpreter_fixture.h"
+#include "tests/services/interpreter_fixture.h"
 
 namespace qv::test {
 namespace {

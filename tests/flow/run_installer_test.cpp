@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tests/installation/installation_support.h"
+#include "tests/flow/installation_support.h"
 
 namespace qv::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tests/interpreter/interpreter_fixture.h"
+#include "tests/services/interpreter_fixture.h"
 
 namespace qv::test {
 namespace {

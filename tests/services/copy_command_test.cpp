@@ -2,7 +2,7 @@
 #include <unistd.h>
 
 #include "services/file_copy-posix.h"
-#include "tests/interpreter/interpreter_fixture.h"
+#include "tests/services/interpreter_fixture.h"
 
 namespace qv::test {
 namespace {
