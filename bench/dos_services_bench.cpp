@@ -56,7 +56,7 @@ Timing measure(int files) {
     const auto t1 = Clock::now();
     const auto deleted = services.deleteFiles("QV*.FOX");
     const auto t2 = Clock::now();
-    if (listed || deleted) std::fprintf(stderr, "unexpected failure\n");
+    if (!listed.ok() || !deleted.ok()) std::fprintf(stderr, "unexpected failure\n");
     best.listSeconds = std::min(best.listSeconds, std::chrono::duration<double>(t1 - t0).count());
     best.deleteSeconds = std::min(best.deleteSeconds, std::chrono::duration<double>(t2 - t1).count());
     makeFiles(root, files, true);

@@ -1,9 +1,9 @@
 // Which drive holds the distribution; the first archive must be there before
 // anything else happens.
 #include "dialogue/dialogue.h"
+#include "dialogue/exits.h"
 #include "dialogue/title_panel.h"
 #include "flow/drive_answer.h"
-#include "dialogue/exits.h"
 #include "flow/screen_text.h"
 #include "flow/steps.h"
 

@@ -1,9 +1,9 @@
 // The hard disk to install on, or the drive of the earlier version. This is
 // where the run comes back to when the user wants to enter the answers again.
 #include "dialogue/dialogue.h"
+#include "dialogue/exits.h"
 #include "dialogue/title_panel.h"
 #include "flow/drive_answer.h"
-#include "dialogue/exits.h"
 #include "flow/screen_text.h"
 #include "flow/steps.h"
 

@@ -12,7 +12,7 @@ void checkFirstArchive(InstallState& state, Console& console, DiskServices& disk
                        const std::string& drive) {
   // The cursor stands just after the answer cell, so a listing fills the two
   // rows below the question.
-  if (!disk.listFiles(path)) return;
+  if (disk.listFiles(path).ok()) return;
 
   // Every failure alike: not there, no disk, door open, no such drive.
   const std::string name = path.substr(path.size() - std::min<std::size_t>(path.size(), 12));

@@ -1,7 +1,7 @@
 #include <string>
 
-#include "dialogue/title_panel.h"
 #include "dialogue/exits.h"
+#include "dialogue/title_panel.h"
 #include "flow/screen_text.h"
 #include "flow/steps.h"
 
@@ -16,7 +16,7 @@ StepOutcome createTargetDirectory(InstallState& state, Console& console, DiskSer
 
   const bool multiLevel = !state.dirLevel2.empty() || !state.dirLevel3.empty();
   auto make = [&](const std::string& level) {
-    if (!disk.makeDirectory(level)) return;
+    if (disk.makeDirectory(level).ok()) return;
     // In a deeper name a refused make is expected (the level may exist); the
     // attempt to enter it shows whether it is usable.
     if (multiLevel) return;
@@ -27,7 +27,7 @@ StepOutcome createTargetDirectory(InstallState& state, Console& console, DiskSer
     offerDirectoryRecovery(state, console);
   };
   auto enter = [&](const std::string& level) {
-    if (disk.changeDirectory(level)) offerDirectoryRecovery(state, console);
+    if (!disk.changeDirectory(level).ok()) offerDirectoryRecovery(state, console);
   };
 
   make(state.dirLevel1);

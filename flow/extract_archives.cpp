@@ -3,8 +3,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogue/title_panel.h"
 #include "dialogue/exits.h"
+#include "dialogue/title_panel.h"
 #include "flow/screen_text.h"
 #include "flow/steps.h"
 
@@ -61,7 +61,7 @@ void extractArchives(InstallState& state, Console& console, DiskServices& disk) 
   showTitlePanel(state, console);
   for (const Archive* archive : toRun) {
     console.moveCursor(10, 1);
-    if (disk.listFiles(archive->file))
+    if (!disk.listFiles(archive->file).ok())
       reportArchiveProblem(state, console,
                            {"Unable to locate ", archive->file, " in ", state.targetDrive, state.installDir});
   }
@@ -71,16 +71,17 @@ void extractArchives(InstallState& state, Console& console, DiskServices& disk) 
     runArchive(state, console, disk, kOverlays);
   }
   // Both were copied in every case; an upgrade that keeps its run-time files
-  // has no use for them.
-  disk.deleteFiles(kOverlays.file);
-  disk.deleteFiles(kRunTime.file);
+  // has no use for them. A deletion that fails leaves a file behind and
+  // changes nothing else, so its result is not looked at.
+  (void)disk.deleteFiles(kOverlays.file);
+  (void)disk.deleteFiles(kRunTime.file);
 
   runArchive(state, console, disk, kProgram);
-  disk.deleteFiles(kProgram.file);
+  (void)disk.deleteFiles(kProgram.file);
 
   if (state.manualsCopied) {
     runArchive(state, console, disk, kManuals);
-    disk.deleteFiles(kManuals.file);
+    (void)disk.deleteFiles(kManuals.file);
   }
   console.clearScreen();
 }

@@ -7,7 +7,7 @@ namespace qv {
 // Enters the earlier version's directory and finds out which run-time file it
 // holds; the cleanup that follows depends on it.
 StepOutcome locatePreviousVersion(InstallState& state, Console& console, DiskServices& disk) {
-  if (disk.changeDirectory(state.installDir)) {
+  if (!disk.changeDirectory(state.installDir).ok()) {
     console.clearScreen();
     showTitlePanel(state, console);
     console.moveCursor(14, 9);
@@ -19,11 +19,11 @@ StepOutcome locatePreviousVersion(InstallState& state, Console& console, DiskSer
   state.foxprortPresent = true;
   console.clearScreen();
 
-  if (ServiceResult probe = disk.listFiles("FOXPRUN.EXE")) {
-    if (*probe != ServiceError::FileNotFound) showWrongDirectoryNotice(state, console);
+  if (const ServiceResult probe = disk.listFiles("FOXPRUN.EXE"); !probe.ok()) {
+    if (probe.error() != ServiceError::FileNotFound) showWrongDirectoryNotice(state, console);
     state.foxprunPresent = false;
   }
-  if (!state.foxprunPresent && disk.listFiles("FOXPRORT.EXE")) showWrongDirectoryNotice(state, console);
+  if (!state.foxprunPresent && !disk.listFiles("FOXPRORT.EXE").ok()) showWrongDirectoryNotice(state, console);
 
   console.clearScreen();
   showTitlePanel(state, console);

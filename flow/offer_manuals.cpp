@@ -24,7 +24,7 @@ void offerManuals(InstallState& state, Console& console, DiskServices& disk) {
 
   console.moveCursor(20, 1);
   // Missing, behind an open door or unreadable: the manuals cannot be had.
-  if (disk.listFiles(state.distDrive + "MANUALS.EXE")) state.fileFound = false;
+  if (!disk.listFiles(state.distDrive + "MANUALS.EXE").ok()) state.fileFound = false;
   reportManualsMissing(state, console);
   if (!state.fileFound) return;
 

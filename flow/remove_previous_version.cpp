@@ -22,13 +22,14 @@ constexpr std::array<std::string_view, 6> kFoxprortFiles = {
 
 // Deletes the earlier version's program files in the current directory, which
 // directory preparation made the earlier version's. A pattern without a match
-// is normal: an earlier version need not have every file.
+// is normal: an earlier version need not have every file, so no result is
+// looked at.
 void removePreviousVersion(InstallState& state, DiskServices& disk) {
   if (!state.upgrading) return;
   if (state.foxprunPresent)
-    for (std::string_view pattern : kFoxprunFiles) disk.deleteFiles(pattern);
+    for (std::string_view pattern : kFoxprunFiles) (void)disk.deleteFiles(pattern);
   if (state.foxprortPresent)
-    for (std::string_view pattern : kFoxprortFiles) disk.deleteFiles(pattern);
+    for (std::string_view pattern : kFoxprortFiles) (void)disk.deleteFiles(pattern);
 }
 
 }  // namespace qv

@@ -1,8 +1,8 @@
 #include <string_view>
 
 #include "dialogue/dialogue.h"
-#include "dialogue/title_panel.h"
 #include "dialogue/exits.h"
+#include "dialogue/title_panel.h"
 #include "flow/screen_text.h"
 #include "flow/steps.h"
 
@@ -41,8 +41,10 @@ void showCompletion(InstallState& state, Console& console, DiskServices& disk) {
   printAt(console, 20, 14, " To start Quennoral Vistrak type QV at the DOS prompt ");
   setNormal(state, console);
 
+  // The directory was entered before; this leaves DOS there for the start
+  // command, and there is nothing to report if it fails now.
   disk.runCommand(state.targetDrive);
-  disk.changeDirectory(state.installDir);
+  (void)disk.changeDirectory(state.installDir);
   finishInstall(state, console, kExitCompleted);
 }
 

@@ -2,8 +2,8 @@
 // compression notice with the probe for an already expanded copy, the
 // continue question and the upgrade question.
 #include "dialogue/dialogue.h"
-#include "dialogue/title_panel.h"
 #include "dialogue/exits.h"
+#include "dialogue/title_panel.h"
 #include "flow/screen_text.h"
 #include "flow/steps.h"
 
@@ -39,9 +39,9 @@ void probeExpandedCopy(InstallState& state, Console& console, DiskServices& disk
   state.fileFound = true;
   state.driveReady = true;
   const ServiceResult result = disk.listFiles("QVCONVRT.FXP");
-  if (result == ServiceError::DiskNotReady) {
+  if (result.failedWith(ServiceError::DiskNotReady)) {
     state.driveReady = false;
-  } else if (result) {
+  } else if (!result.ok()) {
     // Not found, or a failure that says nothing was found either: the notice
     // must not claim an expanded copy it has not seen.
     state.fileFound = false;

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "dialogue/dialogue.h"
-#include "flow/copy_destination.h"
 #include "dialogue/exits.h"
+#include "flow/copy_destination.h"
 #include "flow/screen_text.h"
 #include "flow/steps.h"
 
@@ -70,10 +70,10 @@ void transferFromDisk(InstallState& state, Console& console, DiskServices& disk,
 
     state.fileFound = true;
     state.driveReady = true;
-    if (ServiceResult check = disk.listFiles(state.distDrive + std::string(step.archive))) {
+    if (const ServiceResult check = disk.listFiles(state.distDrive + std::string(step.archive)); !check.ok()) {
       // A drive that does not answer gets the door report; every other
       // failure means the archive cannot be had from there.
-      if (*check == ServiceError::DiskNotReady)
+      if (check.error() == ServiceError::DiskNotReady)
         state.driveReady = false;
       else
         state.fileFound = false;

@@ -1,8 +1,8 @@
 #include <string>
 
 #include "dialogue/dialogue.h"
-#include "dialogue/title_panel.h"
 #include "dialogue/exits.h"
+#include "dialogue/title_panel.h"
 #include "flow/screen_text.h"
 #include "flow/steps.h"
 

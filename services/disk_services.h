@@ -1,7 +1,7 @@
 // The DOS file services and command interpreter as the installer sees them.
 #pragma once
 
-#include <optional>
+#include <ostream>
 #include <string_view>
 
 namespace qv {
@@ -17,8 +17,29 @@ enum class ServiceError : int {
   PathNotFound = 76,
 };
 
-// Empty on success.
-using ServiceResult = std::optional<ServiceError>;
+// What a service did: ok(), or the ServiceError it failed with. It cannot be
+// dropped by accident; a caller that has no use for it says so with (void).
+class [[nodiscard]] ServiceResult {
+ public:
+  constexpr ServiceResult() = default;                                           // success
+  constexpr ServiceResult(ServiceError error) : failed_(true), error_(error) {}  // NOLINT: a failure converts
+
+  constexpr bool ok() const { return !failed_; }
+  // The failure; meaningful only when !ok().
+  constexpr ServiceError error() const { return error_; }
+  constexpr bool failedWith(ServiceError error) const { return failed_ && error_ == error; }
+
+  constexpr bool operator==(const ServiceResult&) const = default;
+
+ private:
+  bool failed_ = false;
+  ServiceError error_ = ServiceError::FileNotFound;
+};
+
+// For test reports: "ok" or the DOS error number.
+inline std::ostream& operator<<(std::ostream& out, ServiceResult result) {
+  return result.ok() ? out << "ok" : out << "error " << static_cast<int>(result.error());
+}
 
 class DiskServices {
  public:

@@ -81,7 +81,7 @@ ServiceResult DosDiskServices::listFiles(std::string_view pattern) {
   if (console_.screen().cursorCol() != 1) console_.endLine();
   console_.printText(" " + std::to_string(machine_.freeBytes(loc.drive).value_or(0)) + " Bytes free");
   console_.endLine();
-  return std::nullopt;
+  return {};
 }
 
 ServiceResult DosDiskServices::deleteFiles(std::string_view pattern) {
@@ -111,7 +111,7 @@ ServiceResult DosDiskServices::deleteFiles(std::string_view pattern) {
       return code(dos_code::kPathFileAccessError);
   }
   if (!matched) return ServiceError::FileNotFound;
-  return std::nullopt;
+  return {};
 }
 
 ServiceResult DosDiskServices::makeDirectory(std::string_view name) {
@@ -121,7 +121,7 @@ ServiceResult DosDiskServices::makeDirectory(std::string_view name) {
   const UniqueFd folder = machine_.openFolder(loc.drive, loc.dirs);
   if (!folder.valid() || findDosEntryAt(folder.get(), loc.name) || mkdirat(folder.get(), loc.name.c_str(), 0777) != 0)
     return ServiceError::CannotCreateDirectory;
-  return std::nullopt;
+  return {};
 }
 
 ServiceResult DosDiskServices::changeDirectory(std::string_view name) {
@@ -134,7 +134,7 @@ ServiceResult DosDiskServices::changeDirectory(std::string_view name) {
     dirs.push_back(entry->dosName);
   }
   if (!machine_.setCurrentDirectory(loc.drive, dirs)) return ServiceError::PathNotFound;
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace qv

@@ -57,7 +57,7 @@ class DiskServicesTest : public ::testing::Test {
 TEST_F(DiskServicesTest, ListingOfOneMatchFillsTheTwoRowsBelow) {
   c.file("QV/qvconvrt.fxp");
   console.moveCursor(18, 40);
-  EXPECT_EQ(services->listFiles("QVCONVRT.FXP"), std::nullopt);
+  EXPECT_EQ(services->listFiles("QVCONVRT.FXP"), ServiceResult{});
   EXPECT_EQ(trimmed(console.rowText(18)), "");
   EXPECT_EQ(console.rowText(19), "QVCONVRT.FXP      " + std::string(62, ' '));
   EXPECT_TRUE(std::regex_match(trimmed(console.rowText(20)), std::regex(" [0-9]+ Bytes free"))) << console.rowText(20);
@@ -72,7 +72,7 @@ TEST_F(DiskServicesTest, ListingCellsFourToARowWithDirectoriesAndDotEntries) {
   c.folder("QV/DATA");
   c.file("QV/Long name.txt");  // invisible
   console.moveCursor(3, 1);
-  EXPECT_EQ(services->listFiles("C:\\QV\\"), std::nullopt);
+  EXPECT_EQ(services->listFiles("C:\\QV\\"), ServiceResult{});
   EXPECT_EQ(trimmed(console.rowText(4)), "        .   <DIR>         ..  <DIR> B       .TXT      DATA        <DIR>");
   EXPECT_EQ(trimmed(console.rowText(5)), "README");
   EXPECT_TRUE(std::regex_match(trimmed(console.rowText(6)), std::regex(" [0-9]+ Bytes free")));
@@ -81,13 +81,13 @@ TEST_F(DiskServicesTest, ListingCellsFourToARowWithDirectoriesAndDotEntries) {
   // Exactly four cells: the row's end is the line end, no empty row follows.
   c.file("QV/LAST");
   console.moveCursor(10, 1);
-  EXPECT_EQ(services->listFiles("?????"), std::nullopt);  // up to five characters, no extension
+  EXPECT_EQ(services->listFiles("?????"), ServiceResult{});  // up to five characters, no extension
   EXPECT_EQ(trimmed(console.rowText(11)), "        .   <DIR>         ..  <DIR> DATA        <DIR> LAST");
   EXPECT_TRUE(std::regex_match(trimmed(console.rowText(12)), std::regex(" [0-9]+ Bytes free"))) << console.rowText(12);
 }
 
 TEST_F(DiskServicesTest, ListingOfABareDriveSpecIsItsCurrentDirectory) {
-  EXPECT_EQ(services->listFiles("A:"), std::nullopt);
+  EXPECT_EQ(services->listFiles("A:"), ServiceResult{});
   EXPECT_EQ(trimmed(console.rowText(2)), "QUENVIS1.EXE      QV_READ .ME");
 }
 
@@ -122,8 +122,8 @@ TEST_F(DiskServicesTest, ListingFailuresOnlyEndTheLine) {
 TEST_F(DiskServicesTest, ADriveSwitchByCommandHoldsForTheNextOperation) {
   services->runCommand("A:");
   EXPECT_EQ(machine->currentDrive(), 'A');
-  EXPECT_EQ(services->listFiles("QUENVIS1.EXE"), std::nullopt);
-  EXPECT_EQ(services->makeDirectory("NEWDIR"), std::nullopt);
+  EXPECT_EQ(services->listFiles("QUENVIS1.EXE"), ServiceResult{});
+  EXPECT_EQ(services->makeDirectory("NEWDIR"), ServiceResult{});
   EXPECT_TRUE(fs::is_directory(disk1 / "NEWDIR"));
 }
 
@@ -175,7 +175,7 @@ TEST(DiskServicesDelete, PatternsDeleteExactlyTheirMatches) {
 
     auto expected = c.snapshot();
     for (const auto& d : t.deleted) expected.erase("UP/" + d);
-    EXPECT_EQ(services.deleteFiles(t.pattern), std::nullopt) << t.pattern;
+    EXPECT_EQ(services.deleteFiles(t.pattern), ServiceResult{}) << t.pattern;
     EXPECT_EQ(c.snapshot(), expected) << t.pattern;
     EXPECT_TRUE(fs::exists(outside / "QVOUT.FOX"));
     EXPECT_EQ(console.screen().cursorRow(), 1);  // prints nothing
@@ -217,7 +217,7 @@ TEST_F(DiskServicesTest, DeleteFailures) {
 TEST_F(DiskServicesTest, OfTwoSpellingsOnlyTheVisibleOneIsDeleted) {
   c.file("QV/README.TXT", "upper");
   c.file("QV/ReadMe.txt", "mixed");
-  EXPECT_EQ(services->deleteFiles("READ*.*"), std::nullopt);
+  EXPECT_EQ(services->deleteFiles("READ*.*"), ServiceResult{});
   EXPECT_FALSE(fs::exists(c / "QV/README.TXT"));
   EXPECT_TRUE(fs::exists(c / "QV/ReadMe.txt"));  // a single read: the hidden twin is not touched
 }
@@ -234,19 +234,19 @@ TEST_F(DiskServicesTest, AReadOnlyFileStopsTheDeletion) {
 }
 
 TEST_F(DiskServicesTest, MakeDirectoryCreatesUpperCaseNames) {
-  EXPECT_EQ(services->makeDirectory("\\new"), std::nullopt);
-  EXPECT_EQ(services->makeDirectory("sub"), std::nullopt);  // in the current directory, \QV
-  EXPECT_EQ(services->makeDirectory("LONGDIRECTORY.EXTRA"), std::nullopt);
-  EXPECT_EQ(services->makeDirectory(std::string(255, 'z')), std::nullopt);
-  EXPECT_EQ(services->makeDirectory("..\\..\\..\\..\\TOP"), std::nullopt);  // ".." stops at the root
-  EXPECT_EQ(services->makeDirectory("A:DISKDIR"), std::nullopt);
+  EXPECT_EQ(services->makeDirectory("\\new"), ServiceResult{});
+  EXPECT_EQ(services->makeDirectory("sub"), ServiceResult{});  // in the current directory, \QV
+  EXPECT_EQ(services->makeDirectory("LONGDIRECTORY.EXTRA"), ServiceResult{});
+  EXPECT_EQ(services->makeDirectory(std::string(255, 'z')), ServiceResult{});
+  EXPECT_EQ(services->makeDirectory("..\\..\\..\\..\\TOP"), ServiceResult{});  // ".." stops at the root
+  EXPECT_EQ(services->makeDirectory("A:DISKDIR"), ServiceResult{});
   EXPECT_TRUE(fs::is_directory(c / "NEW"));
   EXPECT_TRUE(fs::is_directory(c / "QV/SUB"));
   EXPECT_TRUE(fs::is_directory(c / "QV/LONGDIRE.EXT"));
   EXPECT_TRUE(fs::is_directory(c / "QV/ZZZZZZZZ"));
   EXPECT_TRUE(fs::is_directory(c / "TOP"));
   EXPECT_TRUE(fs::is_directory(disk1 / "DISKDIR"));
-  EXPECT_EQ(services->changeDirectory("LONGDIRECTORY.EXTRA"), std::nullopt);
+  EXPECT_EQ(services->changeDirectory("LONGDIRECTORY.EXTRA"), ServiceResult{});
   EXPECT_EQ(machine->currentDirectoryText('C'), "\\QV\\LONGDIRE.EXT");
 }
 
@@ -273,7 +273,7 @@ TEST_F(DiskServicesTest, EveryMakeDirectoryRefusalIsCode5AndChangesNothing) {
   machine->swapDisk('A');
   EXPECT_EQ(services->makeDirectory("A:NEW"), ServiceError::CannotCreateDirectory);
   EXPECT_EQ(everything(), before);
-  EXPECT_EQ(services->makeDirectory(deep + "\\A"), std::nullopt);
+  EXPECT_EQ(services->makeDirectory(deep + "\\A"), ServiceResult{});
 }
 
 TEST_F(DiskServicesTest, ChangeDirectoryOnTheDriveNamed) {
@@ -281,11 +281,11 @@ TEST_F(DiskServicesTest, ChangeDirectoryOnTheDriveNamed) {
   c.folder("OTHER");
   disk1.folder("SUB");
   c.file("QV/FILE.TXT");
-  EXPECT_EQ(services->changeDirectory("data"), std::nullopt);
+  EXPECT_EQ(services->changeDirectory("data"), ServiceResult{});
   EXPECT_EQ(machine->currentDirectoryText('C'), "\\QV\\DATA");
-  EXPECT_EQ(services->changeDirectory(".."), std::nullopt);
+  EXPECT_EQ(services->changeDirectory(".."), ServiceResult{});
   EXPECT_EQ(machine->currentDirectoryText('C'), "\\QV");
-  EXPECT_EQ(services->changeDirectory("A:SUB"), std::nullopt);  // A:'s directory; C: stays current
+  EXPECT_EQ(services->changeDirectory("A:SUB"), ServiceResult{});  // A:'s directory; C: stays current
   EXPECT_EQ(machine->currentDrive(), 'C');
   EXPECT_EQ(machine->currentDirectoryText('A'), "\\SUB");
   EXPECT_EQ(machine->currentDirectoryText('C'), "\\QV");
@@ -293,9 +293,9 @@ TEST_F(DiskServicesTest, ChangeDirectoryOnTheDriveNamed) {
   const char* refused[] = {"NOSUCH", "FILE.TXT", "D*", "DA?A", "\\ESCAPE", "Q:\\", "A B", "X/Y", "\xc3\xa9"};
   for (const char* name : refused) EXPECT_EQ(services->changeDirectory(name), ServiceError::PathNotFound) << name;
   EXPECT_EQ(machine->currentDirectoryText('C'), "\\QV");
-  EXPECT_EQ(services->changeDirectory("\\"), std::nullopt);
+  EXPECT_EQ(services->changeDirectory("\\"), ServiceResult{});
   EXPECT_EQ(machine->currentDirectoryText('C'), "\\");
-  EXPECT_EQ(services->changeDirectory("\\OTHER"), std::nullopt);
+  EXPECT_EQ(services->changeDirectory("\\OTHER"), ServiceResult{});
   EXPECT_EQ(machine->currentDirectoryText('C'), "\\OTHER");
 }
 
