@@ -27,7 +27,7 @@ void askDistributionDrive(InstallState& state, Console& console, DiskServices& d
   state.driveKey = askKey(state, console, distributionDriveKeys());
   if (state.driveKey == key::kEscape) reportFailure(state, console, 14, 18);
   if (state.driveKey == key::kReturn) state.driveKey = 'A';
-  state.distDrive = driveSpecOf(state.driveKey);
+  state.distDrive = driveSpecOfAnswer(state.driveKey);
   checkFirstArchive(state, console, disk, state.distDrive + "QUENVIS1.EXE", state.distDrive);
 }
 

@@ -37,7 +37,7 @@ void askTargetDrive(InstallState& state, Console& console, DiskServices& disk) {
   state.driveKey = 0;
   state.driveKey = askKey(state, console, targetDriveKeys());
   if (state.driveKey == key::kEscape) reportFailure(state, console, 14, 18);
-  state.targetDrive = driveSpecOf(state.driveKey);
+  state.targetDrive = driveSpecOfAnswer(state.driveKey);
 
   setHighlight(state, console);
   console.moveCursor(12, 10);

@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "services/dos_name.h"
+
 namespace qv {
 
 // The letters first to last in either case, and the extra keys.
@@ -14,15 +16,12 @@ inline std::set<std::uint8_t> driveAnswerKeys(char first, char last, std::initia
   std::set<std::uint8_t> keys(extra);
   for (char c = first; c <= last; ++c) {
     keys.insert(static_cast<std::uint8_t>(c));
-    keys.insert(static_cast<std::uint8_t>(c + ('a' - 'A')));
+    keys.insert(static_cast<std::uint8_t>(c - 'A' + 'a'));
   }
   return keys;
 }
 
 // The upper-case letter of an answer and a colon: 'c' gives C:.
-inline std::string driveSpecOf(std::uint8_t letter) {
-  const char upper = static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - ('a' - 'A') : letter);
-  return std::string(1, upper) + ":";
-}
+inline std::string driveSpecOfAnswer(std::uint8_t key) { return driveSpecOf(static_cast<char>(key)); }
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include "dialogue/dialogue.h"
 #include "flow/screen_text.h"
 #include "flow/steps.h"
+#include "services/dos_name.h"
 
 namespace qv {
 
@@ -45,13 +46,6 @@ void showInvalidNameNotice(Console& console) {
   blankRows(console, 22, 10, 60, 1);
 }
 
-// Only a to z change; every other byte stays as it is.
-std::string upperCased(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
-  return text;
-}
-
 }  // namespace
 
 void enterDirectoryName(InstallState& state, Console& console) {
@@ -70,7 +64,7 @@ void enterDirectoryName(InstallState& state, Console& console) {
       showInvalidNameNotice(console);
       continue;
     }
-    state.installDir = upperCased(name);
+    state.installDir = dosUpper(name);  // only a to z change
     const DirectoryLevels levels = splitDirectoryName(state.installDir);
     state.dirLevel1 = levels.level1;
     state.dirLevel2 = levels.level2;

@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "services/copy_command.h"
 #include "services/dos_machine.h"
+#include "services/dos_name.h"
 #include "services/interpreter_messages.h"
 #include "services/program_start.h"
 
@@ -30,17 +31,8 @@ std::vector<std::string> splitWords(std::string_view line) {
 
 // "C:", "c:", "C:\" or "C:/" and nothing else.
 bool isDriveSpec(const std::string& word) {
-  if (word.size() < 2 || word.size() > 3 || word[1] != ':') return false;
-  if (!std::isalpha(static_cast<unsigned char>(word[0]))) return false;
+  if (word.size() > 3 || driveLetterOf(word) == 0) return false;
   return word.size() == 2 || word[2] == '\\' || word[2] == '/';
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -48,7 +40,7 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 CommandInterpreter::CommandInterpreter(DosMachine& machine, Console& console) : machine_(machine), console_(console) {}
 
 void CommandInterpreter::switchDrive(char letter) {
-  char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  const char drive = dosUpper(letter);
   if (!machine_.hasDrive(drive)) return message::printLine(console_, message::kInvalidDrive);
   // A drive without its disk cannot become current here: nobody would be
   // asked to retry, so the switch is refused and the current drive kept.
@@ -60,7 +52,7 @@ void CommandInterpreter::execute(std::string_view line) {
   std::vector<std::string> words = splitWords(line);
   if (words.empty()) return;
   if (words.size() == 1 && isDriveSpec(words[0])) return switchDrive(words[0][0]);
-  if (equalsIgnoringCase(words[0], "COPY")) {
+  if (dosEqualsIgnoringCase(words[0], "COPY")) {
     return runCopyCommand(machine_, console_, std::vector<std::string>(words.begin() + 1, words.end()));
   }
   std::vector<std::string> arguments(words.begin() + 1, words.end());

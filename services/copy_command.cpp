@@ -42,29 +42,24 @@ struct Destination {
   std::optional<std::string> fileName;  // DOS name of the one target file
 };
 
-std::string upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-  return text;
-}
-
 bool isSwitch(const std::string& word) { return !word.empty() && word[0] == '/'; }
 
 // The switches COPY knows; they change nothing for a binary copy of a file.
 bool isKnownSwitch(const std::string& word) {
-  std::string w = upper(word);
+  std::string w = dosUpper(word);
   return w == "/A" || w == "/B" || w == "/V" || w == "/Y" || w == "/-Y";
 }
 
 // A drive spec at the start of an argument that names no drive.
 bool namesMissingDrive(const DosMachine& machine, const std::string& word) {
   if (word.size() < 2 || word[1] != ':') return false;
-  unsigned char letter = static_cast<unsigned char>(word[0]);
-  return !std::isalpha(letter) || !machine.hasDrive(static_cast<char>(letter));
+  const char letter = driveLetterOf(word);
+  return letter == 0 || !machine.hasDrive(letter);
 }
 
 char driveOf(const DosMachine& machine, const DosLocation& location, const std::string& word) {
   if (location.drive != 0) return location.drive;
-  if (word.size() >= 2 && word[1] == ':') return static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+  if (const char letter = driveLetterOf(word)) return letter;
   return machine.currentDrive();
 }
 

@@ -15,7 +15,6 @@
 namespace qv {
 namespace {
 
-constexpr std::size_t kMaxDirectoryText = 67;
 constexpr int kCellsPerRow = 4;
 
 ServiceError code(int value) { return static_cast<ServiceError>(value); }

@@ -15,13 +15,6 @@
 namespace qv {
 namespace {
 
-std::string upperCase(std::string_view name) {
-  std::string out(name);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 // Regular file or directory in its own right; nullopt for anything else
 // (symbolic links above all, whatever they point to).
 std::optional<bool> plainKind(DIR* dir, const dirent* entry) {
@@ -66,7 +59,7 @@ std::vector<DosEntry> readOpenFolder(DIR* opened, bool* readable) {
     if (hostName == "." || hostName == ".." || !isValidDosName(hostName)) continue;
     const auto kind = plainKind(dir.get(), entry);
     if (!kind) continue;
-    DosEntry candidate{upperCase(hostName), std::string(hostName), *kind};
+    DosEntry candidate{dosUpper(hostName), std::string(hostName), *kind};
     const auto [slot, added] = byDosName.try_emplace(candidate.dosName, entries.size());
     if (added)
       entries.push_back(std::move(candidate));

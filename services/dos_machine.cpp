@@ -10,16 +10,12 @@
 
 #include "services/dos_folder.h"
 #include "services/dos_name.h"
+#include "services/drive_settings.h"
 
 namespace qv {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::size_t kMaxDirectoryText = 67;  // "C:\" and the directory path, as DOS allows
-
-char upperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-bool isLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
 bool readableFolder(const fs::path& folder) {
   if (folder.empty()) return false;
@@ -52,31 +48,13 @@ std::optional<fs::path> below(const fs::path& outer, const fs::path& inner) {
   return rest;
 }
 
-std::string joinDirs(const std::vector<std::string>& dirs) {
-  std::string text;
-  for (const auto& d : dirs) {
-    if (!text.empty()) text += '\\';
-    text += d;
-  }
-  return text;
-}
-
 }  // namespace
-
-std::string DosLocation::folderText() const { return std::string(1, drive) + ":\\" + joinDirs(dirs); }
-
-std::string DosLocation::fullText() const {
-  std::string text = folderText();
-  if (name.empty()) return text;
-  if (!dirs.empty()) text += '\\';
-  return text + name;
-}
 
 std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, std::string& error) {
   std::unique_ptr<DosMachine> machine(new DosMachine());
   for (const DriveConfig& dc : config.drives) {
-    const char letter = upperLetter(dc.letter);
-    if (!isLetter(letter)) {
+    const char letter = dosDriveLetter(dc.letter);
+    if (letter == 0) {
       error = std::string("drive letter '") + dc.letter + "' is not a letter A to Z";
       return nullptr;
     }
@@ -141,7 +119,7 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, std:
     dirs.push_back(entry->dosName);
     host /= hostName;
   }
-  if (2 + 1 + joinDirs(dirs).size() > kMaxDirectoryText) {
+  if (3 + joinDosDirs(dirs).size() > kMaxDirectoryText) {
     error = "the working directory " + cwd.string() +
             " is nested too deep for DOS (at most 64 characters below the drive's root)";
     return nullptr;
@@ -152,37 +130,8 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, std:
 }
 
 std::unique_ptr<DosMachine> DosMachine::fromEnvironment(std::string& error) {
-  std::error_code ec;
-  const fs::path cwd = fs::current_path(ec);
-  if (ec) {
-    error = "the working directory cannot be read (" + ec.message() + "): start qv-install in an existing folder";
-    return nullptr;
-  }
-  MachineConfig config;
-  config.hostCwd = cwd;
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    const std::string variable = std::string("DOSDRIVE_") + letter;
-    const char* value = std::getenv(variable.c_str());
-    if (!value) continue;
-    const std::string text = value;
-    if (text.empty()) {
-      error = variable + " is empty: give it a folder, or several separated by ':' for a drive with a stack of disks";
-      return nullptr;
-    }
-    DriveConfig dc;
-    dc.letter = letter;
-    std::size_t start = 0;
-    while (true) {
-      const auto colon = text.find(':', start);
-      dc.disks.emplace_back(text.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
-      if (colon == std::string::npos) break;
-      start = colon + 1;
-    }
-    dc.removable = dc.disks.size() > 1;
-    config.drives.push_back(std::move(dc));
-  }
-  if (config.drives.empty()) config.drives.push_back(DriveConfig{'A', {cwd}, false});
-  return create(config, error);
+  const std::optional<MachineConfig> config = driveSettingsFromEnvironment(error);
+  return config ? create(*config, error) : nullptr;
 }
 
 DosMachine::Drive* DosMachine::drive(char letter) {
@@ -190,7 +139,7 @@ DosMachine::Drive* DosMachine::drive(char letter) {
 }
 
 const DosMachine::Drive* DosMachine::drive(char letter) const {
-  const char l = upperLetter(letter);
+  const char l = dosUpper(letter);
   for (const Drive& d : drives_)
     if (d.letter == l) return &d;
   return nullptr;
@@ -212,7 +161,7 @@ bool DosMachine::isReady(char letter) const { return readableFolder(diskFolder(l
 
 bool DosMachine::setCurrentDrive(char letter) {
   if (!hasDrive(letter)) return false;
-  current_ = upperLetter(letter);
+  current_ = dosUpper(letter);
   return true;
 }
 
@@ -222,7 +171,7 @@ const std::vector<std::string>& DosMachine::currentDirectory(char letter) const 
   return d ? d->cwd : kNone;
 }
 
-std::string DosMachine::currentDirectoryText(char letter) const { return "\\" + joinDirs(currentDirectory(letter)); }
+std::string DosMachine::currentDirectoryText(char letter) const { return "\\" + joinDosDirs(currentDirectory(letter)); }
 
 std::optional<fs::path> DosMachine::hostFolderOf(char letter, const std::vector<std::string>& dirs) const {
   if (!isReady(letter)) return std::nullopt;
@@ -250,82 +199,9 @@ UniqueFd DosMachine::openFolder(char letter, const std::vector<std::string>& dir
 
 bool DosMachine::setCurrentDirectory(char letter, const std::vector<std::string>& dirs) {
   Drive* d = drive(letter);
-  if (!d || 3 + joinDirs(dirs).size() > kMaxDirectoryText || !hostFolderOf(letter, dirs)) return false;
+  if (!d || 3 + joinDosDirs(dirs).size() > kMaxDirectoryText || !hostFolderOf(letter, dirs)) return false;
   d->cwd = dirs;
   return true;
-}
-
-DosLocation DosMachine::locate(std::string_view text) const {
-  DosLocation loc;
-  loc.drive = current_;
-  if (text.size() >= 2 && text[1] == ':') {
-    loc.drive = upperLetter(text[0]);
-    text.remove_prefix(2);
-    if (!isLetter(loc.drive)) {
-      loc.fault = DosFault::InvalidName;
-      return loc;
-    }
-  }
-  if (!hasDrive(loc.drive)) {
-    loc.fault = DosFault::NoSuchDrive;
-    return loc;
-  }
-
-  const bool rooted = !text.empty() && text.front() == '\\';
-  if (rooted) text.remove_prefix(1);
-  loc.dirs = rooted ? std::vector<std::string>{} : currentDirectory(loc.drive);
-
-  // Elements between backslashes; the last one may be empty ("A:\SUB\").
-  std::vector<std::string_view> elements;
-  if (!text.empty()) {
-    std::size_t start = 0;
-    while (true) {
-      const auto sep = text.find('\\', start);
-      elements.push_back(text.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start));
-      if (sep == std::string_view::npos) break;
-      start = sep + 1;
-    }
-  }
-  for (std::size_t i = 0; i < elements.size(); ++i) {
-    const std::string_view element = elements[i];
-    const bool last = i + 1 == elements.size();
-    if (element == ".") continue;
-    if (element == "..") {
-      if (!loc.dirs.empty()) loc.dirs.pop_back();  // at the root ".." stays there
-      continue;
-    }
-    if (element.empty()) {
-      if (last) break;  // a trailing backslash names the folder itself
-      loc.fault = DosFault::InvalidName;
-      return loc;
-    }
-    const DosElement normal = normaliseDosElement(element, last);
-    if (!normal.valid) {
-      loc.fault = DosFault::InvalidName;
-      return loc;
-    }
-    if (last) {
-      loc.name = normal.text;
-      loc.wildcard = normal.wildcard;
-    } else {
-      loc.dirs.push_back(normal.text);
-    }
-  }
-  if (loc.folderText().size() > kMaxDirectoryText) {
-    loc.fault = DosFault::PathTooLong;
-    return loc;
-  }
-  if (!isReady(loc.drive)) {
-    loc.fault = DosFault::NotReady;
-    return loc;
-  }
-  const auto host = hostFolderOf(loc.drive, loc.dirs);
-  if (!host) {
-    loc.fault = DosFault::PathNotFound;
-    return loc;
-  }
-  loc.hostFolder = *host;
-  return loc;
 }
 
 std::optional<std::uint64_t> DosMachine::freeBytes(char letter) const {

@@ -16,48 +16,11 @@
 #include <vector>
 
 #include "console/machine_status.h"
+#include "services/dos_path.h"
+#include "services/machine_config.h"
 #include "services/unique_fd-posix.h"
 
 namespace qv {
-
-struct DriveConfig {
-  char letter = 'A';
-  // The disk folders; a fixed drive has one. An empty path, or a folder that
-  // does not exist, is a removable drive with no disk (door open).
-  std::vector<std::filesystem::path> disks;
-  bool removable = false;
-};
-
-struct MachineConfig {
-  std::vector<DriveConfig> drives;
-  // The host working directory: chooses the current drive and its directory.
-  std::filesystem::path hostCwd;
-};
-
-// Why a DOS path could not be located.
-enum class DosFault {
-  None,
-  InvalidName,   // a bad character, a second dot, an empty element, a wildcard before the last element
-  NoSuchDrive,   // the letter names no drive
-  NotReady,      // no disk in the drive, or its folder cannot be read
-  PathNotFound,  // a directory element does not exist (or the current directory vanished)
-  PathTooLong,   // the directory would be more than 67 characters as "C:\DIR\..."
-};
-
-// A DOS path taken apart and found on the host.
-struct DosLocation {
-  DosFault fault = DosFault::None;
-  char drive = 0;                    // upper-case letter
-  std::vector<std::string> dirs;     // the folder holding `name`, from the root, DOS names
-  std::filesystem::path hostFolder;  // that folder on the host (exists when ok())
-  std::string name;                  // last element, normalised; empty for "A:", "A:\", "A:\SUB\", "..", "."
-  bool wildcard = false;             // `name` holds * or ?
-
-  bool ok() const { return fault == DosFault::None; }
-  // "A:\SUB" for the folder, "A:\SUB\NAME.TXT" with the name.
-  std::string folderText() const;
-  std::string fullText() const;
-};
 
 class DosMachine : public MachineStatus {
  public:
@@ -66,9 +29,7 @@ class DosMachine : public MachineStatus {
   // folder of some drive. On failure returns null and a message that says
   // what to fix.
   static std::unique_ptr<DosMachine> create(const MachineConfig& config, std::string& error);
-  // DOSDRIVE_A .. DOSDRIVE_Z (':'-separated folders: more than one makes the
-  // drive removable) and the working directory; no variable at all maps A:
-  // to the working directory.
+  // The machine of the drive settings in the environment (drive_settings.h).
   static std::unique_ptr<DosMachine> fromEnvironment(std::string& error);
 
   // Drive letters may be given in either case.

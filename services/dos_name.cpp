@@ -5,8 +5,6 @@
 namespace qv {
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Characters a name may hold besides the wildcards.
 bool allowedInName(char c) {
   const auto u = static_cast<unsigned char>(c);
@@ -34,12 +32,29 @@ bool readField(std::string_view raw, bool allowWildcards, std::string& out, bool
     } else if (!allowedInName(c)) {
       return false;
     }
-    out.push_back(upper(c));
+    out.push_back(dosUpper(c));
   }
   return true;
 }
 
 }  // namespace
+
+std::string dosUpper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = dosUpper(c);
+  return out;
+}
+
+bool dosEqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (dosUpper(a[i]) != dosUpper(b[i])) return false;
+  return true;
+}
+
+char driveLetterOf(std::string_view text) { return text.size() >= 2 && text[1] == ':' ? dosDriveLetter(text[0]) : 0; }
+
+std::string driveSpecOf(char letter) { return std::string(1, dosUpper(letter)) + ":"; }
 
 DosElement normaliseDosElement(std::string_view raw, bool allowWildcards) {
   DosElement result;
@@ -67,7 +82,7 @@ bool isValidDosName(std::string_view name) {
   const DosElement element = normaliseDosElement(name, false);
   if (!element.valid || element.text.size() != name.size()) return false;
   for (std::size_t i = 0; i < name.size(); ++i)
-    if (upper(name[i]) != element.text[i]) return false;
+    if (dosUpper(name[i]) != element.text[i]) return false;
   return true;
 }
 

@@ -23,6 +23,23 @@
 
 namespace qv {
 
+// DOS upper case: a to z and nothing else, whatever the user's locale says.
+constexpr char dosUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+std::string dosUpper(std::string_view text);
+// Equal when upper-cased the DOS way.
+bool dosEqualsIgnoringCase(std::string_view a, std::string_view b);
+
+// A drive letter in either case, upper-cased; 0 for anything but A to Z.
+constexpr char dosDriveLetter(char c) {
+  const char letter = dosUpper(c);
+  return letter >= 'A' && letter <= 'Z' ? letter : 0;
+}
+// The drive letter of a text that starts with a drive spec ("c:", "C:\QV"),
+// upper-cased; 0 when it does not start with a letter A to Z and a colon.
+char driveLetterOf(std::string_view text);
+// "C:" for 'c' or 'C'.
+std::string driveSpecOf(char letter);
+
 // One path element as the DOS layer takes it from a caller.
 struct DosElement {
   bool valid = false;

@@ -19,13 +19,6 @@ const std::vector<std::string> kArchiveNames = {"QUENVIS1.EXE", "QUENVIS2.EXE", 
 
 namespace {
 
-std::string upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
-
 std::vector<char> readWhole(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw DistributionError("cannot read " + path.string());
@@ -45,7 +38,7 @@ fs::path findByDosName(const fs::path& dir, const std::string& dosName) {
   std::error_code ec;
   fs::path found;
   for (const auto& e : fs::directory_iterator(dir, ec)) {
-    if (upper(e.path().filename().string()) != dosName) continue;
+    if (dosUpper(e.path().filename().string()) != dosName) continue;
     if (!found.empty()) {
       throw DistributionError("two files in " + dir.string() + " have the DOS name " + dosName);
     }
@@ -61,7 +54,7 @@ void collectInto(const fs::path& folder, const std::string& prefix, std::vector<
   if (ec) throw DistributionError("cannot read the folder " + folder.string());
   for (const auto& e : it) {
     std::string hostName = e.path().filename().string();
-    std::string dosName = upper(hostName);
+    std::string dosName = dosUpper(hostName);
     if (!isValidDosName(dosName)) {
       throw DistributionError("\"" + hostName + "\" in " + folder.string() + " is not a valid DOS 8.3 name");
     }

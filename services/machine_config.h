@@ -1,0 +1,24 @@
+// What a machine is made of: its drives, their disk folders, and the host
+// working directory it starts in.
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+namespace qv {
+
+struct DriveConfig {
+  char letter = 'A';
+  // The disk folders; a fixed drive has one. An empty path, or a folder that
+  // does not exist, is a removable drive with no disk (door open).
+  std::vector<std::filesystem::path> disks;
+  bool removable = false;
+};
+
+struct MachineConfig {
+  std::vector<DriveConfig> drives;
+  // The host working directory: chooses the current drive and its directory.
+  std::filesystem::path hostCwd;
+};
+
+}  // namespace qv
