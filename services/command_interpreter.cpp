@@ -1,6 +1,5 @@
 #include "services/command_interpreter.h"
 
-#include <cctype>
 #include <string>
 #include <vector>
 

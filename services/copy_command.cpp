@@ -1,10 +1,6 @@
 #include "services/copy_command.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <optional>
 
@@ -13,6 +9,7 @@
 #include "services/dos_machine.h"
 #include "services/dos_name.h"
 #include "services/file_copy-posix.h"
+#include "services/host_folder.h"
 #include "services/interpreter_messages.h"
 #include "services/unique_fd-posix.h"
 
@@ -215,23 +212,21 @@ class CopyRun {
     if (std::optional<DosEntry> entry = findDosEntryAt(folder, dosName)) {
       return entry->directory ? std::string() : entry->hostName;
     }
-    struct stat info {};
-    if (::fstatat(folder, dosName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return {};
+    bool missing = false;
+    if (host::entryStatus(folder, dosName, &missing) || !missing) return {};
     return dosName;
   }
 
   static bool sameFile(int folderA, const std::string& a, int folderB, const std::string& b) {
-    struct stat first {};
-    struct stat second {};
-    return ::fstatat(folderA, a.c_str(), &first, AT_SYMLINK_NOFOLLOW) == 0 &&
-           ::fstatat(folderB, b.c_str(), &second, AT_SYMLINK_NOFOLLOW) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
+    const auto first = host::entryStatus(folderA, a);
+    const auto second = host::entryStatus(folderB, b);
+    return first && second && first->device == second->device && first->inode == second->inode;
   }
 
   // An existing file that nobody may write (DOS's read-only attribute).
   static bool isReadOnly(int folder, const std::string& name) {
-    struct stat info {};
-    return ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && (info.st_mode & 0222) == 0;
+    const auto status = host::entryStatus(folder, name);
+    return status && !status->writable;
   }
 
   bool copyOne(int sourceFolder, const SourceFile& file, const Destination& target) {

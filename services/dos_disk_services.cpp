@@ -1,9 +1,5 @@
 #include "services/dos_disk_services.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
@@ -11,6 +7,7 @@
 #include "services/dos_folder.h"
 #include "services/dos_machine.h"
 #include "services/dos_name.h"
+#include "services/host_folder.h"
 
 namespace qv {
 namespace {
@@ -104,9 +101,9 @@ ServiceResult DosDiskServices::deleteFiles(std::string_view pattern) {
     matched = true;
     // Look again at the entry itself, without following it: only a regular
     // file goes, and a file nobody may write is read-only for DOS.
-    struct stat st {};
-    if (fstatat(folder.get(), entry.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-        (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || unlinkat(folder.get(), entry.hostName.c_str(), 0) != 0)
+    const auto status = host::entryStatus(folder.get(), entry.hostName);
+    if (!status || status->kind != host::EntryKind::File || !status->writable ||
+        !host::removeFile(folder.get(), entry.hostName))
       return code(dos_code::kPathFileAccessError);
   }
   if (!matched) return ServiceError::FileNotFound;
@@ -118,7 +115,7 @@ ServiceResult DosDiskServices::makeDirectory(std::string_view name) {
   if (!loc.ok() || loc.name.empty() || loc.wildcard || loc.fullText().size() > kMaxDirectoryText)
     return ServiceError::CannotCreateDirectory;
   const UniqueFd folder = machine_.openFolder(loc.drive, loc.dirs);
-  if (!folder.valid() || findDosEntryAt(folder.get(), loc.name) || mkdirat(folder.get(), loc.name.c_str(), 0777) != 0)
+  if (!folder.valid() || findDosEntryAt(folder.get(), loc.name) || !host::makeFolder(folder.get(), loc.name))
     return ServiceError::CannotCreateDirectory;
   return {};
 }

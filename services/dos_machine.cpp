@@ -1,9 +1,5 @@
 #include "services/dos_machine.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/statvfs.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <system_error>
@@ -11,19 +7,12 @@
 #include "services/dos_folder.h"
 #include "services/dos_name.h"
 #include "services/drive_settings.h"
+#include "services/host_folder.h"
 
 namespace qv {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool readableFolder(const fs::path& folder) {
-  if (folder.empty()) return false;
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return false;
-  closedir(dir);
-  return true;
-}
 
 // An absolute, symlink-free spelling of a configured folder, so that the
 // containment test of the working directory compares like with like.
@@ -157,7 +146,7 @@ fs::path DosMachine::diskFolder(char letter) const {
   return d ? d->disks[d->disk] : fs::path{};
 }
 
-bool DosMachine::isReady(char letter) const { return readableFolder(diskFolder(letter)); }
+bool DosMachine::isReady(char letter) const { return host::isReadableFolder(diskFolder(letter)); }
 
 bool DosMachine::setCurrentDrive(char letter) {
   if (!hasDrive(letter)) return false;
@@ -187,12 +176,12 @@ std::optional<fs::path> DosMachine::hostFolderOf(char letter, const std::vector<
 UniqueFd DosMachine::openFolder(char letter, const std::vector<std::string>& dirs) const {
   const fs::path root = diskFolder(letter);
   if (root.empty()) return {};
-  UniqueFd folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd folder = host::openFolder(root);
   for (const auto& element : dirs) {
     if (!folder.valid()) break;
     const auto entry = findDosEntryAt(folder.get(), element);
     if (!entry || !entry->directory) return {};
-    folder.reset(::openat(folder.get(), entry->hostName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    folder = host::openSubfolder(folder.get(), entry->hostName);
   }
   return folder;
 }
@@ -206,9 +195,7 @@ bool DosMachine::setCurrentDirectory(char letter, const std::vector<std::string>
 
 std::optional<std::uint64_t> DosMachine::freeBytes(char letter) const {
   if (!isReady(letter)) return std::nullopt;
-  struct statvfs st {};
-  if (statvfs(diskFolder(letter).c_str(), &st) != 0) return std::nullopt;
-  return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+  return host::freeBytes(diskFolder(letter));
 }
 
 std::string DosMachine::statusLine() const {
@@ -217,7 +204,7 @@ std::string DosMachine::statusLine() const {
     if (!d.removable) continue;
     if (!line.empty()) line += "  ";
     line += std::string(1, d.letter) + ": ";
-    if (readableFolder(d.disks[d.disk]))
+    if (host::isReadableFolder(d.disks[d.disk]))
       line += "disk " + std::to_string(d.disk + 1) + " of " + std::to_string(d.disks.size());
     else
       line += "no disk";

@@ -1,13 +1,9 @@
 #include "services/program_start.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "console/console.h"
 #include "services/dos_folder.h"
 #include "services/dos_machine.h"
+#include "services/host_folder.h"
 #include "services/interpreter_messages.h"
 #include "services/program_output.h"
 #include "services/program_runner-posix.h"
@@ -88,8 +84,9 @@ std::optional<int> startProgram(DosMachine& machine, Console& console, std::stri
   const bool inWorkingFolder = where.drive == current.drive && where.dirs == current.dirs;
   const std::filesystem::path program =
       inWorkingFolder ? std::filesystem::path(".") / found->hostName : where.hostFolder / found->hostName;
-  const int lookupFolder = inWorkingFolder ? workingFolder.get() : AT_FDCWD;
-  if (::faccessat(lookupFolder, program.c_str(), X_OK, 0) != 0) {
+  const bool mayRun =
+      inWorkingFolder ? host::canExecute(workingFolder.get(), found->hostName) : host::canExecute(program);
+  if (!mayRun) {
     message::printLine(console, message::kAccessDenied);
     return std::nullopt;
   }
