@@ -3,6 +3,7 @@
 #include "dialogue/dialogue.h"
 #include "dialogue/exits.h"
 #include "dialogue/title_panel.h"
+#include "flow/check_first_archive.h"
 #include "flow/drive_answer.h"
 #include "flow/screen_text.h"
 #include "flow/steps.h"

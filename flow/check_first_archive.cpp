@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dialogue/exits.h"
+#include "flow/check_first_archive.h"
 #include "flow/screen_text.h"
 #include "flow/steps.h"
 

@@ -2,6 +2,8 @@
 
 #include "dialogue/exits.h"
 #include "dialogue/title_panel.h"
+#include "flow/create_target_directory.h"
+#include "flow/directory_recovery.h"
 #include "flow/screen_text.h"
 #include "flow/steps.h"
 

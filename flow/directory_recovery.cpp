@@ -2,6 +2,7 @@
 
 #include "dialogue/dialogue.h"
 #include "dialogue/exits.h"
+#include "flow/directory_recovery.h"
 #include "flow/screen_text.h"
 #include "flow/steps.h"
 

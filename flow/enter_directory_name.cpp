@@ -4,6 +4,7 @@
 // made or entered.
 #include "dialogue/dialogue.h"
 #include "flow/screen_text.h"
+#include "flow/split_directory_name.h"
 #include "flow/steps.h"
 #include "services/dos_name.h"
 

@@ -1,6 +1,9 @@
+#include "flow/locate_previous_version.h"
 #include "dialogue/title_panel.h"
+#include "flow/directory_recovery.h"
 #include "flow/screen_text.h"
 #include "flow/steps.h"
+#include "flow/wrong_directory_notice.h"
 
 namespace qv {
 

@@ -7,6 +7,20 @@
 
 namespace qv {
 
+namespace {
+
+void reportManualsMissing(InstallState& state, Console& console) {
+  if (state.fileFound) return;
+  blankRows(console, 20, 1, 75, 4);
+  printAt(console, 21, 10, "Unable to locate the file `MANUALS.EXE' on distribution disk # 3 ");
+  printAt(console, 22, 10, "The QV instruction manual will NOT be installed at this time.");
+  printAt(console, 23, 10, "Press any key to continue.");
+  waitAnyKey(console);
+  blankRows(console, 21, 10, 65, 3);
+}
+
+}  // namespace
+
 // Offers to copy the manuals archive; without it the installation goes on
 // without manuals.
 void offerManuals(InstallState& state, Console& console, DiskServices& disk) {
@@ -34,16 +48,6 @@ void offerManuals(InstallState& state, Console& console, DiskServices& disk) {
               {"Transferring MANUALS.EXE from ", state.distDrive, " to ", state.targetDrive, state.installDir});
   disk.runCommand("COPY " + state.distDrive + "MANUALS.EXE " + copyDestination(state));
   state.manualsCopied = true;
-}
-
-void reportManualsMissing(InstallState& state, Console& console) {
-  if (state.fileFound) return;
-  blankRows(console, 20, 1, 75, 4);
-  printAt(console, 21, 10, "Unable to locate the file `MANUALS.EXE' on distribution disk # 3 ");
-  printAt(console, 22, 10, "The QV instruction manual will NOT be installed at this time.");
-  printAt(console, 23, 10, "Press any key to continue.");
-  waitAnyKey(console);
-  blankRows(console, 21, 10, 65, 3);
 }
 
 }  // namespace qv

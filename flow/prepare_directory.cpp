@@ -1,4 +1,6 @@
 #include "dialogue/title_panel.h"
+#include "flow/create_target_directory.h"
+#include "flow/locate_previous_version.h"
 #include "flow/steps.h"
 
 namespace qv {

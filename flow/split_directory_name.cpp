@@ -4,6 +4,7 @@
 #include <tuple>
 #include <utility>
 
+#include "flow/split_directory_name.h"
 #include "flow/steps.h"
 
 namespace qv {

@@ -5,6 +5,7 @@
 #include "flow/copy_destination.h"
 #include "flow/screen_text.h"
 #include "flow/steps.h"
+#include "flow/transfer_from_disk.h"
 
 namespace qv {
 

@@ -7,6 +7,7 @@
 #include "flow/copy_destination.h"
 #include "flow/screen_text.h"
 #include "flow/steps.h"
+#include "flow/transfer_from_disk.h"
 
 namespace qv {
 
@@ -47,6 +48,27 @@ const DiskStep kDisk3 = {
 };
 
 void eraseReportArea(Console& console) { blankRows(console, 20, 1, 75, 4); }
+
+// Shows why a check failed and counts it; the next prompt does the waiting.
+void reportDiskProblem(InstallState& state, Console& console) {
+  if (!state.fileFound) {
+    eraseReportArea(console);
+    console.moveCursor(21, 19);
+    printPieces(console, {"Unable to locate ", state.archiveName, " on drive ", state.distDrive});
+    console.moveCursor(22, 1);
+    printPieces(console, {std::string(16, ' '), "Please check to see that QV DISK # ", state.diskLabel, " is in ",
+                          state.distDrive});
+    ++state.diskFailures;
+  }
+  if (!state.driveReady) {
+    eraseReportArea(console);
+    console.moveCursor(21, 19);
+    printPieces(console, {"You forgot to close the DOOR on drive ", state.distDrive});
+    console.moveCursor(22, 1);
+    printPieces(console, {std::string(18, ' '), "Please CLOSE it and then press enter."});
+    ++state.diskFailures;
+  }
+}
 
 }  // namespace
 
@@ -89,27 +111,6 @@ void transferFromDisk(InstallState& state, Console& console, DiskServices& disk,
   console.moveCursor(row + 1, 9);
   printPieces(console, {step.transferLine, state.distDrive, " to ", state.targetDrive, state.installDir});
   disk.runCommand("COPY " + state.distDrive + std::string(step.copyPiece) + copyDestination(state));
-}
-
-// Shows why a check failed and counts it; the next prompt does the waiting.
-void reportDiskProblem(InstallState& state, Console& console) {
-  if (!state.fileFound) {
-    eraseReportArea(console);
-    console.moveCursor(21, 19);
-    printPieces(console, {"Unable to locate ", state.archiveName, " on drive ", state.distDrive});
-    console.moveCursor(22, 1);
-    printPieces(console, {std::string(16, ' '), "Please check to see that QV DISK # ", state.diskLabel, " is in ",
-                          state.distDrive});
-    ++state.diskFailures;
-  }
-  if (!state.driveReady) {
-    eraseReportArea(console);
-    console.moveCursor(21, 19);
-    printPieces(console, {"You forgot to close the DOOR on drive ", state.distDrive});
-    console.moveCursor(22, 1);
-    printPieces(console, {std::string(18, ' '), "Please CLOSE it and then press enter."});
-    ++state.diskFailures;
-  }
 }
 
 }  // namespace qv

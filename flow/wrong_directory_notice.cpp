@@ -5,6 +5,7 @@
 #include "dialogue/title_panel.h"
 #include "flow/screen_text.h"
 #include "flow/steps.h"
+#include "flow/wrong_directory_notice.h"
 
 namespace qv {
 

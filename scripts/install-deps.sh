@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config clang-format git
   libncurses-dev libarchive-dev libgtest-dev libgmock-dev
   tmux unzip zip procps
 )

@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # Builds everything twice, normally and with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs the whole test suite in both builds.
+# UndefinedBehaviorSanitizer, and runs the whole test suite in both builds,
+# after checking that the code is formatted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
 status=0
+echo "=== format ==="
+# The code stays as .clang-format lays it out.
+if ! git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror; then
+  echo "some files are not formatted: run clang-format -i on them" >&2
+  status=1
+fi
 for preset in default asan; do
   echo "=== ${preset} build ==="
   cmake --preset "$preset" >/dev/null

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "dialogue/dialogue.h"
 #include "console/simulated_console.h"
+#include "dialogue/dialogue.h"
 #include "dialogue/exits.h"
 
 namespace qv {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "flow/check_first_archive.h"
 #include "flow/steps.h"
 #include "tests/flow/dialogue_screens.h"
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "flow/split_directory_name.h"
 #include "flow/steps.h"
 #include "tests/flow/dialogue_screens.h"
 

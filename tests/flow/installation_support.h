@@ -16,8 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "flow/copy_destination.h"
 #include "dialogue/install_state.h"
+#include "flow/copy_destination.h"
+#include "flow/split_directory_name.h"
 #include "flow/steps.h"
 #include "tests/support/expected_screens.h"
 #include "tests/support/installer_harness.h"

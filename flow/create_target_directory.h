@@ -1,0 +1,12 @@
+// A new installation's directory: made and entered level by level.
+#pragma once
+
+#include "console/console.h"
+#include "dialogue/install_state.h"
+#include "services/disk_services.h"
+
+namespace qv {
+
+StepOutcome createTargetDirectory(InstallState& state, Console& console, DiskServices& disk);
+
+}  // namespace qv

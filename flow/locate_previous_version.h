@@ -1,0 +1,12 @@
+// An upgrade's directory: entered, and the earlier version's kind found out.
+#pragma once
+
+#include "console/console.h"
+#include "dialogue/install_state.h"
+#include "services/disk_services.h"
+
+namespace qv {
+
+StepOutcome locatePreviousVersion(InstallState& state, Console& console, DiskServices& disk);
+
+}  // namespace qv
