@@ -38,7 +38,7 @@ std::uint8_t askKey(const InstallState& state, Console& console, const std::set<
 void askYesNo(InstallState& state, Console& console) {
   state.lastKey = 0;
   state.lastKey = askKey(state, console, {'Y', 'y', 'N', 'n', 13, 27});
-  if (state.lastKey == 27) reportFailure(state, console, 14, 18);
+  if (state.lastKey == 27) reportFailure(state, console, 14, 18, kExitCancelled);
 }
 
 void echoAnswer(Console& console, int row, int col, std::uint8_t code) {

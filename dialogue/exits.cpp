@@ -4,15 +4,15 @@
 
 namespace qv {
 
-void reportFailure(InstallState& state, Console& console, int row, int col) {
+void reportFailure(InstallState& state, Console& console, int row, int col, ExitStatus status) {
   console.moveCursor(row, col);
   setHighlight(state, console);
   console.printText(" Program installation was ** NOT ** successful ");
   console.endLine();
-  finishInstall(state, console, kExitFailed);
+  finishInstall(state, console, status);
 }
 
-void finishInstall(InstallState& state, Console& console, int status) {
+void finishInstall(InstallState& state, Console& console, ExitStatus status) {
   console.moveCursor(22, 28);
   setHighlight(state, console);
   console.printText(" --==> END OF INSTALL <==-- ");

@@ -7,14 +7,20 @@
 
 namespace qv {
 
-enum ExitStatus : int { kExitCompleted = 0, kExitFailed = 1, kExitSetupError = 2 };
+// What a run's exit status tells a script: completed, failed, never started
+// (a setup error found before the screen), or ended by the user's own choice
+// (Escape at a question, Terminate in a menu, No to going on).
+enum ExitStatus : int { kExitCompleted = 0, kExitFailed = 1, kExitSetupError = 2, kExitCancelled = 3 };
 
 // Carries the end of a run up from whatever depth it happened at.
 struct RunEnded {
   int status;
 };
 
-[[noreturn]] void reportFailure(InstallState& state, Console& console, int row, int col);
-[[noreturn]] void finishInstall(InstallState& state, Console& console, int status = kExitCompleted);
+// The failure line at (row, col), then the end banner. The same line ends a
+// run the user chose to end; `status` tells the two apart for the caller.
+[[noreturn]] void reportFailure(InstallState& state, Console& console, int row, int col,
+                                ExitStatus status = kExitFailed);
+[[noreturn]] void finishInstall(InstallState& state, Console& console, ExitStatus status = kExitCompleted);
 
 }  // namespace qv

@@ -26,7 +26,7 @@ void askDistributionDrive(InstallState& state, Console& console, DiskServices& d
   console.moveCursor(9, 72);
   state.driveKey = 0;
   state.driveKey = askKey(state, console, distributionDriveKeys());
-  if (state.driveKey == key::kEscape) reportFailure(state, console, 14, 18);
+  if (state.driveKey == key::kEscape) reportFailure(state, console, 14, 18, kExitCancelled);
   if (state.driveKey == key::kReturn) state.driveKey = 'A';
   state.distDrive = driveSpecOfAnswer(state.driveKey);
   checkFirstArchive(state, console, disk, state.distDrive + "QUENVIS1.EXE", state.distDrive);

@@ -36,7 +36,7 @@ void askTargetDrive(InstallState& state, Console& console, DiskServices& disk) {
   console.moveCursor(11, 72);
   state.driveKey = 0;
   state.driveKey = askKey(state, console, targetDriveKeys());
-  if (state.driveKey == key::kEscape) reportFailure(state, console, 14, 18);
+  if (state.driveKey == key::kEscape) reportFailure(state, console, 14, 18, kExitCancelled);
   state.targetDrive = driveSpecOfAnswer(state.driveKey);
 
   setHighlight(state, console);

@@ -32,7 +32,7 @@ StepOutcome confirmSelections(InstallState& state, Console& console) {
   console.moveCursor(22, 65);
   askYesNo(state, console);
   echoAnswer(console, 22, 65, state.lastKey);
-  if (answeredNo(state)) reportFailure(state, console, 23, 18);
+  if (answeredNo(state)) reportFailure(state, console, 23, 18, kExitCancelled);
   return StepOutcome::BackToTargetDrive;
 }
 

@@ -45,7 +45,7 @@ StepOutcome createTargetDirectory(InstallState& state, Console& console, DiskSer
 
   switch (state.menuChoice) {
     case '1': return StepOutcome::BackToTargetDrive;
-    case '3': reportFailure(state, console, 18, 18);
+    case '3': reportFailure(state, console, 18, 18, kExitCancelled);
     default: return StepOutcome::Continue;
   }
 }

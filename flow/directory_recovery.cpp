@@ -40,7 +40,7 @@ StepOutcome offerLocateRecovery(InstallState& state, Console& console) {
   printAt(console, 20, 9, "Enter your choice ( 1 or 2 ) ");
   console.moveCursor(20, 40);
   state.menuChoice = askKey(state, console, {'1', '2'});
-  if (state.menuChoice == '2') reportFailure(state, console, 18, 18);
+  if (state.menuChoice == '2') reportFailure(state, console, 18, 18, kExitCancelled);
   return StepOutcome::BackToTargetDrive;
 }
 

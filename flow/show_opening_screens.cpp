@@ -76,7 +76,7 @@ void showOpeningScreens(InstallState& state, Console& console, DiskServices& dis
   askYesNo(state, console);
   echoAnswer(console, 17, 63, state.lastKey);
   blankRows(console, 19, 1, 77, 5);
-  if (answeredNo(state)) reportFailure(state, console, 19, 18);
+  if (answeredNo(state)) reportFailure(state, console, 19, 18, kExitCancelled);
 
   state.upgrading = false;
   printAt(console, 19, 9, "Are you UPGRADING from an EARLIER version of QV ( Y or N ) [N] ");

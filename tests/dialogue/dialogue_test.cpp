@@ -60,7 +60,7 @@ TEST_F(DialogueTest, EscapeAtAYesNoQuestionPrintsTheFailureLineAndTheBanner) {
   con.type(
       "\x1b"
       "x");
-  EXPECT_EQ(endsRun([&] { askYesNo(state, con); }), kExitFailed);
+  EXPECT_EQ(endsRun([&] { askYesNo(state, con); }), kExitCancelled);
   EXPECT_EQ(con.text(14, 18, 47), " Program installation was ** NOT ** successful ");
   EXPECT_TRUE(con.regionHas(14, 18, 14, 64, 1, 7));
   EXPECT_EQ(con.cellAt(14, 17), (Cell{' ', 7, 1}));

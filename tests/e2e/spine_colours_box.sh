@@ -37,7 +37,7 @@ for locale in C.UTF-8 C; do
   e2e_expect_colours 14 18 20 "4 7"
   e2e_send Enter
   e2e_wait_exit
-  [ "$(e2e_exit_status)" = "1" ] || e2e_fail "$locale: exit status $(e2e_exit_status), expected 1"
+  [ "$(e2e_exit_status)" = "3" ] || e2e_fail "$locale: exit status $(e2e_exit_status), expected 3 (ended by the user)"
   e2e_expect_terminal_restored
   e2e_stop
 done

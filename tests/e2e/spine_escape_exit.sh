@@ -38,7 +38,7 @@ e2e_expect_colours 23 29 54 "0 7"
 
 e2e_send x
 e2e_wait_exit
-[ "$(e2e_exit_status)" = "1" ] || e2e_fail "exit status $(e2e_exit_status), expected 1"
+[ "$(e2e_exit_status)" = "3" ] || e2e_fail "exit status $(e2e_exit_status), expected 3 (ended by the user)"
 e2e_expect_terminal_restored
 e2e_screen | grep -qF "END OF INSTALL" && e2e_fail "the installer's screen is still shown after the end"
 exit 0

@@ -42,7 +42,7 @@ e2e_tmux resize-window -t "$E2E_TARGET" -x 60 -y 20
 e2e_wait_for "Please make this window at least 80 columns wide"
 e2e_send x
 e2e_wait_exit
-[ "$(e2e_exit_status)" = "1" ] || e2e_fail "exit status $(e2e_exit_status), expected 1"
+[ "$(e2e_exit_status)" = "3" ] || e2e_fail "exit status $(e2e_exit_status), expected 3 (ended by the user)"
 e2e_expect_terminal_restored
 e2e_stop
 
@@ -58,6 +58,6 @@ e2e_expect_row 25 1 ""
 e2e_expect_colours 25 1 80 "7 0"
 e2e_send Escape x
 e2e_wait_exit
-[ "$(e2e_exit_status)" = "1" ] || e2e_fail "80 x 25: exit status $(e2e_exit_status), expected 1"
+[ "$(e2e_exit_status)" = "3" ] || e2e_fail "80 x 25: exit status $(e2e_exit_status), expected 3 (ended by the user)"
 e2e_expect_terminal_restored
 exit 0

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "dialogue/exits.h"
 #include "flow/check_first_archive.h"
 #include "flow/steps.h"
 #include "tests/flow/dialogue_screens.h"
@@ -92,7 +93,7 @@ TEST(DistributionDrive, EscapeEndsAtOnceWithoutLookingAtTheDisk) {
   });
   const RunResult r = runDistribution(h);
   EXPECT_TRUE(r.ended);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, kExitCancelled);
   EXPECT_TRUE(h.state().distDrive.empty());
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "dialogue/exits.h"
 #include "flow/steps.h"
 #include "tests/flow/dialogue_screens.h"
 
@@ -99,7 +100,7 @@ TEST(TargetDrive, OnlyCToGAndEscapeAnswer) {
       });
       const RunResult r = runTarget(h, false);
       EXPECT_TRUE(r.ended);
-      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.status, kExitCancelled);
       EXPECT_TRUE(h.state().targetDrive.empty());
     }
   }

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "dialogue/exits.h"
 #include "flow/steps.h"
 #include "tests/flow/dialogue_screens.h"
 
@@ -132,7 +133,7 @@ TEST(Confirmation, AnswersLeadOnBackOrOut) {
       EXPECT_TRUE(r.run.returned());
     } else {
       EXPECT_TRUE(r.run.ended);
-      EXPECT_EQ(r.run.status, 1);
+      EXPECT_EQ(r.run.status, kExitCancelled);
       EXPECT_EQ(h.row(k.failureRow).substr(17, 11), kFailureLine.substr(0, 11));
       EXPECT_TRUE(regionIs(h, k.failureRow, 18, k.failureRow, 28, kColourHighlight));
     }

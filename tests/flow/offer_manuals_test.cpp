@@ -2,6 +2,7 @@
 // not ready, and the fit rule for a long directory name.
 #include <gtest/gtest.h>
 
+#include "dialogue/exits.h"
 #include "tests/flow/installation_support.h"
 
 namespace qv::test {
@@ -95,7 +96,7 @@ TEST(Manuals, EscapeEndsTheRun) {
   h.console().type("\x1b ");
   const RunResult r = offer(h);
   EXPECT_TRUE(r.ended);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, kExitCancelled);
   EXPECT_TRUE(h.screenShows(withFailureAt(question(), 14)));
 }
 

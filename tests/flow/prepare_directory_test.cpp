@@ -3,6 +3,7 @@
 // earlier version when upgrading.
 #include <gtest/gtest.h>
 
+#include "dialogue/exits.h"
 #include "tests/flow/installation_support.h"
 
 namespace qv::test {
@@ -85,7 +86,7 @@ TEST(NewInstallationDirectory, ExistingSingleLevelOffersTheThreeChoices) {
     EXPECT_EQ(fileText(h.driveFolder('C') / "QV" / "OLD.DAT"), "kept");
     if (choice == '3') {
       EXPECT_TRUE(p.run.ended);
-      EXPECT_EQ(p.run.status, 1);
+      EXPECT_EQ(p.run.status, kExitCancelled);
       EXPECT_TRUE(h.screenShows(withFailureAt(titlePanel(), 18)));
       continue;
     }
@@ -199,7 +200,7 @@ TEST(UpgradeDirectory, DirectoryThatCannotBeEnteredOffersTwoChoices) {
       EXPECT_TRUE(h.screenShows(menu));  // nothing blanked
     } else {
       EXPECT_TRUE(p.run.ended);
-      EXPECT_EQ(p.run.status, 1);
+      EXPECT_EQ(p.run.status, kExitCancelled);
       EXPECT_TRUE(h.screenShows(withFailureAt(menu, 18)));
     }
   }

@@ -2,6 +2,7 @@
 // monochrome, and keys typed before the questions appear.
 #include <gtest/gtest.h>
 
+#include "dialogue/exits.h"
 #include "tests/flow/dialogue_screens.h"
 
 namespace qv::test {
@@ -70,7 +71,7 @@ TEST(DialogueFlow, ReenteringTwiceAsksTargetDirectoryAndConfirmationThreeTimes) 
   });
   const RunResult r = h.run();
   EXPECT_TRUE(r.ended);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, kExitCancelled);
   EXPECT_EQ(h.console().waits(), 5);
 }
 
@@ -115,7 +116,7 @@ TEST(DialogueFlow, UpgradeInMonochromeUpToTheConfirmation) {
   });
   const RunResult r = h.run();
   EXPECT_TRUE(r.ended);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, kExitCancelled);
 }
 
 TEST(DialogueFlow, ReenteringAnUpgradeKeepsItAnUpgrade) {
@@ -143,7 +144,7 @@ TEST(DialogueFlow, ReenteringAnUpgradeKeepsItAnUpgrade) {
   });
   const RunResult r = h.run();
   EXPECT_TRUE(r.ended);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, kExitCancelled);
   EXPECT_EQ(h.row(14),
             rowWith({{10, "Enter DIRECTORY name where the previous version of QV was installed"}, {18, kFailureLine}}));
 }
@@ -156,7 +157,7 @@ TEST(DialogueFlow, KeysTypedAheadAnswerEachQuestionAsItComes) {
   h.addDrive('F');
   const RunResult r = h.run();
   EXPECT_TRUE(r.ended);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, kExitCancelled);
   EXPECT_EQ(h.console().waits(), 0);
   EXPECT_EQ(h.row(19), rowWith(9, " Install Quennoral Vistrak on DRIVE F: in a DIRECTORY named \\TYPED\\AHEAD "));
   EXPECT_EQ(h.row(23), rowWith({{18, kFailureLine}, {29, kBannerBottom}}));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "dialogue/exits.h"
 #include "flow/steps.h"
 #include "tests/flow/dialogue_screens.h"
 
@@ -62,7 +63,7 @@ TEST(OpeningScreens, FirstScreenInStartColoursAndEscapeEndsTheRunOverIt) {
   });
   const RunResult r = h.run();
   EXPECT_TRUE(r.ended);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, kExitCancelled);
 }
 
 TEST(OpeningScreens, NewInstallationInColourWithoutExpandedCopy) {
@@ -148,7 +149,7 @@ TEST(OpeningScreens, NoToContinueEndsOnRow19AfterTheNoticeIsBlanked) {
   });
   const RunResult r = runOpening(h);
   EXPECT_TRUE(r.ended);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, kExitCancelled);
 }
 
 TEST(OpeningScreens, EscapeAtTheLaterQuestionsEndsOnRow14) {
@@ -164,7 +165,7 @@ TEST(OpeningScreens, EscapeAtTheLaterQuestionsEndsOnRow14) {
     });
     const RunResult r = runOpening(h);
     EXPECT_TRUE(r.ended);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, kExitCancelled);
   }
 }
 
