@@ -41,7 +41,9 @@ void printHelp() {
       "Exit status:\n"
       "  0  the installation was completed\n"
       "  1  the installation was not successful\n"
-      "  2  it could not start (no terminal, wrong drive settings, bad argument)\n",
+      "  2  it could not start (no terminal, wrong drive settings, bad argument)\n"
+      "  3  the user ended it (Escape at a question, Terminate in a menu, or No\n"
+      "     to going on or to entering the answers again)\n",
       stdout);
 }
 

@@ -14,7 +14,7 @@ out="$E2E_TMP/out" err="$E2E_TMP/err"
 
 "$QV_INSTALL" --help >"$out" 2>"$err" </dev/null
 [ $? = 0 ] || e2e_fail "--help did not exit 0"
-for text in "usage: qv-install" DOSDRIVE_A DOSDRIVE_Z F12 Escape "Exit status" "  2  "; do
+for text in "usage: qv-install" DOSDRIVE_A DOSDRIVE_Z F12 Escape "Exit status" "  2  " "  3  the user ended it"; do
   grep -qF -- "$text" "$out" || e2e_fail "--help does not mention \"$text\""
 done
 [ -s "$err" ] && e2e_fail "--help wrote to standard error"

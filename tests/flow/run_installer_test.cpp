@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "dialogue/exits.h"
 #include "tests/flow/installation_support.h"
 
 namespace qv::test {
@@ -215,6 +216,51 @@ TEST(FullRun, NameWithATrailingBackslash) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(entriesOf(h.driveFolder('C') / "APP"), expanded(readMeFiles()));
   EXPECT_EQ(h.machine().currentDirectoryText('C'), "\\APP");
+}
+
+// Every way a run ends, with the exit status a script sees: 0 completed, 1
+// failed, 3 ended by the user's own answer.
+TEST(FullRun, EveryWayOutHasItsExitStatus) {
+  enum Setup { kArchives, kNoArchives, kFirstArchiveOnly, kFailingArchive, kQvExists, kUpgradeWithoutRunTime };
+  struct Case {
+    const char* way;
+    Setup setup;
+    std::string keys;
+    int status;
+  };
+  const std::string upgradeAnswers = "\r\ry\rc\r\r";
+  const std::vector<Case> cases = {
+      {"completed", kArchives, kNewInstallAnswers + "  \r ", kExitCompleted},
+      {"Escape at the colour question", kArchives, "\x1b ", kExitCancelled},
+      {"N to continue", kArchives, "\rn ", kExitCancelled},
+      {"Escape at the upgrade question", kArchives, "\r\r\x1b ", kExitCancelled},
+      {"Escape at the distribution drive", kArchives, "\r\r\r\x1b ", kExitCancelled},
+      {"Escape at the target drive", kArchives, "\r\r\r\r\x1b ", kExitCancelled},
+      {"Escape at the confirmation", kArchives, "\r\r\r\rc\r\x1b ", kExitCancelled},
+      {"N to re-enter", kArchives, "\r\r\r\rc\rnn ", kExitCancelled},
+      {"Terminate in the directory menu", kQvExists, kNewInstallAnswers + "3 ", kExitCancelled},
+      {"Terminate in the locate menu", kArchives, upgradeAnswers + "2 ", kExitCancelled},
+      {"Escape at the manuals question", kArchives, kNewInstallAnswers + "  \x1b ", kExitCancelled},
+      {"first archive missing", kNoArchives, "\r\r\r\r ", kExitFailed},
+      {"disk 2 missing twice", kFirstArchiveOnly, kNewInstallAnswers + "   ", kExitFailed},
+      {"no earlier version in the directory", kUpgradeWithoutRunTime, upgradeAnswers + "  ", kExitFailed},
+      {"an archive that fails", kFailingArchive, kNewInstallAnswers + "  \r ", kExitFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    InstallerHarness h;
+    if (c.setup != kNoArchives) h.putArchives();
+    if (c.setup == kFirstArchiveOnly)
+      for (const char* f : {"QUENVIS2.EXE", "QUENVIS3.EXE", "MANUALS.EXE"}) fs::remove(h.driveFolder('A') / f);
+    if (c.setup == kFailingArchive) InstallerHarness::putArchive(h.driveFolder('A'), "QUENVIS2.EXE", 1);
+    if (c.setup == kQvExists) fs::create_directories(h.driveFolder('C') / "QV");
+    if (c.setup == kUpgradeWithoutRunTime) InstallerHarness::writeFile(h.driveFolder('C') / "QV" / "QV.BAT", "old");
+    h.console().type(c.keys);
+    const RunResult r = h.run();
+    EXPECT_TRUE(r.ended);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(h.console().waits(), 0) << "the keys did not reach the end banner";
+  }
 }
 
 }  // namespace
