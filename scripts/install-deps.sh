@@ -7,6 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config clang-format git
   libncurses-dev libarchive-dev libgtest-dev libgmock-dev
   tmux unzip zip procps
+  dpkg-dev file
 )
 
 missing=()

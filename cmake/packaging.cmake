@@ -1,0 +1,29 @@
+# The Debian package of the three programs, their man pages, the licence and
+# the changelog: `cpack` in the build directory (or `cpack -B DIR`) writes
+# qv-install_<version>_<arch>.deb. Its dependencies are read from the
+# programs by dpkg-shlibdeps, so they always match what the build linked.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME qv-install)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "qv-install developers")
+set(CPACK_PACKAGE_CONTACT "qv-install developers <maintainers@qv-install.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "installer of Quennoral Vistrak for a Linux terminal, with its archive tools")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "qv-install installs the DOS application Quennoral Vistrak (QV) from its
+distribution disks in a Linux terminal, over host folders that stand in
+for DOS drives. qv-mkdist builds such a distribution from an application
+tree, and qv-sfx is the self-extracting archive stub that the
+distribution's archives are made of.")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGE_CHECKSUM SHA256)
+
+# Debian keeps a package's licence as doc/<package>/copyright.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+include(CPack)
