@@ -13,6 +13,7 @@ enum class ServiceError : int {
   CannotCreateDirectory = 5,
   FileNotFound = 53,
   DeviceUnavailable = 68,
+  PermissionDenied = 70,
   DiskNotReady = 71,
   PathNotFound = 76,
 };
@@ -50,7 +51,8 @@ class DiskServices {
   virtual void runCommand(std::string_view commandLine) = 0;
   // Lists the matches of a pattern at the cursor (the presence probe).
   virtual ServiceResult listFiles(std::string_view pattern) = 0;
-  // Deletes every file that matches the pattern.
+  // Deletes every file that matches the pattern and may be deleted;
+  // PermissionDenied when some matches could not go (they stay).
   virtual ServiceResult deleteFiles(std::string_view pattern) = 0;
   virtual ServiceResult makeDirectory(std::string_view name) = 0;
   virtual ServiceResult changeDirectory(std::string_view name) = 0;

@@ -95,7 +95,10 @@ ServiceResult DosDiskServices::deleteFiles(std::string_view pattern) {
   const std::vector<DosEntry> entries = readDosFolderAt(folder.get(), &readable);
   if (!readable) return ServiceError::DiskNotReady;
 
+  // As DOS's DEL: every match that may go goes; a refused one stays and is
+  // reported once all the others have been deleted.
   bool matched = false;
+  bool refused = false;
   for (const DosEntry& entry : entries) {
     if (entry.directory || !dosNameMatches(loc.name, entry.dosName)) continue;
     matched = true;
@@ -104,9 +107,10 @@ ServiceResult DosDiskServices::deleteFiles(std::string_view pattern) {
     const auto status = host::entryStatus(folder.get(), entry.hostName);
     if (!status || status->kind != host::EntryKind::File || !status->writable ||
         !host::removeFile(folder.get(), entry.hostName))
-      return code(dos_code::kPathFileAccessError);
+      refused = true;
   }
   if (!matched) return ServiceError::FileNotFound;
+  if (refused) return ServiceError::PermissionDenied;
   return {};
 }
 

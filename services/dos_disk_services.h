@@ -11,9 +11,10 @@
 //    is one cell marked <DIR>, its contents are not listed;
 //  - codes: 53 nothing matches, 71 the drive does not answer, 68 a letter
 //    that names no drive, 76 a directory part that does not exist, 64 a bad
-//    name; deleteFiles stops with 75 at a file it cannot delete (a file that
-//    nobody may write is read-only for DOS); makeDirectory refuses with 5
-//    and changeDirectory with 76, whatever the reason.
+//    name; deleteFiles deletes every match it may and then reports 70 when
+//    some could not go (a file that nobody may write is read-only for DOS;
+//    those stay); makeDirectory refuses with 5 and changeDirectory with 76,
+//    whatever the reason.
 #pragma once
 
 #include <string_view>
@@ -29,7 +30,6 @@ class DosMachine;
 // Codes beyond the four the installer tells apart.
 namespace dos_code {
 constexpr int kBadFileName = 64;
-constexpr int kPathFileAccessError = 75;
 }  // namespace dos_code
 
 class DosDiskServices : public DiskServices {

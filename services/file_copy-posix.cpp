@@ -120,8 +120,11 @@ CopyResult copyHostFile(int sourceFolder, const std::string& sourceName, int des
     result = copyData(in.get(), out.get(), info.st_size);
   }
   // The permission bits only: a set-user-ID or set-group-ID bit from a
-  // distribution would hand its rights to whoever runs the copy.
-  if (result.outcome == CopyOutcome::Copied && ::fchmod(out.get(), info.st_mode & 0777) != 0) {
+  // distribution would hand its rights to whoever runs the copy. The owner
+  // may always write the copy, as DOS's COPY never carried the read-only
+  // attribute over: files from a CD-ROM or a read-only folder can be
+  // replaced and deleted afterwards like any other.
+  if (result.outcome == CopyOutcome::Copied && ::fchmod(out.get(), (info.st_mode & 0777) | S_IWUSR) != 0) {
     result = {CopyOutcome::DestinationUnwritable, errno};
   }
   // Delayed allocation can report a full disk only at close.

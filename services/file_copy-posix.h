@@ -26,8 +26,9 @@ inline constexpr const char* kCopyTemporaryPrefix = ".qvcopy-";
 // Copies the entry `sourceName` of the open folder `sourceFolder` to the
 // entry `destinationName` of the open folder `destinationFolder` (plain host
 // names inside those folders; no link is followed). The destination gets the
-// source's permission bits (not its set-ID or sticky bits). When the copy fails, the destination keeps its
-// previous content (or still does not exist) and no temporary is left behind.
+// source's permission bits (not its set-ID or sticky bits) and the owner's
+// write permission. When the copy fails, the destination keeps its previous
+// content (or still does not exist) and no temporary is left behind.
 CopyResult copyHostFile(int sourceFolder, const std::string& sourceName, int destinationFolder,
                         const std::string& destinationName);
 

@@ -113,23 +113,23 @@ TEST_F(CopyTest, OverwritingKeepsTheHostSpellingAndLeavesNoTemporary) {
   for (const auto& name : allEntries()) EXPECT_EQ(name.find(".qvcopy"), std::string::npos) << name;
 }
 
-TEST_F(CopyTest, PermissionBitsOfTheSourceAreKept) {
-  file("A", "RUN.EXE", "program", 0750);
-  file("A", "FIXED.DAT", "data", 0444);
-  file("A", "SETID.EXE", "program", 06755);
-  run("COPY A:RUN.EXE C:\\DIR");
-  run("COPY A:FIXED.DAT C:\\DIR");
-  run("COPY A:SETID.EXE C:\\DIR");
-  struct stat info {};
-  ASSERT_EQ(::stat(host("C", "DIR/RUN.EXE").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0750u);
-  ASSERT_EQ(::stat(host("C", "DIR/FIXED.DAT").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0444u);
-  // Set-ID bits are rights, not permissions: they stay behind.
-  ASSERT_EQ(::stat(host("A", "SETID.EXE").c_str(), &info), 0);
-  ASSERT_EQ(info.st_mode & 06000, 06000u);
-  ASSERT_EQ(::stat(host("C", "DIR/SETID.EXE").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0755u);
+// The copy keeps the source's permission bits, the executable ones
+// included, and the owner may always write it: DOS's COPY never carried the
+// read-only attribute over. Set-ID bits are rights, not permissions: they
+// stay behind.
+TEST_F(CopyTest, CopiesKeepThePermissionBitsAndAreWritableByTheOwner) {
+  const std::vector<std::pair<mode_t, mode_t>> modes = {{0750, 0750}, {0644, 0644}, {0444, 0644}, {0555, 0755},
+                                                        {0400, 0600}, {0511, 0711}, {06755, 0755}};
+  for (const auto& [from, to] : modes) {
+    const std::string name = "M" + std::to_string(from) + ".EXE";
+    file("A", name, "program", from);
+    run("COPY A:" + name + " C:\\DIR");
+    struct stat info {};
+    ASSERT_EQ(::stat(host("A", name).c_str(), &info), 0);
+    ASSERT_EQ(info.st_mode & 07777, from) << "the source changed";
+    ASSERT_EQ(::stat(host("C", "DIR/" + name).c_str(), &info), 0) << name;
+    EXPECT_EQ(info.st_mode & 07777, to) << std::oct << from;
+  }
 }
 
 TEST_F(CopyTest, ReadOnlyDestinationIsNotReplaced) {

@@ -15,7 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr ServiceError kBadFileName = static_cast<ServiceError>(dos_code::kBadFileName);
-constexpr ServiceError kAccessError = static_cast<ServiceError>(dos_code::kPathFileAccessError);
 
 std::string trimmed(std::string row) {
   row.erase(row.find_last_not_of(' ') + 1);
@@ -222,15 +221,33 @@ TEST_F(DiskServicesTest, OfTwoSpellingsOnlyTheVisibleOneIsDeleted) {
   EXPECT_TRUE(fs::exists(c / "QV/ReadMe.txt"));  // a single read: the hidden twin is not touched
 }
 
-TEST_F(DiskServicesTest, AReadOnlyFileStopsTheDeletion) {
-  c.file("QV/A.OLD");
-  const auto locked = c.file("QV/B.OLD");
-  c.file("QV/C.OLD");
-  fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read);
-  EXPECT_EQ(services->deleteFiles("*.OLD"), kAccessError);
-  EXPECT_FALSE(fs::exists(c / "QV/A.OLD"));  // in DOS order: A went, B stopped it
-  EXPECT_TRUE(fs::exists(locked));
-  EXPECT_TRUE(fs::exists(c / "QV/C.OLD"));
+// As DOS's DEL: read-only matches (nobody may write them) are refused and
+// stay, every other match goes, wherever the refused ones come in the order.
+TEST_F(DiskServicesTest, ReadOnlyMatchesStayAndEveryOtherMatchIsDeleted) {
+  const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  const auto writable = fs::perms::owner_read | fs::perms::owner_write;
+  const std::vector<std::pair<std::string, fs::perms>> files = {{"A.OLD", readOnly},
+                                                                {"B.OLD", writable},
+                                                                {"C.OLD", readOnly | fs::perms::owner_exec},
+                                                                {"D.OLD", writable | fs::perms::owner_exec},
+                                                                {"E.OLD", readOnly},
+                                                                {"KEEP.NEW", readOnly}};
+  for (const auto& [name, mode] : files) fs::permissions(c.file("QV/" + name), mode);
+  auto entriesOf = [](const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.is_regular_file()) names.insert(e.path().filename().string());
+    return names;
+  };
+
+  EXPECT_EQ(services->deleteFiles("*.OLD"), ServiceError::PermissionDenied);
+  EXPECT_EQ(entriesOf(c / "QV"), (std::set<std::string>{"A.OLD", "C.OLD", "E.OLD", "KEEP.NEW"}));
+  EXPECT_EQ(fs::status(c / "QV/C.OLD").permissions(), readOnly | fs::perms::owner_exec);  // untouched
+
+  // Only read-only matches left: each is refused again, nothing changes.
+  EXPECT_EQ(services->deleteFiles("?.OLD"), ServiceError::PermissionDenied);
+  EXPECT_EQ(entriesOf(c / "QV"), (std::set<std::string>{"A.OLD", "C.OLD", "E.OLD", "KEEP.NEW"}));
+  EXPECT_EQ(services->deleteFiles("*.NONE"), ServiceError::FileNotFound);
 }
 
 TEST_F(DiskServicesTest, MakeDirectoryCreatesUpperCaseNames) {
