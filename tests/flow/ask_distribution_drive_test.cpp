@@ -14,17 +14,6 @@ RunResult runDistribution(InstallerHarness& h, bool upgrading = false) {
   return h.runSteps([](InstallState& s, Console& c, DiskServices& d) { askDistributionDrive(s, c, d); });
 }
 
-std::map<int, std::string> unableToLocate(const std::string& drive) {
-  const std::string margin(15, ' ');
-  return {{12, rowWith(21, "Unable to locate QUENVIS1.EXE on drive " + drive)},
-          {13, rowWith(1, margin + "Please check to see that QV DISK # 1 is in drive " + drive)},
-          {14, rowWith(1, margin + "or, if installing from a HARD disk, that QUENVIS1.EXE")},
-          {15, rowWith(1, margin + "is in the SAME sub-directory as the install program.")},
-          {16, rowWith(18, kFailureLine)},
-          {22, rowWith(28, kBannerTop)},
-          {23, rowWith(29, kBannerBottom)}};
-}
-
 TEST(DistributionDrive, QuestionScreenAndTheListingOfAFoundArchive) {
   InstallerHarness h;
   h.putArchives();

@@ -22,6 +22,7 @@
 #include "flow/steps.h"
 #include "tests/support/expected_screens.h"
 #include "tests/support/installer_harness.h"
+#include "tests/support/service_call_log.h"
 
 namespace qv::test {
 
@@ -59,42 +60,78 @@ inline Rows withFailureAt(Rows base, int row) {
 // Passes every call on to the real disk services and keeps a line for each,
 // so that a test can see which commands and patterns a step used and what
 // the screen showed when a command started.
-class RecordingDisk : public DiskServices {
+class RecordingDisk : public DiskServices, public ServiceCallLog {
  public:
   RecordingDisk(DiskServices& real, const SimulatedConsole& console) : real_(real), console_(console) {}
 
   void runCommand(std::string_view line) override {
-    calls.push_back("run " + std::string(line));
+    note("run ", line);
     Rows screen;
     for (int r = 1; r <= 25; ++r) screen[r] = console_.rowText(r);
     screensAtRun.push_back(screen);
     real_.runCommand(line);
   }
-  ServiceResult listFiles(std::string_view p) override { return note("list ", p, real_.listFiles(p)); }
-  ServiceResult deleteFiles(std::string_view p) override { return note("delete ", p, real_.deleteFiles(p)); }
-  ServiceResult makeDirectory(std::string_view n) override { return note("md ", n, real_.makeDirectory(n)); }
-  ServiceResult changeDirectory(std::string_view n) override { return note("cd ", n, real_.changeDirectory(n)); }
+  ServiceResult listFiles(std::string_view p) override { return noted("list ", p, real_.listFiles(p)); }
+  ServiceResult deleteFiles(std::string_view p) override { return noted("delete ", p, real_.deleteFiles(p)); }
+  ServiceResult makeDirectory(std::string_view n) override { return noted("md ", n, real_.makeDirectory(n)); }
+  ServiceResult changeDirectory(std::string_view n) override { return noted("cd ", n, real_.changeDirectory(n)); }
   int errorLevel() const override { return real_.errorLevel(); }
 
-  // The calls whose line starts with `prefix`, the prefix dropped.
-  std::vector<std::string> callsOf(std::string_view prefix) const {
-    std::vector<std::string> out;
-    for (const std::string& c : calls)
-      if (c.starts_with(prefix)) out.push_back(c.substr(prefix.size()));
-    return out;
-  }
-
-  std::vector<std::string> calls;
   std::vector<Rows> screensAtRun;
 
  private:
-  ServiceResult note(std::string_view what, std::string_view arg, ServiceResult result) {
-    calls.push_back(std::string(what) + std::string(arg));
+  ServiceResult noted(std::string_view what, std::string_view arg, ServiceResult result) {
+    note(what, arg);
     return result;
   }
   DiskServices& real_;
   const SimulatedConsole& console_;
 };
+
+// The disk prompts of the transfer from A: and their hints.
+inline const std::string kPrompt2 = " PUT DISTRIBUTION DISK # 2 IN DRIVE A: Press any key when ready ";
+inline const std::string kPrompt3 = " PUT DISTRIBUTION DISK # 3 IN DRIVE A: Press any key when ready ";
+inline const std::string kHint2 = " (If installing FROM hi density disk, hard disk, OR CD; disregard) ";
+inline const std::string kHint3 = " (If installing FROM hi density disk, hard disk, OR CD; disregard ) ";
+// The reports of a failed disk check, rows 21 and 22.
+inline Rows notFoundReport(char disk) {
+  return {{21, rowWith(19, std::string("Unable to locate QUENVIS") + disk + ".EXE on drive A:")},
+          {22, rowWith(17, std::string("Please check to see that QV DISK # ") + disk + " is in A:")}};
+}
+inline const Rows kDoorReport = {{21, rowWith(19, "You forgot to close the DOOR on drive A:")},
+                                 {22, rowWith(19, "Please CLOSE it and then press enter.")}};
+
+// The three-choice menu of a new installation's directory.
+inline Rows threeChoiceMenu(std::string_view level1) {
+  return {{16, rowWith(9, "Do you want to:  1 - Enter a DIFFERENT dir name and/or drive.")},
+          {17, rowWith(26, "2 - Put Quennoral Vistrak in directory " + std::string(level1))},
+          {18, rowWith(26, "3 - Terminate the install program.")},
+          {20, rowWith(9, "Enter your choice ( 1, 2, or 3 ) ")}};
+}
+
+// An upgrade's directory that cannot be entered: the message and the
+// two-choice menu under the warning box.
+inline Rows locateRecoveryMenu(std::string_view dir) {
+  return with(warningBox(), {{14, rowWith(9, "Unable to locate directory " + std::string(dir) + " on the C: drive.")},
+                             {16, rowWith(9, "Do you want to:  1 - Enter a DIFFERENT dir name and/or drive.")},
+                             {17, rowWith(26, "2 - Terminate the install program.")},
+                             {20, rowWith(9, "Enter your choice ( 1 or 2 ) ")}});
+}
+
+// An upgrade's directory without a known earlier version: the notice under the
+// warning box, waiting for a key.
+inline Rows wrongDirectoryNotice() {
+  return with(warningBox(), {{12, rowWith(11, "To upgrade from Version 2.x OR Version 3.x you MUST be in the")},
+                             {13, rowWith(11, "directory where the ORIGINAL Quennoral Vistrak was installed.")},
+                             {15, rowWith(11, "Exit install program then restart it with the correct")},
+                             {16, rowWith(15, " DRIVE and DIRECTORY:     Press any key... ")}});
+}
+
+// The notice of a manuals archive that cannot be had.
+inline const Rows kManualsNotice = {
+    {21, rowWith(10, "Unable to locate the file `MANUALS.EXE' on distribution disk # 3 ")},
+    {22, rowWith(10, "The QV instruction manual will NOT be installed at this time.")},
+    {23, rowWith(10, "Press any key to continue.")}};
 
 // Runs steps over the preset state on a screen cleared in the run's colours,
 // as the dialogue leaves it.
@@ -121,6 +158,20 @@ inline void presetRun(InstallState& state, std::string_view dir, bool upgrading 
   state.dirLevel2 = levels.level2;
   state.dirLevel3 = levels.level3;
   state.indent = std::string(9, ' ');
+}
+
+// Directory preparation over a preset run, and the way it went on.
+struct Prepared {
+  RunResult run;
+  StepOutcome outcome = StepOutcome::Continue;
+};
+
+inline Prepared prepare(InstallerHarness& h, std::string_view dir, bool upgrading = false) {
+  presetRun(h.state(), dir, upgrading);
+  Prepared p;
+  p.run =
+      runInstallSteps(h, [&](InstallState& s, Console& c, DiskServices& d) { p.outcome = prepareDirectory(s, c, d); });
+  return p;
 }
 
 // A stand-in archive that appends "<STEM> <working directory>" to `log`,

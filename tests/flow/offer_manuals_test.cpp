@@ -16,10 +16,6 @@ Rows question(std::string_view dir = "\\QV") {
   return {{20, rowWith(10, kOffer + std::string(dir))}, {21, rowWith(10, kAdvice)}, {22, rowWith(10, kQuestion)}};
 }
 
-const Rows kNotice = {{21, rowWith(10, "Unable to locate the file `MANUALS.EXE' on distribution disk # 3 ")},
-                      {22, rowWith(10, "The QV instruction manual will NOT be installed at this time.")},
-                      {23, rowWith(10, "Press any key to continue.")}};
-
 RunResult offer(InstallerHarness& h, std::string_view dir = "\\QV") {
   presetRun(h.state(), dir);
   fs::create_directories(h.driveFolder('C') / "QV");
@@ -78,7 +74,7 @@ TEST(Manuals, UnavailableArchiveShowsTheNoticeAndGoesOnWithout) {
       con.type("y");
     });
     h.atWait(2, [&](SimulatedConsole& con) {
-      EXPECT_TRUE(h.screenShows(kNotice));
+      EXPECT_TRUE(h.screenShows(kManualsNotice));
       con.type("\x1b");  // any key, Escape too
     });
     ASSERT_TRUE(offer(h).returned());

@@ -9,29 +9,9 @@
 namespace qv::test {
 namespace {
 
-struct Prepared {
-  RunResult run;
-  StepOutcome outcome = StepOutcome::Continue;
-};
-
-Prepared prepare(InstallerHarness& h, std::string_view dir, bool upgrading = false) {
-  presetRun(h.state(), dir, upgrading);
-  Prepared p;
-  p.run =
-      runInstallSteps(h, [&](InstallState& s, Console& c, DiskServices& d) { p.outcome = prepareDirectory(s, c, d); });
-  return p;
-}
-
 std::string currentPlace(InstallerHarness& h) {
   const char drive = h.machine().currentDrive();
   return std::string(1, drive) + ":" + h.machine().currentDirectoryText(drive);
-}
-
-Rows threeChoiceMenu(std::string_view level1) {
-  return {{16, rowWith(9, "Do you want to:  1 - Enter a DIFFERENT dir name and/or drive.")},
-          {17, rowWith(26, "2 - Put Quennoral Vistrak in directory " + std::string(level1))},
-          {18, rowWith(26, "3 - Terminate the install program.")},
-          {20, rowWith(9, "Enter your choice ( 1, 2, or 3 ) ")}};
 }
 
 TEST(NewInstallationDirectory, MakesAndEntersEachLevel) {
@@ -157,11 +137,7 @@ TEST(UpgradeDirectory, TellsTheEarlierKindByItsRunTimeFile) {
 TEST(UpgradeDirectory, NeitherRunTimeFileShowsTheNoticeAndEnds) {
   InstallerHarness h;
   InstallerHarness::writeFile(h.driveFolder('C') / "QV" / "QV.BAT", "x");
-  const Rows notice =
-      with(warningBox(), {{12, rowWith(11, "To upgrade from Version 2.x OR Version 3.x you MUST be in the")},
-                          {13, rowWith(11, "directory where the ORIGINAL Quennoral Vistrak was installed.")},
-                          {15, rowWith(11, "Exit install program then restart it with the correct")},
-                          {16, rowWith(15, " DRIVE and DIRECTORY:     Press any key... ")}});
+  const Rows notice = wrongDirectoryNotice();
   h.atWait(1, [&](SimulatedConsole& con) {
     EXPECT_TRUE(h.screenShows(notice));
     EXPECT_TRUE(h.regionHas(16, 15, 16, 57, kBg, kFg));
@@ -179,11 +155,7 @@ TEST(UpgradeDirectory, DirectoryThatCannotBeEnteredOffersTwoChoices) {
   for (char choice : {'1', '2'}) {
     SCOPED_TRACE(choice);
     InstallerHarness h;
-    const Rows menu =
-        with(warningBox(), {{14, rowWith(9, "Unable to locate directory \\OLDQV on the C: drive.")},
-                            {16, rowWith(9, "Do you want to:  1 - Enter a DIFFERENT dir name and/or drive.")},
-                            {17, rowWith(26, "2 - Terminate the install program.")},
-                            {20, rowWith(9, "Enter your choice ( 1 or 2 ) ")}});
+    const Rows menu = locateRecoveryMenu("\\OLDQV");
     h.atWait(1, [&](SimulatedConsole& con) {
       EXPECT_TRUE(h.screenShows(menu));
       EXPECT_TRUE(h.regionHas(20, 40, 20, 40, kBg, kFg));

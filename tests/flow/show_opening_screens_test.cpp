@@ -8,7 +8,6 @@ namespace qv::test {
 namespace {
 
 const std::string kColourQuestion = "Are you using a color monitor  ( Y or N ) [Y] ";
-const std::string kContinueQuestion = " Continue with the installation of QV  ( Y or N ) [Y] ";
 const std::string kUpgradeQuestion = "Are you UPGRADING from an EARLIER version of QV ( Y or N ) [N] ";
 
 std::map<int, std::string> firstScreen() {
@@ -17,23 +16,6 @@ std::map<int, std::string> firstScreen() {
           {16, rowWith(20, "Press RETURN to accept the default response")},
           {18, rowWith(9, "For example, press enter to accept `Y' if you have a color monitor")},
           {20, rowWith(10, "You may use the ESCAPE key to exit any time during installation")}};
-}
-
-std::map<int, std::string> compressionNotice() {
-  return with(titlePanel(), {{10, rowWith(8, " Quennoral Vistrak is distributed in compressed format.  After QV ")},
-                             {11, rowWith(8, " has been  expanded by the install  process, it will occupy aprox ")},
-                             {12, rowWith(8, " 1.8 MB of disk space.  When the program is running, it will NEED ")},
-                             {13, rowWith(8, " an additional 500 KB of free disk space to store TEMP work files ")},
-                             {15, rowWith(8, " BE SURE YOU HAVE READ THE FILE `QV_INSTL.DOC' BEFORE PROCEEDING. ")},
-                             {17, rowWith(8, kContinueQuestion)}});
-}
-
-std::map<int, std::string> expandedCopyNotice() {
-  return {{19, rowWith(32, "****  NOTICE  ****")},
-          {20, rowWith(8, " If you received this program from a bulletin board service(BBS), ")},
-          {21, rowWith(8, " it ISN'T necessary to run this install program. The files should ")},
-          {22, rowWith(8, " be un-compressed and ready for use.    Answer NO to the question ")},
-          {23, rowWith(8, " above.  Type QV at the DOS prompt to start the program. ")}};
 }
 
 RunResult runOpening(InstallerHarness& h) {

@@ -8,10 +8,6 @@ namespace qv::test {
 namespace {
 
 const std::string kCopied = "        1 file(s) copied";
-const std::string kPrompt2 = " PUT DISTRIBUTION DISK # 2 IN DRIVE A: Press any key when ready ";
-const std::string kHint2 = " (If installing FROM hi density disk, hard disk, OR CD; disregard) ";
-const std::string kPrompt3 = " PUT DISTRIBUTION DISK # 3 IN DRIVE A: Press any key when ready ";
-const std::string kHint3 = " (If installing FROM hi density disk, hard disk, OR CD; disregard ) ";
 
 // Rows 10 to 13 once disk 1 is copied to C:\QV.
 Rows diskOneCopied() {
@@ -20,13 +16,6 @@ Rows diskOneCopied() {
                              {12, rowWith(9, "Transferring QUENVIS1.EXE from A: to C:\\QV")},
                              {13, rowWith(1, kCopied)}});
 }
-
-Rows notFoundReport(char disk) {
-  return {{21, rowWith(19, std::string("Unable to locate QUENVIS") + disk + ".EXE on drive A:")},
-          {22, rowWith(17, std::string("Please check to see that QV DISK # ") + disk + " is in A:")}};
-}
-const Rows kDoorReport = {{21, rowWith(19, "You forgot to close the DOOR on drive A:")},
-                          {22, rowWith(19, "Please CLOSE it and then press enter.")}};
 
 // A: removable with the stack `slots`: 1 is disk 1, 2 and 3 the other
 // distribution disks, 0 an empty folder (a wrong disk), -1 no disk at all.

@@ -119,6 +119,7 @@ DosMachine& InstallerHarness::machine() {
 }
 
 DiskServices& InstallerHarness::disk() {
+  if (diskInUse_) return *diskInUse_;
   if (!disk_) disk_ = std::make_unique<DosDiskServices>(machine(), console_);
   return *disk_;
 }

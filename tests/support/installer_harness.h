@@ -79,7 +79,11 @@ class InstallerHarness {
   // --- The machine ----------------------------------------------------------
   SimulatedConsole& console() { return console_; }
   DosMachine& machine();
+  // The DOS layer over the drives, unless useDisk gave other services.
   DiskServices& disk();
+  // Runs reach the disk through `services` (kept by the caller) instead, e.g.
+  // scripted ones; no machine is built for them.
+  void useDisk(DiskServices& services) { diskInUse_ = &services; }
   // The state a step run works on; preset fields before runSteps.
   InstallState& state() { return state_; }
 
@@ -125,6 +129,7 @@ class InstallerHarness {
   InstallState state_;
   std::unique_ptr<DosMachine> machine_;
   std::unique_ptr<DiskServices> disk_;
+  DiskServices* diskInUse_ = nullptr;
   std::map<int, std::function<void(SimulatedConsole&)>> waitHandlers_;
   std::function<void(SimulatedConsole&)> everyWait_;
 };
