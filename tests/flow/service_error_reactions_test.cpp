@@ -12,11 +12,16 @@
 namespace qv::test {
 namespace {
 
-// Every table runs over these: the four codes the installer names, a drive
-// that does not exist, and a code it knows nothing about.
-const ServiceResult kFailures[] = {ServiceError::FileNotFound,          ServiceError::DiskNotReady,
-                                   ServiceError::CannotCreateDirectory, ServiceError::PathNotFound,
-                                   ServiceError::DeviceUnavailable,     failure(75)};
+// Every table runs over these: the four codes the steps tell apart, a drive
+// that does not exist, a file that may not be deleted, and a code the
+// installer knows nothing about.
+const ServiceResult kFailures[] = {ServiceError::FileNotFound,
+                                   ServiceError::DiskNotReady,
+                                   ServiceError::CannotCreateDirectory,
+                                   ServiceError::PathNotFound,
+                                   ServiceError::DeviceUnavailable,
+                                   ServiceError::PermissionDenied,
+                                   failure(75)};
 
 // A harness whose runs reach scripted disk services; listings are printed.
 struct Scripted {
@@ -40,6 +45,7 @@ TEST(ServiceErrorReactions, ExpandedCopyProbe) {
       {ServiceError::CannotCreateDirectory, false, true},
       {ServiceError::PathNotFound, false, true},
       {ServiceError::DeviceUnavailable, false, true},
+      {ServiceError::PermissionDenied, false, true},
       {failure(75), false, true},
   };
   for (const Case& c : cases) {
@@ -97,9 +103,13 @@ TEST(ServiceErrorReactions, DiskChecksOfTheTransfer) {
     ServiceResult result;
     bool doorReport;
   } cases[] = {
-      {ServiceError::FileNotFound, false},          {ServiceError::DiskNotReady, true},
-      {ServiceError::CannotCreateDirectory, false}, {ServiceError::PathNotFound, false},
-      {ServiceError::DeviceUnavailable, false},     {failure(75), false},
+      {ServiceError::FileNotFound, false},
+      {ServiceError::DiskNotReady, true},
+      {ServiceError::CannotCreateDirectory, false},
+      {ServiceError::PathNotFound, false},
+      {ServiceError::DeviceUnavailable, false},
+      {ServiceError::PermissionDenied, false},
+      {failure(75), false},
   };
   for (const char disk : {'2', '3'}) {
     for (const Case& c : cases) {
@@ -318,6 +328,7 @@ TEST(ServiceErrorReactions, FoxprunProbeOfAnUpgrade) {
            ProbeCase{ServiceError::CannotCreateDirectory, found, true, kFoxprunOnly},
            ProbeCase{ServiceError::PathNotFound, found, true, kFoxprunOnly},
            ProbeCase{ServiceError::DeviceUnavailable, found, true, kFoxprunOnly},
+           ProbeCase{ServiceError::PermissionDenied, found, true, kFoxprunOnly},
            ProbeCase{failure(75), found, true, kFoxprunOnly},
        })
     expectProbeReaction(c);
