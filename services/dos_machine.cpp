@@ -6,7 +6,6 @@
 
 #include "services/dos_folder.h"
 #include "services/dos_name.h"
-#include "services/drive_settings.h"
 #include "services/host_folder.h"
 
 namespace qv {
@@ -116,11 +115,6 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, std:
   home->cwd = std::move(dirs);
   machine->current_ = home->letter;
   return machine;
-}
-
-std::unique_ptr<DosMachine> DosMachine::fromEnvironment(std::string& error) {
-  const std::optional<MachineConfig> config = driveSettingsFromEnvironment(error);
-  return config ? create(*config, error) : nullptr;
 }
 
 DosMachine::Drive* DosMachine::drive(char letter) {

@@ -29,8 +29,6 @@ class DosMachine : public MachineStatus {
   // folder of some drive. On failure returns null and a message that says
   // what to fix.
   static std::unique_ptr<DosMachine> create(const MachineConfig& config, std::string& error);
-  // The machine of the drive settings in the environment (drive_settings.h).
-  static std::unique_ptr<DosMachine> fromEnvironment(std::string& error);
 
   // Drive letters may be given in either case.
   bool hasDrive(char letter) const;

@@ -1,17 +1,67 @@
 // The drive settings of a run: DOSDRIVE_A .. DOSDRIVE_Z name the host folder
 // of each drive (':'-separated folders make a removable drive with a stack
-// of disks); no variable at all maps A: to the working directory.
+// of disks), or an emulator's mount lines stand in for them
+// (mount_config.h). They are checked all at once before anything starts, and
+// every problem is told, each naming the setting and the folder.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "services/machine_config.h"
 
 namespace qv {
 
-// The machine the environment describes, started in the host working
-// directory; nullopt and a message that says what to fix when it is unusable.
-std::optional<MachineConfig> driveSettingsFromEnvironment(std::string& error);
+// One drive as the user set it up.
+struct DriveSetting {
+  char letter = 'A';
+  // Where it was set, for messages: "DOSDRIVE_C", "dosbox.conf line 12".
+  std::string origin;
+  // The folders as written; an empty entry is the drive with no disk.
+  std::vector<std::string> folders;
+  bool removable = false;
+  // Relative folders are taken from here; the start folder when empty.
+  std::filesystem::path base;
+};
+
+struct DriveSettings {
+  std::vector<DriveSetting> drives;
+  // Problems found while reading them; each says what to fix.
+  std::vector<std::string> problems;
+};
+
+// The value of NAME in an environment (a null-terminated array of
+// "NAME=value" strings, as `environ`); null when it is not set.
+const char* environmentValue(const char* const* environment, const std::string& name);
+
+// The DOSDRIVE_ variables of an environment. A value that is not a folder
+// list and a DOSDRIVE_ variable that names no drive letter are problems.
+DriveSettings driveSettingsFromEnvironment(const char* const* environment);
+
+// The user's home folder: HOME, else the password database; empty when
+// there is none.
+std::filesystem::path homeFolder(const char* const* environment);
+
+// The hard disk C: when no setting names one: qv-install/C under the user's
+// data folder, $XDG_DATA_HOME (when absolute) or else ~/.local/share. Empty
+// when there is no home folder.
+std::filesystem::path defaultHardDiskFolder(const char* const* environment);
+
+// The machine the settings describe, started in `startFolder`. Relative
+// folders are taken from the start folder (or the setting's base); with no
+// drive set at all, A: is the start folder; with no C: set, C: is
+// `defaultHardDisk`, made on first use. Checks: a fixed drive's folder must
+// exist and be a directory (a removable drive's missing folder is its door
+// open), and no two drives may share a folder. Every problem is added to
+// `problems`; nullopt when there is any.
+std::optional<MachineConfig> machineConfigOf(const DriveSettings& settings, const std::filesystem::path& startFolder,
+                                             const std::filesystem::path& defaultHardDisk,
+                                             std::vector<std::string>& problems);
+
+// Makes the folder of each drive made on first use that does not exist yet
+// (a new folder is the user's alone). False, with a message, when it cannot.
+bool makeFirstUseFolders(const MachineConfig& config, std::string& error);
 
 }  // namespace qv

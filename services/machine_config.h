@@ -13,6 +13,9 @@ struct DriveConfig {
   // does not exist, is a removable drive with no disk (door open).
   std::vector<std::filesystem::path> disks;
   bool removable = false;
+  // The folder is made when the run starts if it does not exist (the
+  // default hard disk).
+  bool madeOnFirstUse = false;
 };
 
 struct MachineConfig {

@@ -49,6 +49,9 @@ e2e_init() {
   QV_INSTALL="$build/qv-install"
   [ -x "$QV_INSTALL" ] || e2e_fail "no program at $QV_INSTALL"
   E2E_TMP="$(mktemp -d "${TMPDIR:-/tmp}/qv-e2e.XXXXXX")"
+  # The default hard disk C: of a run lies in the test's folder, never in the
+  # home folder of whoever runs the tests.
+  export XDG_DATA_HOME="$E2E_TMP/data"
   trap e2e_cleanup EXIT
   trap 'exit 129' HUP
   trap 'exit 130' INT
@@ -72,7 +75,7 @@ e2e_start() {
   local dir="$1"; shift
   rm -f "$E2E_TMP/go" "$E2E_TMP/output" "$E2E_TMP/status" "$E2E_TMP/stty"
   e2e_tmux -f "$E2E_TMP/tmux.conf" new-session -d -s "$E2E_TARGET" -x 80 -y "$rows" -c "$dir" \
-    -e LANG=C.UTF-8 -e LC_ALL= \
+    -e LANG=C.UTF-8 -e LC_ALL= -e XDG_DATA_HOME="$E2E_TMP/data" \
     sh -c 'd="$0"; while [ ! -e "$d/go" ]; do sleep 0.01; done
       "$@"; s=$?
       stty -a >"$d/stty" 2>&1; echo "$s" >"$d/status.new"; mv "$d/status.new" "$d/status"; exit "$s"' \

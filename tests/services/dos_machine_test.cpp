@@ -60,59 +60,6 @@ TEST(DosMachineSetup, ErrorsSayWhatToFix) {
   }
 }
 
-// Sets the DOSDRIVE_ variables and the working directory for one test and
-// puts them back afterwards.
-class EnvironmentScope {
- public:
-  explicit EnvironmentScope(const fs::path& cwd) : oldCwd_(fs::current_path()) {
-    for (char l = 'A'; l <= 'Z'; ++l) {
-      const std::string name = std::string("DOSDRIVE_") + l;
-      if (const char* v = getenv(name.c_str())) saved_.emplace_back(name, v);
-      unsetenv(name.c_str());
-    }
-    fs::current_path(cwd);
-  }
-  ~EnvironmentScope() {
-    for (char l = 'A'; l <= 'Z'; ++l) unsetenv((std::string("DOSDRIVE_") + l).c_str());
-    for (const auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
-    fs::current_path(oldCwd_);
-  }
-
- private:
-  fs::path oldCwd_;
-  std::vector<std::pair<std::string, std::string>> saved_;
-};
-
-TEST(DosMachineSetup, FromEnvironment) {
-  test::TempFolder t;
-  t.folder("disk1");
-  t.folder("disk3");
-  t.folder("hd/QV");
-  {
-    EnvironmentScope env(t / "hd/QV");
-    std::string error;
-    auto alone = DosMachine::fromEnvironment(error);  // no variable: A: is the working directory
-    ASSERT_TRUE(alone) << error;
-    EXPECT_EQ(alone->currentDrive(), 'A');
-    EXPECT_EQ(alone->currentDirectoryText('A'), "\\");
-    EXPECT_FALSE(alone->hasDrive('C'));
-
-    setenv("DOSDRIVE_A", ((t / "disk1").string() + "::" + (t / "disk3").string()).c_str(), 1);
-    setenv("DOSDRIVE_C", (t / "hd").c_str(), 1);
-    auto machine = DosMachine::fromEnvironment(error);
-    ASSERT_TRUE(machine) << error;
-    EXPECT_EQ(machine->currentDrive(), 'C');
-    EXPECT_EQ(machine->currentDirectoryText('C'), "\\QV");
-    EXPECT_TRUE(machine->isRemovable('A'));
-    EXPECT_FALSE(machine->isRemovable('C'));
-    EXPECT_EQ(machine->diskCount('A'), 3u);
-
-    setenv("DOSDRIVE_B", "", 1);
-    EXPECT_FALSE(DosMachine::fromEnvironment(error));
-    EXPECT_NE(error.find("DOSDRIVE_B is empty"), std::string::npos) << error;
-  }
-}
-
 class DosMachineTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -1,0 +1,24 @@
+// The command line of qv-install: --help, --version, or a run with its
+// options (--mounts FILE).
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace qv {
+
+struct Arguments {
+  enum class Action { Run, Help, Version, Usage };
+  Action action = Action::Run;
+  // --mounts FILE: the drives are the mount lines of this emulator
+  // configuration instead of the DOSDRIVE_ variables.
+  std::optional<std::string> mountsFile;
+};
+
+Arguments parseArguments(int argc, const char* const* argv);
+
+// The one-line usage message (for standard error) and the --help text.
+extern const char* const kUsage;
+extern const char* const kHelp;
+
+}  // namespace qv

@@ -1,0 +1,203 @@
+#include "services/mount_config.h"
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "services/dos_name.h"
+
+namespace qv {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+std::string trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+// Words separated by blanks; double quotes keep blanks in a word and are
+// dropped. nullopt for a quote that is never closed.
+std::optional<std::vector<std::string>> splitWords(std::string_view line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false;
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+      inWord = true;
+    } else if (!quoted && (c == ' ' || c == '\t')) {
+      if (inWord) words.push_back(std::move(word));
+      word.clear();
+      inWord = false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (quoted) return std::nullopt;
+  if (inWord) words.push_back(std::move(word));
+  return words;
+}
+
+const std::set<std::string> kOptionsWithValue = {"-t", "-label", "-size", "-freesize", "-usecd"};
+const std::set<std::string> kFlags = {"-ro", "-ioctl", "-noioctl", "-aspi", "-pr", "-nocachedir"};
+const std::set<std::string> kMediaTypes = {"dir", "floppy", "cdrom"};
+
+struct Mount {
+  char letter = 0;
+  std::string folder;
+  bool floppy = false;
+  bool relativeToConfig = false;
+};
+
+// A mount line's words after the command; the reason when it cannot be
+// read as a drive over a folder.
+std::optional<Mount> readMount(const std::vector<std::string>& words, std::string& reason) {
+  Mount mount;
+  std::vector<std::string> operands;
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (word.size() < 2 || word[0] != '-') {
+      operands.push_back(word);
+      continue;
+    }
+    const std::string option = lowered(word);
+    if (kFlags.contains(option)) {
+      if (option == "-pr") mount.relativeToConfig = true;
+      continue;
+    }
+    if (!kOptionsWithValue.contains(option)) {
+      reason = "the option " + word + " is not one qv-install can follow";
+      return std::nullopt;
+    }
+    if (++i == words.size()) {
+      reason = "the option " + word + " has no value";
+      return std::nullopt;
+    }
+    if (option == "-t") {
+      const std::string type = lowered(words[i]);
+      if (!kMediaTypes.contains(type)) {
+        reason = "a drive of type " + words[i] + " is not one qv-install can serve (dir, floppy or cdrom)";
+        return std::nullopt;
+      }
+      mount.floppy = type == "floppy";
+    }
+  }
+  if (operands.size() != 2) {
+    reason = "a drive letter and one folder are needed";
+    return std::nullopt;
+  }
+  const std::string& drive = operands[0];
+  const char letter = drive.empty() ? 0 : dosDriveLetter(drive[0]);
+  if (letter == 0 || drive.size() > 2 || (drive.size() == 2 && drive[1] != ':')) {
+    reason = drive + " is not a drive letter";
+    return std::nullopt;
+  }
+  if (operands[1].empty()) {
+    reason = "the folder is empty";
+    return std::nullopt;
+  }
+  mount.letter = letter;
+  mount.folder = operands[1];
+  return mount;
+}
+
+std::string homeExpanded(const std::string& folder, const fs::path& home) {
+  if (home.empty()) return folder;
+  if (folder == "~") return home.string();
+  if (folder.starts_with("~/")) return (home / folder.substr(2)).string();
+  return folder;
+}
+
+}  // namespace
+
+DriveSettings driveSettingsFromMounts(std::istream& in, const std::string& name, const fs::path& configFolder,
+                                      const fs::path& home) {
+  DriveSettings settings;
+  std::vector<std::string> notUnderstood;
+  std::vector<std::pair<char, int>> mountedOn;  // letter, line
+  bool inAutoexec = false;
+  std::string raw;
+  for (int number = 1; std::getline(in, raw); ++number) {
+    const std::string line = trimmed(raw);
+    if (line.starts_with('[')) {
+      const auto close = line.find(']');
+      inAutoexec = close != std::string::npos && lowered(trimmed(line.substr(1, close - 1))) == "autoexec";
+      continue;
+    }
+    if (!inAutoexec || line.empty()) continue;
+    const std::string command = line.starts_with('@') ? trimmed(line.substr(1)) : line;
+    const auto words = splitWords(command);
+    const std::string verb = words && !words->empty() ? lowered(words->front()) : "";
+    const bool mountLine = verb == "mount" || verb == "imgmount";
+    if (!words) {
+      if (mountLine || lowered(command).starts_with("mount") || lowered(command).starts_with("imgmount"))
+        notUnderstood.push_back("line " + std::to_string(number) + ": " + line + " (a quote is not closed)");
+      continue;
+    }
+    if (!mountLine) continue;  // a command of the emulator's own: no drive
+    const std::string where = "line " + std::to_string(number) + ": " + line;
+    if (verb == "imgmount") {
+      notUnderstood.push_back(where + " (a disk image cannot serve as a drive)");
+      continue;
+    }
+    std::string reason;
+    const std::optional<Mount> mount = readMount(*words, reason);
+    if (!mount) {
+      notUnderstood.push_back(where + " (" + reason + ")");
+      continue;
+    }
+    const auto earlier =
+        std::find_if(mountedOn.begin(), mountedOn.end(), [&](const auto& m) { return m.first == mount->letter; });
+    if (earlier != mountedOn.end()) {
+      notUnderstood.push_back(where + " (" + std::string(1, mount->letter) + ": is mounted on line " +
+                              std::to_string(earlier->second) + " already)");
+      continue;
+    }
+    mountedOn.emplace_back(mount->letter, number);
+    DriveSetting drive;
+    drive.letter = mount->letter;
+    drive.origin = name + " line " + std::to_string(number) + " (" + line + ")";
+    drive.folders = {homeExpanded(mount->folder, home)};
+    drive.removable = mount->floppy;
+    if (mount->relativeToConfig) drive.base = configFolder;
+    settings.drives.push_back(std::move(drive));
+  }
+
+  if (!notUnderstood.empty()) {
+    std::string message = name + ": qv-install cannot use these lines of its [autoexec] section:";
+    for (const std::string& line : notUnderstood) message += "\n  " + line;
+    message += "\nqv-install reads lines such as \"mount c ~/dos\" and \"mount a /media/floppy -t floppy\"";
+    settings.problems.push_back(std::move(message));
+  } else if (settings.drives.empty()) {
+    settings.problems.push_back(name +
+                                " has no mount line in an [autoexec] section: name a configuration that mounts the "
+                                "drives, such as \"mount c ~/dos\"");
+  }
+  return settings;
+}
+
+DriveSettings driveSettingsFromMountsFile(const fs::path& file, const fs::path& home) {
+  std::ifstream in(file);
+  std::error_code ec;
+  if (!in || fs::is_directory(file, ec)) {
+    DriveSettings settings;
+    settings.problems.push_back(file.string() + " cannot be read: name the emulator's configuration file");
+    return settings;
+  }
+  const fs::path folder = fs::absolute(file, ec).parent_path();
+  return driveSettingsFromMounts(in, file.string(), folder, home);
+}
+
+}  // namespace qv

@@ -1,0 +1,116 @@
+#include "services/mount_config.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tests/services/temp_drive.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+DriveSettings read(const std::string& text) {
+  std::istringstream in(text);
+  return driveSettingsFromMounts(in, "dosbox.conf", "/etc/dosbox", "/home/ann");
+}
+
+// One [autoexec] line at a time: the drive it sets up, or nothing.
+TEST(MountConfig, MountLinesAreTheDriveSettings) {
+  struct Case {
+    std::string line;
+    char letter;
+    std::string folder;
+    bool removable;
+    fs::path base;
+  };
+  const std::vector<Case> cases = {
+      {"mount c ~/dos", 'C', "/home/ann/dos", false, {}},
+      {"mount C ~", 'C', "/home/ann", false, {}},
+      {"MOUNT c: /srv/dos", 'C', "/srv/dos", false, {}},
+      {"@mount d /srv/cd -t cdrom -label QV", 'D', "/srv/cd", false, {}},
+      {"mount a /media/floppy -t floppy", 'A', "/media/floppy", true, {}},
+      {"mount a -t FLOPPY /media/floppy", 'A', "/media/floppy", true, {}},
+      {"mount e \"/srv/my games\" -t dir -freesize 100", 'E', "/srv/my games", false, {}},
+      {"mount e /srv/my\" \"games", 'E', "/srv/my games", false, {}},
+      {"  mount\tf   dist  -ro\r", 'F', "dist", false, {}},
+      {"mount g dist -pr", 'G', "dist", false, "/etc/dosbox"},
+      {"mount h ~user/dos -usecd 0 -ioctl", 'H', "~user/dos", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const DriveSettings s = read("[sdl]\nfullscreen=false\n[autoexec]\n" + c.line + "\n");
+    ASSERT_TRUE(s.problems.empty()) << s.problems.front();
+    ASSERT_EQ(s.drives.size(), 1u);
+    EXPECT_EQ(s.drives[0].letter, c.letter);
+    EXPECT_EQ(s.drives[0].folders, std::vector<std::string>{c.folder});
+    EXPECT_EQ(s.drives[0].removable, c.removable);
+    EXPECT_EQ(s.drives[0].base, c.base);
+    const auto first = c.line.find_first_not_of(" \t");
+    const std::string trimmed = c.line.substr(first, c.line.find_last_not_of(" \t\r") - first + 1);
+    EXPECT_EQ(s.drives[0].origin, "dosbox.conf line 4 (" + trimmed + ")");
+  }
+}
+
+// A whole file: the emulator's own commands and other sections are passed
+// over; every line that cannot be used is named in one message.
+TEST(MountConfig, LinesItCannotUseAreNamedInOneMessage) {
+  const DriveSettings s = read(
+      "[dosbox]\n"
+      "mount x /not/in/autoexec\n"
+      "[autoexec]\n"
+      "# my games\n"
+      "@echo off\n"
+      "mount c ~/dos\n"
+      "imgmount d game.iso -t iso\n"
+      "mount\n"
+      "mount -u c\n"
+      "mount e /srv -t overlay\n"
+      "mount c /again\n"
+      "mount 1 /srv\n"
+      "mount f \"/srv/open\n"
+      "mount g /srv -label\n"
+      "mount h /srv /more\n"
+      "c:\n"
+      "cd \\games\n");
+  ASSERT_EQ(s.problems.size(), 1u);
+  const std::string expected =
+      "dosbox.conf: qv-install cannot use these lines of its [autoexec] section:\n"
+      "  line 7: imgmount d game.iso -t iso (a disk image cannot serve as a drive)\n"
+      "  line 8: mount (a drive letter and one folder are needed)\n"
+      "  line 9: mount -u c (the option -u is not one qv-install can follow)\n"
+      "  line 10: mount e /srv -t overlay (a drive of type overlay is not one qv-install can serve (dir, floppy or "
+      "cdrom))\n"
+      "  line 11: mount c /again (C: is mounted on line 6 already)\n"
+      "  line 12: mount 1 /srv (1 is not a drive letter)\n"
+      "  line 13: mount f \"/srv/open (a quote is not closed)\n"
+      "  line 14: mount g /srv -label (the option -label has no value)\n"
+      "  line 15: mount h /srv /more (a drive letter and one folder are needed)\n"
+      "qv-install reads lines such as \"mount c ~/dos\" and \"mount a /media/floppy -t floppy\"";
+  EXPECT_EQ(s.problems[0], expected);
+  ASSERT_EQ(s.drives.size(), 1u);  // the one good line
+  EXPECT_EQ(s.drives[0].letter, 'C');
+}
+
+TEST(MountConfig, NoMountLineOrNoFileIsAProblem) {
+  for (const std::string text : {"", "[autoexec]\nc:\n", "[dosbox]\nmount c /srv\n"}) {
+    const DriveSettings s = read(text);
+    ASSERT_EQ(s.problems.size(), 1u) << text;
+    EXPECT_NE(s.problems[0].find("dosbox.conf has no mount line in an [autoexec] section"), std::string::npos);
+  }
+  test::TempFolder t;
+  for (const fs::path& file : {t / "none.conf", t.path()}) {
+    const DriveSettings s = driveSettingsFromMountsFile(file, "/home/ann");
+    ASSERT_EQ(s.problems.size(), 1u);
+    EXPECT_EQ(s.problems[0], file.string() + " cannot be read: name the emulator's configuration file");
+  }
+  // From a file, -pr folders are taken from the file's own folder.
+  const fs::path conf = t.file("conf/dosbox.conf", "[autoexec]\nmount c drive-c -pr\n");
+  const DriveSettings s = driveSettingsFromMountsFile(conf, "/home/ann");
+  ASSERT_TRUE(s.problems.empty());
+  EXPECT_EQ(s.drives[0].base, t / "conf");
+}
+
+}  // namespace
+}  // namespace qv
