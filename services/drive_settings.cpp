@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <system_error>
 
@@ -114,6 +115,9 @@ DriveSettings driveSettingsFromEnvironment(const char* const* environment) {
     }
     settings.drives.push_back(std::move(drive));
   }
+  // The environment keeps no order of its own: drives are told of A to Z.
+  std::sort(settings.drives.begin(), settings.drives.end(),
+            [](const DriveSetting& a, const DriveSetting& b) { return a.letter < b.letter; });
   return settings;
 }
 

@@ -19,7 +19,8 @@ for text in "usage: qv-install" DOSDRIVE_A DOSDRIVE_Z F12 Escape "Exit status" "
 done
 [ -s "$err" ] && e2e_fail "--help wrote to standard error"
 
-for args in "-x" "install" "--help --version" "--version extra" "--HELP" ""; do
+for args in "-x" "install" "--help --version" "--version extra" "--HELP" "" "--mounts" "--mounts=" \
+  "--mounts a.conf --mounts b.conf" "--mounts a.conf extra" "--help --mounts a.conf"; do
   if [ -z "$args" ]; then "$QV_INSTALL" "" >"$out" 2>"$err" </dev/null; else "$QV_INSTALL" $args >"$out" 2>"$err" </dev/null; fi
   status=$?
   [ "$status" = 2 ] || e2e_fail "arguments \"$args\": exit status $status, expected 2"
@@ -44,6 +45,29 @@ e2e_tmux capture-pane -p -J -S - -t "$E2E_TARGET" | grep -q "^qv-install: .*DOSD
 grep -qF $'\e[?1049h' "$E2E_TMP/output" && e2e_fail "a setup error entered the alternate screen"
 e2e_expect_terminal_restored
 e2e_stop
+
+# Bad drive settings: every problem at once, each naming its variable and
+# folder, before any terminal is looked at; nothing is made.
+touch "$E2E_TMP/a-file"
+(cd "$drive" && env DOSDRIVE_A="$drive" DOSDRIVE_C=no-such-folder DOSDRIVE_D="$E2E_TMP/a-file" DOSDRIVE_E= \
+  DOSDRIVE_F="$drive" "$QV_INSTALL" </dev/null >"$out" 2>"$err")
+[ $? = 2 ] || e2e_fail "bad drive settings: the exit status is not 2"
+for text in "qv-install: DOSDRIVE_C: the folder $drive/no-such-folder does not exist" \
+  "qv-install: DOSDRIVE_D: $E2E_TMP/a-file is not a folder" "qv-install: DOSDRIVE_E is empty" \
+  "qv-install: DOSDRIVE_A and DOSDRIVE_F name the same folder $drive"; do
+  grep -qF -- "$text" "$err" || e2e_fail "bad drive settings: no \"$text\" in \"$(cat "$err")\""
+done
+[ "$(wc -l <"$err")" = 4 ] || e2e_fail "bad drive settings: \"$(cat "$err")\""
+grep -q terminal "$err" && e2e_fail "bad drive settings: the terminal was looked at first"
+
+# --mounts with lines it cannot use: one message naming them, exit 2.
+printf '[autoexec]\nmount c %s\nimgmount d cd.iso -t iso\nmount e %s -z\n' "$drive" "$drive" >"$E2E_TMP/dosbox.conf"
+(cd "$drive" && "$QV_INSTALL" --mounts "$E2E_TMP/dosbox.conf" </dev/null >"$out" 2>"$err")
+[ $? = 2 ] || e2e_fail "--mounts with bad lines: the exit status is not 2"
+grep -qx "  line 3: imgmount d cd.iso -t iso (a disk image cannot serve as a drive)" "$err" &&
+  grep -qx "  line 4: mount e $drive -z (the option -z is not one qv-install can follow)" "$err" &&
+  [ "$(grep -c '^qv-install: ' "$err")" = 1 ] || e2e_fail "--mounts with bad lines: \"$(cat "$err")\""
+[ -e "$E2E_TMP/data" ] && e2e_fail "a setup error made the default hard disk"
 
 # A terminal of a type the system does not know: refused the same way.
 e2e_start "$drive" env TERM=no-such-terminal DOSDRIVE_A="$drive" "$QV_INSTALL"
