@@ -80,7 +80,7 @@ TEST_F(DriveSettingsTest, WithNoSettingAIsTheStartFolderAndCTheDefaultHardDisk) 
 // the default hard disk, and a set drive replaces the start folder's A:.
 TEST_F(DriveSettingsTest, RelativeFoldersAreTakenFromTheStartFolder) {
   const Settled s = setUp(Environment{"DOSDRIVE_A=dist:../other::missing", "DOSDRIVE_C=hd/", "DOSDRIVE_D=hd/SUB"},
-                        start(), hardDisk());
+                          start(), hardDisk());
   ASSERT_TRUE(s.config) << joined(s.problems);
   EXPECT_EQ(drivesOf(*s.config), (std::map<char, std::vector<fs::path>>{
                                      {'A', {start() / "dist", t / "other", fs::path{}, start() / "missing"}},
