@@ -9,6 +9,11 @@
 
 namespace qv {
 
+void printCannotCreate(const InstallState& state, Console& console) {
+  console.moveCursor(14, 9);
+  printPieces(console, {"The directory ", state.installDir, " already exists OR could NOT be created."});
+}
+
 // Makes and enters up to three levels. The sequence always runs to its end: a
 // failed action is handled and the next action follows, whatever the menu
 // answer was; only the last answer decides where the run goes afterwards.
@@ -24,8 +29,7 @@ StepOutcome createTargetDirectory(InstallState& state, Console& console, DiskSer
     if (multiLevel) return;
     console.clearScreen();
     showTitlePanel(state, console);
-    console.moveCursor(14, 9);
-    printPieces(console, {"The directory ", state.installDir, " already exists OR could NOT be created."});
+    printCannotCreate(state, console);
     offerDirectoryRecovery(state, console);
   };
   auto enter = [&](const std::string& level) {

@@ -8,5 +8,7 @@
 namespace qv {
 
 StepOutcome createTargetDirectory(InstallState& state, Console& console, DiskServices& disk);
+// "The directory \QV already exists OR could NOT be created." on row 14.
+void printCannotCreate(const InstallState& state, Console& console);
 
 }  // namespace qv

@@ -7,16 +7,18 @@
 
 namespace qv {
 
+StepOutcome reportPreviousDirectoryMissing(InstallState& state, Console& console) {
+  console.clearScreen();
+  showTitlePanel(state, console);
+  console.moveCursor(14, 9);
+  printPieces(console, {"Unable to locate directory ", state.installDir, " on the ", state.targetDrive, " drive."});
+  return offerLocateRecovery(state, console);
+}
+
 // Enters the earlier version's directory and finds out which run-time file it
 // holds; the cleanup that follows depends on it.
 StepOutcome locatePreviousVersion(InstallState& state, Console& console, DiskServices& disk) {
-  if (!disk.changeDirectory(state.installDir).ok()) {
-    console.clearScreen();
-    showTitlePanel(state, console);
-    console.moveCursor(14, 9);
-    printPieces(console, {"Unable to locate directory ", state.installDir, " on the ", state.targetDrive, " drive."});
-    return offerLocateRecovery(state, console);
-  }
+  if (!disk.changeDirectory(state.installDir).ok()) return reportPreviousDirectoryMissing(state, console);
 
   state.foxprunPresent = true;
   state.foxprortPresent = true;

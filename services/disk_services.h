@@ -61,6 +61,9 @@ class DiskServices {
   // before any. A self-extracting archive that fails returns non-zero, which
   // lets the installer tell a failed expansion from success.
   virtual int errorLevel() const = 0;
+  // The letter of the current drive (DOS's get-current-drive): tells whether
+  // a drive switch through runCommand took effect.
+  virtual char currentDrive() const = 0;
 };
 
 }  // namespace qv

@@ -45,6 +45,8 @@ void DosDiskServices::runCommand(std::string_view commandLine) { interpreter_.ru
 
 int DosDiskServices::errorLevel() const { return interpreter_.lastExitCode(); }
 
+char DosDiskServices::currentDrive() const { return machine_.currentDrive(); }
+
 ServiceResult DosDiskServices::listFiles(std::string_view pattern) {
   console_.endLine();
   DosLocation loc = machine_.locate(withDefaultPattern(pattern));

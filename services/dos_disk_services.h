@@ -42,6 +42,7 @@ class DosDiskServices : public DiskServices {
   ServiceResult makeDirectory(std::string_view name) override;
   ServiceResult changeDirectory(std::string_view name) override;
   int errorLevel() const override;
+  char currentDrive() const override;
 
  private:
   DosMachine& machine_;

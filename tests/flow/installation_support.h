@@ -76,6 +76,7 @@ class RecordingDisk : public DiskServices, public ServiceCallLog {
   ServiceResult makeDirectory(std::string_view n) override { return noted("md ", n, real_.makeDirectory(n)); }
   ServiceResult changeDirectory(std::string_view n) override { return noted("cd ", n, real_.changeDirectory(n)); }
   int errorLevel() const override { return real_.errorLevel(); }
+  char currentDrive() const override { return real_.currentDrive(); }
 
   std::vector<Rows> screensAtRun;
 

@@ -178,5 +178,92 @@ TEST(UpgradeDirectory, DirectoryThatCannotBeEnteredOffersTwoChoices) {
   }
 }
 
+// A target drive that cannot be made current: nothing may happen on the drive
+// that stayed current (here the distribution's A:, which holds a \QV with an
+// earlier version in it, the worst case). A new installation shows the
+// interpreter's complaint, the directory message and the three-choice menu;
+// 2 tries the drive again, 1 goes back to the target drive, 3 ends the run.
+TEST(TargetDriveNotCurrent, NewInstallationMakesNothingAnywhere) {
+  const Rows screen = with(with(titlePanel(), threeChoiceMenu("\\QV")),
+                           {{12, rowWith(9, "Invalid drive specification")},
+                            {14, rowWith(9, "The directory \\QV already exists OR could NOT be created.")}});
+  for (const std::string keys : {"21", "3 "}) {
+    SCOPED_TRACE(keys);
+    InstallerHarness h;
+    h.putArchives();
+    InstallerHarness::writeFile(h.driveFolder('A') / "QV" / "FOXPRUN.EXE", "on the distribution");
+    const std::string before = treeOf(h.root());
+    int menus = 0;
+    h.onEveryWait([&](SimulatedConsole& con) {
+      EXPECT_TRUE(h.screenShows(screen));
+      con.type(std::string(1, keys[static_cast<std::size_t>(menus++)]));
+      if (keys[1] == ' ') con.type(" ");
+    });
+    presetRun(h.state(), "\\QV");
+    h.state().targetDrive = "E:";
+    Prepared p;
+    p.run = runInstallSteps(
+        h, [&](InstallState& s, Console& c, DiskServices& d) { p.outcome = prepareDirectory(s, c, d); });
+    EXPECT_EQ(treeOf(h.root()), before);
+    EXPECT_EQ(currentPlace(h), "A:\\");
+    if (keys == "21") {
+      EXPECT_EQ(menus, 2);
+      ASSERT_TRUE(p.run.returned());
+      EXPECT_EQ(p.outcome, StepOutcome::BackToTargetDrive);
+    } else {
+      EXPECT_TRUE(p.run.ended);
+      EXPECT_EQ(p.run.status, kExitCancelled);
+    }
+  }
+}
+
+// A drive with no disk in it: "put it there anyway" after a disk has gone in
+// makes the directory on that disk.
+TEST(TargetDriveNotCurrent, ChoiceTwoTriesTheDriveAgain) {
+  InstallerHarness h;
+  const auto disks = h.addRemovableDrive('B', 2, {1});
+  h.atWait(1, [&](SimulatedConsole& con) {
+    EXPECT_EQ(h.row(12), rowWith(9, "Not ready reading drive B"));
+    EXPECT_EQ(h.row(14), rowWith(9, "The directory \\QV already exists OR could NOT be created."));
+    h.machine().swapDisk('B');
+    con.type("2");
+  });
+  presetRun(h.state(), "\\QV");
+  h.state().targetDrive = "B:";
+  Prepared p;
+  p.run =
+      runInstallSteps(h, [&](InstallState& s, Console& c, DiskServices& d) { p.outcome = prepareDirectory(s, c, d); });
+  ASSERT_TRUE(p.run.returned());
+  EXPECT_EQ(p.outcome, StepOutcome::Continue);
+  EXPECT_EQ(currentPlace(h), "B:\\QV");
+  EXPECT_TRUE(fs::is_directory(disks[1] / "QV"));
+  EXPECT_TRUE(h.screenShows(with(titlePanel(), {{10, rowWith(9, "Creating directory \\QV on drive B:")}})));
+}
+
+// An upgrade: the locate message and its menu; nothing on A: is entered or
+// deleted, though A: holds a \QV with FOXPRUN.EXE.
+TEST(TargetDriveNotCurrent, UpgradeShowsTheLocateMenu) {
+  InstallerHarness h;
+  InstallerHarness::writeFile(h.driveFolder('A') / "QV" / "FOXPRUN.EXE", "on the distribution");
+  const std::string before = treeOf(h.root());
+  h.atWait(1, [&](SimulatedConsole& con) {
+    Rows menu = locateRecoveryMenu("\\QV");
+    menu[14] = rowWith(9, "Unable to locate directory \\QV on the E: drive.");
+    EXPECT_TRUE(h.screenShows(menu));
+    con.type("2 ");
+  });
+  presetRun(h.state(), "\\QV", true);
+  h.state().targetDrive = "E:";
+  Prepared p;
+  p.run = runInstallSteps(h, [&](InstallState& s, Console& c, DiskServices& d) {
+    p.outcome = prepareDirectory(s, c, d);
+    removePreviousVersion(s, d);
+  });
+  EXPECT_TRUE(p.run.ended);
+  EXPECT_EQ(p.run.status, kExitCancelled);
+  EXPECT_EQ(treeOf(h.root()), before);
+  EXPECT_EQ(currentPlace(h), "A:\\");
+}
+
 }  // namespace
 }  // namespace qv::test

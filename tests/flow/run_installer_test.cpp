@@ -98,25 +98,25 @@ TEST(FullRun, FileInTheWayOfTheTargetIsNeverOverwritten) {
   EXPECT_EQ(h.row(16), rowWith(18, kFailureLine));
 }
 
-// Drive G: does not exist: the drive switches fail, so directory preparation
-// acts on the drive that stayed current (A:, as the installer has always
-// done); the copies fail and the disk checks, now made in that directory,
-// find nothing. The only change anywhere is the empty directory A:\QV.
+// Drive G: does not exist. Directory preparation cannot make it current and
+// offers the menu; 1 goes back to the target drive, and C: is then chosen.
+// Every drive folder is as it was, apart from the installation on C:.
 TEST(FullRun, TargetDriveThatDoesNotExist) {
   InstallerHarness h;
   h.putArchives();
-  const std::string before = treeOf(h.root());
-  h.console().type("\r\r\r\rg\r\r   ");
+  const std::string distribution = treeOf(h.driveFolder('A'));
+  h.console().type(
+      "\r\r\r\rg\r\r"
+      "1"
+      "c\r\r"
+      "  \r ");
   const RunResult r = h.run();
   EXPECT_TRUE(r.ended);
-  EXPECT_EQ(r.status, 1);
-  std::string after = treeOf(h.root());
-  const std::string added = "A/QV/\n";
-  ASSERT_NE(after.find(added), std::string::npos);
-  after.erase(after.find(added), added.size());
-  EXPECT_EQ(after, before);
-  EXPECT_EQ(entriesOf(h.driveFolder('A') / "QV"), std::set<std::string>{});
-  EXPECT_EQ(h.row(23).substr(17, 10), kFailureLine.substr(0, 10));
+  EXPECT_EQ(r.status, kExitCompleted);
+  EXPECT_EQ(treeOf(h.driveFolder('A')), distribution);
+  EXPECT_EQ(entriesOf(h.root()), (std::set<std::string>{"A", "C"}));
+  EXPECT_EQ(entriesOf(h.driveFolder('C')), std::set<std::string>{"QV"});
+  EXPECT_EQ(entriesOf(h.driveFolder('C') / "QV"), expanded(readMeFiles()));
 }
 
 // Runs `body` in a child process and returns its exit code (-1 when a signal

@@ -47,7 +47,10 @@ ServiceResult ScriptedDiskServices::answer(DiskCall call, std::string_view argum
   return {};
 }
 
-void ScriptedDiskServices::runCommand(std::string_view commandLine) { note("run ", commandLine); }
+void ScriptedDiskServices::runCommand(std::string_view commandLine) {
+  note("run ", commandLine);
+  if (commandLine.size() == 2 && commandLine[1] == ':') currentDrive_ = dosUpper(commandLine[0]);
+}
 
 ServiceResult ScriptedDiskServices::listFiles(std::string_view pattern) {
   note("list ", pattern);

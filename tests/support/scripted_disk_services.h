@@ -51,6 +51,8 @@ class ScriptedDiskServices : public DiskServices, public ServiceCallLog {
   ServiceResult makeDirectory(std::string_view name) override;
   ServiceResult changeDirectory(std::string_view name) override;
   int errorLevel() const override { return errorLevel_; }
+  // A drive spec alone as a command makes that drive current; A: at first.
+  char currentDrive() const override { return currentDrive_; }
 
  private:
   struct Script {
@@ -65,6 +67,7 @@ class ScriptedDiskServices : public DiskServices, public ServiceCallLog {
   Console* console_;
   std::vector<Script> scripts_;
   int errorLevel_ = 0;
+  char currentDrive_ = 'A';
   std::uint64_t freeBytes_ = 1213952;
 };
 
