@@ -1,5 +1,7 @@
 #include "console/key_parser.h"
 
+#include <cstring>
+
 #include "console/cp437.h"
 
 namespace qv {
@@ -23,7 +25,39 @@ constexpr std::uint8_t kDown = 80;
 constexpr std::uint8_t kPageDown = 81;
 constexpr std::uint8_t kInsert = 82;
 constexpr std::uint8_t kDelete = 83;
+constexpr std::uint8_t kShiftTab = 15;
+constexpr std::uint8_t kAlt1 = 120;  // Alt+1..Alt+9 are 120..128, Alt+0 129
+constexpr std::uint8_t kAlt0 = 129;
 }  // namespace scan
+
+constexpr std::uint8_t kSelectDriveByte = 0x1c;  // Ctrl+backslash (the byte FS)
+
+// The PC scan codes of the letters, as Alt+letter delivers them.
+constexpr std::uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+
+// Alt with a key that is no letter or digit, as the PC delivers it; 0 for
+// one it has no code for.
+std::uint8_t altOtherScan(std::uint8_t byte) {
+  switch (byte) {
+    case '-': return 130;
+    case '=': return 131;
+    case '[': return 26;
+    case ']': return 27;
+    case ';': return 39;
+    case '\'': return 40;
+    case '`': return 41;
+    case '\\': return 43;
+    case ',': return 51;
+    case '.': return 52;
+    case '/': return 53;
+    case '\r': return 28;
+    case '\t': return 165;
+    case 0x08:
+    case 0x7f: return 14;
+    default: return 0;
+  }
+}
 
 bool isParameter(std::uint8_t b) { return b >= 0x20 && b <= 0x3F; }  // parameters and intermediates
 bool isFinal(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
@@ -38,6 +72,10 @@ std::uint8_t letterScan(char final) {
     case 'B': return scan::kDown;
     case 'C': return scan::kRight;
     case 'D': return scan::kLeft;
+    case 'a': return scan::kUp;  // rxvt's shifted and controlled arrows
+    case 'b': return scan::kDown;
+    case 'c': return scan::kRight;
+    case 'd': return scan::kLeft;
     case 'H': return scan::kHome;
     case 'F': return scan::kEnd;
     case 'P': return scan::kF1;
@@ -61,9 +99,22 @@ void KeyParser::feed(std::string_view bytes, TimePoint now) {
 
 void KeyParser::tick(TimePoint now) {
   if (seq_.empty() || now - lastByte_ < kEscapeTimeout) return;
-  if (seq_.size() == 1 && static_cast<std::uint8_t>(seq_[0]) == kEsc) emitCode(kEsc);
+  if (static_cast<std::uint8_t>(seq_[0]) == kEsc) {
+    if (seq_.size() == 1) {
+      emitCode(kEsc);
+    } else if (seq_.size() == 2 && static_cast<std::uint8_t>(seq_[1]) == kEsc) {
+      emitCode(kEsc);  // two Escape keys
+      emitCode(kEsc);
+    } else if (seq_.size() == 2) {
+      emitAlt(static_cast<std::uint8_t>(seq_[1]));  // Alt+[ or Alt+O
+    } else {
+      emitUnknown();
+    }
+  }
+  // An unfinished UTF-8 character is dropped.
   seq_.clear();
   discarding_ = false;
+  dropChar_ = false;
 }
 
 std::optional<KeyEvent> KeyParser::next() {
@@ -82,6 +133,20 @@ void KeyParser::emitExtended(std::uint8_t scanCode) {
   std::string key(1, '\0');
   key.push_back(static_cast<char>(scanCode));
   emit(std::move(key));
+}
+
+void KeyParser::emitAlt(std::uint8_t byte) {
+  if (byte >= 'a' && byte <= 'z') {
+    emitExtended(kLetterScan[byte - 'a']);
+  } else if (byte >= 'A' && byte <= 'Z') {
+    emitExtended(kLetterScan[byte - 'A']);
+  } else if (byte >= '1' && byte <= '9') {
+    emitExtended(static_cast<std::uint8_t>(scan::kAlt1 + (byte - '1')));
+  } else if (byte == '0') {
+    emitExtended(scan::kAlt0);
+  } else {
+    emitExtended(altOtherScan(byte));
+  }
 }
 
 void KeyParser::process(std::uint8_t byte) {
@@ -104,7 +169,9 @@ void KeyParser::start(std::uint8_t byte) {
     // the terminal's line mode, which turned its CR into LF.
     emitCode(13);
   } else if (byte == 0) {
-    // Ctrl+Space: no key of the PC delivers a lone 0.
+    emitCode(' ');  // Ctrl+Space: a blank, as on the PC
+  } else if (byte == kSelectDriveByte) {
+    emitEvent(KeyEvent::Kind::SelectDrive);
   } else if (byte < 0x80) {
     emitCode(byte);  // control keys 1..31 and printable ASCII
   } else if (byte >= 0xC2 && byte <= 0xF4) {
@@ -116,25 +183,45 @@ void KeyParser::start(std::uint8_t byte) {
 void KeyParser::utf8Byte(std::uint8_t byte) {
   if (!isContinuation(byte)) {
     seq_.clear();  // a broken character is dropped; the byte starts afresh
+    dropChar_ = false;
     start(byte);
     return;
   }
   seq_.push_back(static_cast<char>(byte));
   if (seq_.size() < utf8Length(static_cast<std::uint8_t>(seq_[0]))) return;
-  for (char c : cp437::fromUtf8(seq_)) emitCode(static_cast<std::uint8_t>(c));
+  if (!dropChar_)
+    for (char c : cp437::fromUtf8(seq_)) emitCode(static_cast<std::uint8_t>(c));
   seq_.clear();
+  dropChar_ = false;
 }
 
 void KeyParser::escapeByte(std::uint8_t byte) {
   if (seq_.size() == 1) {
-    if (byte == '[' || byte == 'O') {
+    if (byte == '[' || byte == 'O' || byte == kEsc) {
       seq_.push_back(static_cast<char>(byte));
       return;
     }
-    // Escape followed by anything else was the Escape key, then that key.
-    emitCode(kEsc);
+    // Escape and a key at once is that key with Alt, as terminals send it.
     seq_.clear();
-    start(byte);
+    if (byte >= 0xC2 && byte <= 0xF4) {
+      emitUnknown();  // Alt with a character beyond ASCII: the character is no key of its own
+      start(byte);
+      dropChar_ = true;
+      return;
+    }
+    emitAlt(byte);
+    return;
+  }
+  if (seq_.size() == 2 && static_cast<std::uint8_t>(seq_[1]) == kEsc) {
+    if (byte == '[' || byte == 'O') {
+      seq_.erase(1, 1);  // Alt with a key that sends a sequence: the key
+      seq_.push_back(static_cast<char>(byte));
+      return;
+    }
+    // The Escape key, then Escape with this byte.
+    emitCode(kEsc);
+    seq_.erase(1);
+    escapeByte(byte);
     return;
   }
 
@@ -144,11 +231,23 @@ void KeyParser::escapeByte(std::uint8_t byte) {
     return;
   }
   if (csi && seq_.size() == 3 && seq_[2] == '[') {
-    if (byte >= 'A' && byte <= 'E') emitExtended(static_cast<std::uint8_t>(scan::kF1 + (byte - 'A')));
+    if (byte >= 'A' && byte <= 'E')
+      emitExtended(static_cast<std::uint8_t>(scan::kF1 + (byte - 'A')));
+    else
+      emitUnknown();
     seq_.clear();
     return;
   }
 
+  // rxvt ends a shifted key's sequence with '$' (ESC [ 2 4 $): after digits
+  // alone it is that key's final, not an intermediate.
+  if (csi && byte == '$' && !discarding_ && seq_.size() > 2 &&
+      seq_.find_first_not_of("0123456789", 2) == std::string::npos) {
+    seq_.push_back(static_cast<char>(byte));
+    decodeCsi();
+    seq_.clear();
+    return;
+  }
   if (isParameter(byte)) {
     if (discarding_) return;
     seq_.push_back(static_cast<char>(byte));
@@ -156,7 +255,9 @@ void KeyParser::escapeByte(std::uint8_t byte) {
     return;
   }
   if (isFinal(byte)) {
-    if (!discarding_) {
+    if (discarding_) {
+      emitUnknown();
+    } else {
       seq_.push_back(static_cast<char>(byte));
       if (csi)
         decodeCsi();
@@ -178,20 +279,29 @@ void KeyParser::escapeByte(std::uint8_t byte) {
 void KeyParser::decodeCsi() {
   const char final = seq_.back();
   const std::string params = seq_.substr(2, seq_.size() - 3);
-  if (!params.empty() && (params[0] < '0' || params[0] > ';')) return;  // private sequences (mouse, reports)
+  // Private sequences are the terminal's reports (mouse, answers), not keys.
+  if (!params.empty() && (params[0] < '0' || params[0] > ';')) return;
 
-  // Only the first parameter names the key; modifiers after ';' are ignored.
+  // The first parameter names the key, the second its modifiers (1 + 1 for
+  // Shift, + 2 for Alt, + 4 for Ctrl); other modifiers are not told apart.
   int number = 0;
   bool hasNumber = false;
-  for (char c : params) {
-    if (c < '0' || c > '9') break;
-    number = number * 10 + (c - '0');
+  std::size_t i = 0;
+  for (; i < params.size() && params[i] >= '0' && params[i] <= '9'; ++i) {
+    number = number * 10 + (params[i] - '0');
     hasNumber = true;
-    if (number > 1000) return;
+    if (number > 1000) return emitUnknown();
   }
+  int modifiers = 0;
+  if (i < params.size() && params[i] == ';')
+    for (++i; i < params.size() && params[i] >= '0' && params[i] <= '9' && modifiers < 100; ++i)
+      modifiers = modifiers * 10 + (params[i] - '0');
+  // rxvt marks modifiers by the final: $ Shift, ^ Ctrl, @ both.
+  const bool shift = final == '$' || final == '@' || (modifiers > 1 && ((modifiers - 1) & 1) != 0);
 
-  if (final == '~' || final == '^' || final == '$' || final == '@') {  // rxvt marks modifiers by the final
-    if (!hasNumber) return;
+  if (final == 'Z' && !hasNumber) return emitExtended(scan::kShiftTab);
+  if (final == '~' || final == '^' || final == '$' || final == '@') {
+    if (!hasNumber) return emitUnknown();
     switch (number) {
       case 1:
       case 7: emitExtended(scan::kHome); return;
@@ -202,16 +312,21 @@ void KeyParser::decodeCsi() {
       case 5: emitExtended(scan::kPageUp); return;
       case 6: emitExtended(scan::kPageDown); return;
       case 23: emitExtended(scan::kF11); return;
-      case 24: emitSwap(); return;
+      case 24: emitEvent(shift ? KeyEvent::Kind::SelectDrive : KeyEvent::Kind::Swap); return;
       default: break;
     }
     if (number >= 11 && number <= 15)
       emitExtended(static_cast<std::uint8_t>(scan::kF1 + number - 11));
     else if (number >= 17 && number <= 21)
       emitExtended(static_cast<std::uint8_t>(scan::kF1 + 5 + number - 17));
+    else
+      emitUnknown();
     return;
   }
-  if (std::uint8_t s = letterScan(final); s != 0) emitExtended(s);
+  if (std::uint8_t s = letterScan(final); s != 0)
+    emitExtended(s);
+  else
+    emitUnknown();
 }
 
 // seq_ is ESC O, perhaps modifier parameters, final.
@@ -223,6 +338,10 @@ void KeyParser::decodeSs3() {
     emitCode(13);  // keypad Enter in application mode
   } else if (final >= 'p' && final <= 'y') {
     emitCode(static_cast<std::uint8_t>('0' + (final - 'p')));  // keypad digits in application mode
+  } else if (const char* keypad = std::strchr("j*k+m-n.o/X=", final); keypad != nullptr && keypad[1] != '\0') {
+    emitCode(static_cast<std::uint8_t>(keypad[1]));  // the keypad's other keys in application mode
+  } else {
+    emitUnknown();
   }
 }
 

@@ -14,7 +14,10 @@
 namespace qv {
 
 struct KeyEvent {
-  enum class Kind { Key, Swap };
+  // Swap: the disk-change key (F12); SelectDrive: the key that selects the
+  // next removable drive (Shift+F12, or Ctrl+\ where a terminal sends
+  // nothing for Shift+F12).
+  enum class Kind { Key, Swap, SelectDrive };
   Kind kind = Kind::Key;
   std::string key;  // the PC key text, for Kind::Key
 
@@ -31,7 +34,8 @@ class KeyParser {
 
   void feed(std::string_view bytes, TimePoint now);
   // Settles an unfinished sequence whose time is up: a lone Escape becomes
-  // the Escape key, anything else unfinished is dropped.
+  // the Escape key, Escape and '[' or 'O' the Alt key of that character,
+  // anything longer one ignored extended key.
   void tick(TimePoint now);
 
   // The oldest key decoded so far.
@@ -50,10 +54,13 @@ class KeyParser {
   void emit(std::string key) { ready_.push_back({KeyEvent::Kind::Key, std::move(key)}); }
   void emitCode(std::uint8_t code) { emit(std::string(1, static_cast<char>(code))); }
   void emitExtended(std::uint8_t scan);
-  void emitSwap() { ready_.push_back({KeyEvent::Kind::Swap, {}}); }
+  void emitUnknown() { emitExtended(0); }  // a key no question accepts
+  void emitAlt(std::uint8_t byte);
+  void emitEvent(KeyEvent::Kind kind) { ready_.push_back({kind, {}}); }
 
   std::string seq_;          // an unfinished Escape sequence or UTF-8 character
   bool discarding_ = false;  // inside an over-long sequence, dropping it to its end
+  bool dropChar_ = false;    // the UTF-8 character under way came with Alt: no key of its own
   TimePoint lastByte_{};
   std::deque<KeyEvent> ready_;
 };
