@@ -13,6 +13,8 @@ class MachineStatus {
   virtual std::string statusLine() const = 0;
   // The swap key was pressed: the next disk of the stack goes in.
   virtual void swapDisk() = 0;
+  // The key that selects the next removable drive was pressed.
+  virtual void selectNextDrive() {}
 };
 
 }  // namespace qv

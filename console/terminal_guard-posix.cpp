@@ -64,11 +64,23 @@ void onWindowChange(int) {
 
 }  // namespace
 
-bool TerminalGuard::saveMode(int fd) {
-  if (tcgetattr(fd, &gSavedMode) != 0) return false;
-  gTtyFd = fd;
+bool TerminalGuard::saveMode() {
+  if (tcgetattr(STDIN_FILENO, &gSavedMode) != 0) return false;
+  gTtyFd = STDIN_FILENO;
   saved_ = true;
   return true;
+}
+
+bool TerminalGuard::enterRawMode() {
+  if (!saved_) return false;
+  struct termios raw = gSavedMode;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return tcsetattr(gTtyFd, TCSANOW, &raw) == 0;
 }
 
 bool TerminalGuard::install(std::string_view restoreBytes, std::string& error) {

@@ -14,9 +14,12 @@ namespace qv {
 
 class TerminalGuard {
  public:
-  // Saves the tty mode of `fd` as found: call before the screen library
-  // changes it. False when `fd` is no terminal.
-  bool saveMode(int fd);
+  // Saves the tty mode of standard input as found, before anything changes
+  // it. False when standard input is no terminal.
+  bool saveMode();
+  // Raw input: no line editing, no echo, no signal keys (Ctrl+C is a key),
+  // no flow control, CR kept as CR. Output is left as it was.
+  bool enterRawMode();
 
   // Installs the handlers. `restoreBytes` is written to the terminal by the
   // signal path (leave the alternate screen, cursor on, attributes off).

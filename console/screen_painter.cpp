@@ -1,0 +1,260 @@
+#include "console/screen_painter.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "console/cp437.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int kStatusRow = ScreenModel::kRows + 1;
+
+// Breaks text at blanks into lines of at most `width` characters.
+std::vector<std::string> wrapWords(std::string_view text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string word(text.substr(start, end - start));
+    while (word.size() > width) {  // a word longer than the window is cut
+      if (!line.empty()) lines.push_back(std::move(line)), line.clear();
+      lines.push_back(word.substr(0, width));
+      word.erase(0, width);
+    }
+    if (!line.empty() && line.size() + 1 + word.size() > width) lines.push_back(std::move(line)), line.clear();
+    if (!line.empty()) line.push_back(' ');
+    line += word;
+    start = end + 1;
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+}  // namespace
+
+ScreenPainter::ScreenPainter(const TerminalCodes& codes, bool utf8) : codes_(codes), utf8_(utf8) {}
+
+void ScreenPainter::setWindow(int columns, int lines) {
+  columns_ = columns;
+  lines_ = lines;
+  forget();
+}
+
+void ScreenPainter::forget() {
+  cellsValid_ = false;
+  statusValid_ = false;
+  cursorKnown_ = false;
+  atLineEnd_ = false;
+}
+
+void ScreenPainter::begin(std::string& out) {
+  out += codes_.enterScreen;
+  out += codes_.attributesOff;
+  out += codes_.hideCursor;
+  out += codes_.clearScreen;
+  pen_ = Pen{};
+  penKnown_ = true;
+  cursorShown_ = codes_.hideCursor.empty() ? -1 : 0;
+  forget();
+}
+
+void ScreenPainter::end(std::string& out) const {
+  out += codes_.attributesOff;
+  out += codes_.showCursor;
+  // Without an alternate screen, the blank screen stands for the text mode
+  // the program leaves.
+  out += codes_.leaveScreen.empty() ? codes_.clearScreen : codes_.leaveScreen;
+}
+
+ScreenPainter::Pen ScreenPainter::penFor(const Cell& cell) const {
+  Pen pen;
+  if (codes_.hasColour()) {
+    pen.fg = ansiColour(cell.fg);
+    pen.bg = ansiColour(cell.bg);
+  } else {
+    // A monochrome terminal shows a light background reversed.
+    pen.reverse = (cell.bg & 7) != 0 && !codes_.reverse.empty();
+  }
+  pen.bold = (cell.fg & 8) != 0 && !codes_.bold.empty();
+  return pen;
+}
+
+void ScreenPainter::setPen(const Pen& pen, std::string& out) {
+  if (penKnown_ && pen == pen_) return;
+  // Attributes and the terminal's own colours come back only through sgr0.
+  if (!penKnown_ || (pen_.bold && !pen.bold) || (pen_.reverse && !pen.reverse) || (pen.fg < 0 && pen_.fg >= 0) ||
+      (pen.bg < 0 && pen_.bg >= 0)) {
+    out += codes_.attributesOff;
+    pen_ = Pen{};
+    penKnown_ = true;
+  }
+  if (pen.bold && !pen_.bold) out += codes_.bold;
+  if (pen.reverse && !pen_.reverse) out += codes_.reverse;
+  if (pen.fg >= 0 && pen.fg != pen_.fg) out += codes_.foreground(pen.fg);
+  if (pen.bg >= 0 && pen.bg != pen_.bg) out += codes_.background(pen.bg);
+  pen_ = pen;
+}
+
+void ScreenPainter::moveTo(int row, int col, const ScreenModel& model, std::string& out) {
+  if (cursorKnown_ && row_ == row && col_ == col) return;
+  // Column 1 of the next row: CR LF, the cheapest move there is.
+  if (col == 1 && (cursorKnown_ || atLineEnd_) && row == row_ + 1 && codes_.lineFeedMovesDown) {
+    out += "\r\n";
+  } else {
+    std::string move = codes_.moveTo(row, col);
+    if ((cursorKnown_ || atLineEnd_) && row_ == row) {
+      const std::string across = codes_.moveToColumn(col);
+      if (!across.empty() && across.size() < move.size()) move = across;
+    }
+    // A short way forward on the row: write again what the cells already
+    // show, when they are in the colours in force.
+    if (cursorKnown_ && row_ == row && col_ < col && row <= ScreenModel::kRows && cellsValid_) {
+      std::string again;
+      for (int c = col_; c < col && again.size() < move.size(); ++c) {
+        const Cell& cell = model.cell(row, c);
+        if (!(shown(row, c) == cell) || !(penFor(cell) == pen_)) {
+          again = move;  // no good: the move it is
+          break;
+        }
+        again += cp437::displayText(cell.ch, utf8_);
+      }
+      if (again.size() < move.size()) move = again;
+    }
+    out += move;
+  }
+  row_ = row;
+  col_ = col;
+  cursorKnown_ = true;
+  atLineEnd_ = false;
+}
+
+void ScreenPainter::advancePastColumn(int row, int col) {
+  if (col < ScreenModel::kCols || columns_ > ScreenModel::kCols) {
+    row_ = row;
+    col_ = col + 1;
+    cursorKnown_ = true;
+  } else if (!codes_.autoMargin) {
+    row_ = row;
+    col_ = col;  // the cursor stays in the last column
+    cursorKnown_ = true;
+  } else if (codes_.lateWrap) {
+    row_ = row;  // the wrap waits for the next character; only CR or a move is safe
+    cursorKnown_ = false;
+    atLineEnd_ = true;
+  } else {
+    row_ = row + 1;
+    col_ = 1;
+    cursorKnown_ = true;
+  }
+}
+
+void ScreenPainter::writeCell(int row, int col, const Cell& cell, std::string& out) {
+  setPen(penFor(cell), out);
+  out += cp437::displayText(cell.ch, utf8_);
+  advancePastColumn(row, col);
+}
+
+void ScreenPainter::paint(const ScreenModel& model, std::string_view status, std::string& out) {
+  if (!cellsValid_) {
+    // Afresh: the terminal's own colours for everything beyond the DOS
+    // screen, then every cell of it drawn.
+    setPen(Pen{}, out);
+    out += codes_.clearScreen;
+    row_ = 1;
+    col_ = 1;
+    cursorKnown_ = true;
+    atLineEnd_ = false;
+    shownStatus_.clear();
+    statusValid_ = true;
+  }
+  // The last cell of the window would scroll it on a terminal that wraps at
+  // once: it is left out there.
+  const bool skipLastCell =
+      codes_.autoMargin && !codes_.lateWrap && lines_ == ScreenModel::kRows && columns_ == ScreenModel::kCols;
+  for (int row = 1; row <= ScreenModel::kRows; ++row) {
+    for (int col = 1; col <= ScreenModel::kCols; ++col) {
+      const Cell& cell = model.cell(row, col);
+      Cell& was = shown(row, col);
+      if (cellsValid_ && was == cell) continue;
+      if (!(skipLastCell && row == ScreenModel::kRows && col == ScreenModel::kCols)) {
+        moveTo(row, col, model, out);
+        writeCell(row, col, cell, out);
+      }
+      was = cell;
+    }
+  }
+  cellsValid_ = true;
+  paintStatus(status, model, out);
+  placeCursor(model, out);
+}
+
+void ScreenPainter::paintStatus(std::string_view status, const ScreenModel& model, std::string& out) {
+  if (lines_ < kStatusRow) return;
+  // Short of the last column, so that no terminal wraps or scrolls.
+  std::string text(status.substr(0, ScreenModel::kCols - 1));
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
+  if (statusValid_ && text == shownStatus_) return;
+  moveTo(kStatusRow, 1, model, out);
+  if (!text.empty()) {
+    Pen marked;
+    marked.reverse = !codes_.reverse.empty();
+    setPen(marked, out);
+    out += text;
+  }
+  setPen(Pen{}, out);
+  const std::size_t was = statusValid_ ? shownStatus_.size() : ScreenModel::kCols - 1;
+  if (text.size() < was) {
+    if (!codes_.eraseToLineEnd.empty()) {
+      out += codes_.eraseToLineEnd;
+    } else {
+      out.append(was - text.size(), ' ');
+      text.append(was - text.size(), ' ');
+    }
+  }
+  row_ = kStatusRow;
+  col_ = static_cast<int>(text.size()) + 1;
+  cursorKnown_ = true;
+  atLineEnd_ = false;
+  shownStatus_ = text;
+  while (!shownStatus_.empty() && shownStatus_.back() == ' ') shownStatus_.pop_back();
+  statusValid_ = true;
+}
+
+void ScreenPainter::placeCursor(const ScreenModel& model, std::string& out) {
+  if (model.cursorVisible()) {
+    moveTo(model.cursorRow(), model.cursorCol(), model, out);
+    if (cursorShown_ != 1) out += codes_.showCursor;
+    cursorShown_ = 1;
+  } else if (cursorShown_ != 0 && !codes_.hideCursor.empty()) {
+    out += codes_.hideCursor;
+    cursorShown_ = 0;
+  }
+}
+
+void ScreenPainter::paintSizeNotice(std::string& out) {
+  setPen(Pen{}, out);
+  if (cursorShown_ != 0 && !codes_.hideCursor.empty()) {
+    out += codes_.hideCursor;
+    cursorShown_ = 0;
+  }
+  out += codes_.clearScreen;
+  // Never into the last column, so that no terminal wraps on its own.
+  const std::size_t width = columns_ > 1 ? static_cast<std::size_t>(columns_ - 1) : 1;
+  std::vector<std::string> lines =
+      wrapWords("Please make this window at least 80 columns wide and 25 rows high.", width);
+  for (std::string& line :
+       wrapWords("(It is " + std::to_string(columns_) + " x " + std::to_string(lines_) + " now.)", width))
+    lines.push_back(std::move(line));
+  for (std::size_t i = 0; i < lines.size() && static_cast<int>(i) < lines_; ++i) {
+    out += codes_.moveTo(static_cast<int>(i) + 1, 1);
+    out += lines[i];
+  }
+  forget();
+}
+
+}  // namespace qv
