@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config clang-format git
-  libncurses-dev libarchive-dev libgtest-dev libgmock-dev
+  libncurses-dev libarchive-dev libgtest-dev libgmock-dev libvterm-dev
   tmux unzip zip procps
   dpkg-dev file
 )
