@@ -76,8 +76,9 @@ ScreenPainter::Pen ScreenPainter::penFor(const Cell& cell) const {
     pen.fg = ansiColour(cell.fg);
     pen.bg = ansiColour(cell.bg);
   } else {
-    // A monochrome terminal shows a light background reversed.
-    pen.reverse = (cell.bg & 7) != 0 && !codes_.reverse.empty();
+    // Without colours, a cell whose background is lighter than its text
+    // (the highlight) shows reversed.
+    pen.reverse = (cell.bg & 7) > (cell.fg & 7) && !codes_.reverse.empty();
   }
   pen.bold = (cell.fg & 8) != 0 && !codes_.bold.empty();
   return pen;

@@ -146,7 +146,7 @@ std::string compare(const Emulator& emu, const Snapshot& snap, bool colour) {
         gotColours =
             colourName(got.fg, true) + "/" + colourName(got.bg, false) + (got.attrs.reverse ? " reversed" : "");
       } else {
-        wantColours = (want.bg & 7) != 0 ? "reversed" : "plain";
+        wantColours = (want.bg & 7) > (want.fg & 7) ? "reversed" : "plain";
         gotColours = std::string(got.attrs.reverse ? "reversed" : "plain") +
                      (VTERM_COLOR_IS_DEFAULT_BG(&got.bg) && VTERM_COLOR_IS_DEFAULT_FG(&got.fg) ? "" : " coloured");
       }
