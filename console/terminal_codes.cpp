@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#define NCURSES_WIDECHAR 1
-#include <curses.h>
 #include <term.h>  // last: it defines macros with common names
 
 namespace qv {
@@ -53,7 +51,7 @@ bool TerminalCodes::load(const char* term, TerminalCodes& codes, std::string& er
     return false;
   }
   int status = 0;
-  if (setupterm(term, -1, &status) != OK) {
+  if (setupterm(term, -1, &status) != 0) {  // 0 is OK
     error = std::string("the terminal type TERM=") + term + " is unknown; set TERM to a known type";
     return false;
   }

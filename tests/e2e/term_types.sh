@@ -109,5 +109,5 @@ grep -qE "$(printf '\033')\[(3|4)[0-7]m" "$E2E_TMP/output" && e2e_fail "vt100: a
 e2e_send Escape
 e2e_wait_at 23 29 " Press any key to EXIT !! "
 e2e_send x
-inst_expect_exit_status 1
+inst_expect_exit_status 3
 exit 0

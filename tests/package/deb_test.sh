@@ -38,7 +38,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
 depends="$(field Depends)"
-for lib in libc6 libncursesw6 libarchive13; do
+for lib in libc6 libtinfo6 libarchive13; do
   grep -q "$lib" <<<"$depends" || fail "Depends does not name $lib: $depends"
 done
 
