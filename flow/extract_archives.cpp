@@ -34,12 +34,36 @@ const Archive kManuals = {"MANUALS.EXE", "MANUALS", "Extracting compressed files
   reportFailure(state, console, 16, 18);
 }
 
+// The last row below the extraction line that holds anything: where what
+// the archive printed ends (10 when it printed nothing).
+int lastWrittenRow(const Console& console) {
+  for (int row = ScreenModel::kRows; row > 10; --row)
+    for (int col = 1; col <= ScreenModel::kCols; ++col)
+      if (console.screen().cell(row, col).ch != ' ') return row;
+  return 10;
+}
+
+// An archive that failed: what it printed stays on the screen, so that the
+// user can read why, and the report follows it. Rows 22 and 23 belong to the
+// end banner: output that reaches them first moves up.
+[[noreturn]] void reportExpansionFailure(InstallState& state, Console& console, const Archive& archive) {
+  constexpr int kLastFailureRow = 21;
+  int row = lastWrittenRow(console);
+  for (; row + 2 > kLastFailureRow; --row) {
+    console.moveCursor(ScreenModel::kScrollRows, 1);
+    console.endLine();
+  }
+  console.moveCursor(row + 1, 9);
+  printPieces(console, {"Unable to expand ", archive.file});
+  reportFailure(state, console, row + 2, 18);
+}
+
 void runArchive(InstallState& state, Console& console, DiskServices& disk, const Archive& archive) {
   console.clearScreen();
   showTitlePanel(state, console);
   printAt(console, 10, 9, archive.line);
   disk.runCommand(archive.command);
-  if (disk.errorLevel() != 0) reportArchiveProblem(state, console, {"Unable to expand ", archive.file});
+  if (disk.errorLevel() != 0) reportExpansionFailure(state, console, archive);
 }
 
 }  // namespace

@@ -21,9 +21,15 @@ perl -e '
 inst_new_from_single
 E2E_TIMEOUT=30 e2e_wait_at 23 29 " Press any key to EXIT !! "
 inst_expect_title_panel
-e2e_expect_row 12 9 "Unable to expand QUENVIS2.EXE"
-e2e_expect_row 16 18 " Program installation was ** NOT ** successful "
-e2e_expect_colours 16 18 64 "$HIGHLIGHT"
+# What the archive said about the damage stays on the screen, and the report
+# follows it.
+e2e_expect_row 10 9 "Extracting compressed files from QUENVIS2.EXE (FOXPRO OVL)"
+row="$(e2e_screen | grep -n "Unable to expand QUENVIS2.EXE" | cut -d: -f1)"
+[ -n "$row" ] && [ "$row" -gt 11 ] || e2e_fail "no report below the archive's output"
+e2e_expect_row "$row" 9 "Unable to expand QUENVIS2.EXE"
+e2e_expect_row $((row + 1)) 18 " Program installation was ** NOT ** successful "
+e2e_expect_colours $((row + 1)) 18 64 "$HIGHLIGHT"
+e2e_row $((row - 1)) | grep -qi "damaged\|crc\|error" || e2e_fail "the archive's own error line is not right above the report"
 e2e_screen | grep -qF "SUCCESSFULLY installed" && e2e_fail "a failed expansion was reported as success"
 e2e_send x
 inst_expect_exit_status 1

@@ -3,6 +3,7 @@
 // an archive ends the run as a failure.
 #include <gtest/gtest.h>
 
+#include "dialogue/exits.h"
 #include "tests/flow/installation_support.h"
 
 namespace qv::test {
@@ -202,9 +203,32 @@ TEST(Extraction, ArchiveThatFailsEndsTheRun) {
     for (const std::string& name : entriesOf(t.dir))
       if (name.ends_with(".EXE")) left.insert(name);
     EXPECT_EQ(left, c.archivesLeft);
-    EXPECT_TRUE(
-        t.h.screenShows(withFailureAt(with(titlePanel(), {{12, rowWith(9, "Unable to expand " + c.failing)}}), 16)));
+    // What the archive printed stays, and the report follows it.
+    const std::string stem = c.failing.substr(0, c.failing.find('.'));
+    EXPECT_TRUE(t.h.screenShows(withFailureAt(with(titlePanel(), {{10, rowWith(9, kExtractLine.at(stem))},
+                                                                  {11, rowWith(1, "Expanding " + stem)},
+                                                                  {12, rowWith(9, "Unable to expand " + c.failing)}}),
+                                              13)));
   }
+}
+
+// An archive that prints more than the screen holds before it fails: the
+// screen moves up so that its last lines and the report stand above the end
+// banner, nothing of them under it.
+TEST(Extraction, LongOutputOfAFailedArchiveStaysReadable) {
+  Target t;
+  std::string script = "#!/bin/sh\n";
+  for (int i = 1; i <= 30; ++i) script += "echo 'inflating file " + std::to_string(i) + "'\n";
+  script += "echo 'QVMAIN.FXP: damaged data'\nexit 1\n";
+  InstallerHarness::writeFile(t.dir / "QUENVIS3.EXE", script);
+  fs::permissions(t.dir / "QUENVIS3.EXE", fs::perms::owner_all);
+  const RunResult r = t.run();
+  EXPECT_EQ(r.status, kExitFailed);
+  Rows rows;
+  for (int row = 1; row <= 18; ++row) rows[row] = rowWith(1, "inflating file " + std::to_string(row + 12));
+  rows[19] = rowWith(1, "QVMAIN.FXP: damaged data");
+  rows[20] = rowWith(9, "Unable to expand QUENVIS3.EXE");
+  EXPECT_TRUE(t.h.screenShows(withFailureAt(rows, 21)));
 }
 
 // An archive that arrived but cannot be started (here: no execute bit) has
@@ -217,8 +241,10 @@ TEST(Extraction, ArchiveThatCannotStartEndsTheRun) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(archivesRun(t.log), (std::vector<std::string>{"QUENVIS3", "QUENVIS2"}));
   EXPECT_TRUE(fs::exists(t.dir / "QUENVIS1.EXE"));
-  EXPECT_TRUE(
-      t.h.screenShows(withFailureAt(with(titlePanel(), {{12, rowWith(9, "Unable to expand QUENVIS1.EXE")}}), 16)));
+  EXPECT_TRUE(t.h.screenShows(withFailureAt(with(titlePanel(), {{10, rowWith(9, kExtractLine.at("QUENVIS1"))},
+                                                                {11, rowWith(1, "Access denied")},
+                                                                {12, rowWith(9, "Unable to expand QUENVIS1.EXE")}}),
+                                            13)));
 }
 
 }  // namespace
