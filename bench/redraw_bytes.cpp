@@ -1,9 +1,12 @@
-// Prints how many bytes the terminal console writes to a terminal: for a whole
-// new screen, for a change of one cell after it, and how long present() takes
-// when nothing changed. The console runs in a child process on a pseudo
-// terminal; the parent counts what arrives, phase by phase.
+// Prints how many bytes the terminal console writes to a terminal for the
+// changes a run makes: one changed cell, a typed 20-character directory name,
+// a screen switch, a whole-screen change and a full repaint (after a window
+// change) of the same screens, for TERM=screen and TERM=xterm-256color side by side. The console
+// runs in a child process on a pseudo terminal of its own; the parent counts
+// what arrives, phase by phase, and types the keys.
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,9 +20,24 @@
 
 namespace {
 
-constexpr int kPhases = 5;
-const char* const kPhaseNames[kPhases] = {"start (text mode, blank screen)", "full screen", "one cell",
-                                          "second full screen", "hand back"};
+constexpr const char* kTerms[] = {"screen", "xterm-256color"};
+constexpr char kTyped[] = "\\QUENNORAL\\VISTRAK40";  // 20 characters
+static_assert(sizeof kTyped - 1 == 20);
+
+enum Phase {
+  kStart,
+  kFirstScreen,
+  kScreenSwitch,
+  kSwitchRepaint,  // the same screen drawn afresh after a window change
+  kOneCell,
+  kPrompt,
+  kTypedName,
+  kWholeScreenA,
+  kWholeScreenB,
+  kFullRepaint,  // the last screen drawn afresh after a window change
+  kHandBack,
+  kPhases
+};
 
 // Child side: tells the parent a phase is over and waits until it has counted.
 void endPhase(int syncFd, int ackFd) {
@@ -29,6 +47,11 @@ void endPhase(int syncFd, int ackFd) {
   (void)!read(ackFd, &ack, 1);
 }
 
+void printAt(qv::Console& console, int row, int col, const std::string& text) {
+  console.moveCursor(row, col);
+  console.printText(text);
+}
+
 void fillScreen(qv::Console& console, char first, int background) {
   console.setColours(7, background);
   console.clearScreen();
@@ -36,9 +59,14 @@ void fillScreen(qv::Console& console, char first, int background) {
     std::string text;
     const int width = row >= 24 ? 79 : 80;  // a full row 24 or 25 would scroll
     for (int i = 0; i < width; ++i) text.push_back(static_cast<char>(first + (row + i) % 26));
-    console.moveCursor(row, 1);
-    console.printText(text);
+    printAt(console, row, 1, text);
   }
+}
+
+std::string waitKey(qv::Console& console) {
+  std::string key;
+  while ((key = console.pollKey()).empty()) console.waitForKey();
+  return key;
 }
 
 int runConsole(int syncFd, int ackFd, int reportFd) {
@@ -51,12 +79,44 @@ int runConsole(int syncFd, int ackFd, int reportFd) {
   console->setTextMode();
   endPhase(syncFd, ackFd);
 
-  fillScreen(*console, 'A', 1);
+  // The first screen, on the start colours.
+  printAt(*console, 12, 18, "Are you using a color monitor  ( Y or N ) [Y] ");
+  printAt(*console, 15, 18, "A default response is shown in the [ ] brackets");
+  printAt(*console, 16, 20, "Press RETURN to accept the default response");
+  printAt(*console, 18, 9, "For example, press enter to accept `Y' if you have a color monitor");
+  printAt(*console, 20, 10, "You may use the ESCAPE key to exit any time during installation");
   console->present();
   endPhase(syncFd, ackFd);
 
-  console->moveCursor(12, 40);
-  console->printText("#");
+  // The next screen: blue, with the title panel.
+  console->setColours(7, 1);
+  console->clearScreen();
+  console->setColours(1, 7);
+  for (int row = 3; row <= 7; ++row) printAt(*console, row, 25, std::string(33, ' '));
+  printAt(*console, 4, 25, "       QUENNORAL  VISTRAK");
+  printAt(*console, 6, 25, "      INSTALLATION PROGRAM");
+  console->setColours(7, 1);
+  printAt(*console, 10, 9, "The QV program files are compressed on the distribution disks.");
+  printAt(*console, 17, 8, " Continue with the installation of QV  ( Y or N ) [Y] ");
+  console->present();
+  endPhase(syncFd, ackFd);
+
+  (void)waitKey(*console);  // the parent changes the window's size, then types a key
+  endPhase(syncFd, ackFd);
+
+  printAt(*console, 12, 40, "#");
+  console->present();
+  endPhase(syncFd, ackFd);
+
+  printAt(*console, 19, 5, "Enter a name for the sub-directory [\\QV]: ");
+  console->present();
+  endPhase(syncFd, ackFd);
+
+  (void)console->readLine();  // the parent types the name and Return
+  console->present();
+  endPhase(syncFd, ackFd);
+
+  fillScreen(*console, 'A', 1);
   console->present();
   endPhase(syncFd, ackFd);
 
@@ -64,11 +124,14 @@ int runConsole(int syncFd, int ackFd, int reportFd) {
   console->present();
   endPhase(syncFd, ackFd);
 
+  (void)waitKey(*console);  // the parent changes the window's size, then types a key
+  endPhase(syncFd, ackFd);
+
   constexpr int kCalls = 100000;
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < kCalls; ++i) console->present();
-  const auto took = std::chrono::steady_clock::now() - start;
-  const double nanoseconds = std::chrono::duration<double, std::nano>(took).count() / kCalls;
+  const double nanoseconds =
+      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / kCalls;
   (void)!write(reportFd, &nanoseconds, sizeof nanoseconds);
 
   console->handBack();
@@ -89,69 +152,123 @@ std::size_t drain(int master, int quietMs) {
   }
 }
 
-}  // namespace
+struct Figures {
+  std::vector<std::size_t> bytes = std::vector<std::size_t>(kPhases, 0);
+  std::size_t typedEchoes = 0;  // what the 20 typed characters cost, Return not included
+  double presentNs = 0;
+};
 
-int main() {
-  int master = -1;
-  int slave = -1;
-  winsize size{};
-  size.ws_row = 26;
-  size.ws_col = 80;
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
-    std::perror("openpty");
-    return 1;
-  }
+bool measure(const char* term, Figures& figures) {
   int sync[2];
   int ack[2];
   int report[2];
-  if (pipe(sync) != 0 || pipe(ack) != 0 || pipe(report) != 0) {
-    std::perror("pipe");
-    return 1;
-  }
-  if (std::getenv("TERM") == nullptr) setenv("TERM", "xterm-256color", 1);
-  setenv("LC_ALL", "C.UTF-8", 1);
-
-  const pid_t pid = fork();
+  if (pipe(sync) != 0 || pipe(ack) != 0 || pipe(report) != 0) return false;
+  winsize size{};
+  size.ws_row = 26;
+  size.ws_col = 80;
+  int master = -1;
+  // forkpty: the terminal is the child's controlling one, so that a size
+  // change reaches it as a signal.
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) return false;
   if (pid == 0) {
-    close(master);
-    dup2(slave, STDIN_FILENO);
-    dup2(slave, STDOUT_FILENO);
-    close(slave);
+    setenv("TERM", term, 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    close(sync[0]);
+    close(ack[1]);
+    close(report[0]);
     _exit(runConsole(sync[1], ack[0], report[1]));
   }
-  close(slave);
   close(sync[1]);
   close(ack[0]);
   close(report[1]);
 
-  std::vector<std::size_t> bytes(kPhases, 0);
   int phase = 0;
   while (phase < kPhases) {
     pollfd fds[2] = {{master, POLLIN, 0}, {sync[0], POLLIN, 0}};
     if (poll(fds, 2, 5000) <= 0) break;
-    if (fds[0].revents & POLLIN) bytes[static_cast<std::size_t>(phase)] += drain(master, 0);
-    if (fds[1].revents & (POLLIN | POLLHUP)) {
-      char byte;
-      if (read(sync[0], &byte, 1) != 1) break;
-      bytes[static_cast<std::size_t>(phase)] += drain(master, 30);  // the pty may pass the last bytes on late
-      ++phase;
-      (void)!write(ack[1], &byte, 1);
+    if (fds[0].revents & POLLIN) figures.bytes[static_cast<std::size_t>(phase)] += drain(master, 0);
+    if (!(fds[1].revents & (POLLIN | POLLHUP))) continue;
+    char byte;
+    if (read(sync[0], &byte, 1) != 1) break;
+    figures.bytes[static_cast<std::size_t>(phase)] += drain(master, 30);  // the pty may pass the last bytes on late
+    ++phase;
+    (void)!write(ack[1], &byte, 1);
+    if (phase == kTypedName) {
+      drain(master, 30);  // readLine shows the cursor: not part of the echoes
+      for (const char* c = kTyped; *c != '\0'; ++c) {
+        (void)!write(master, c, 1);
+        figures.typedEchoes += drain(master, 30);
+      }
+      figures.bytes[kTypedName] += figures.typedEchoes;
+      (void)!write(master, "\r", 1);
+    } else if (phase == kSwitchRepaint || phase == kFullRepaint) {
+      drain(master, 30);
+      size.ws_row = size.ws_row == 26 ? 27 : 26;  // a window change: the whole screen is drawn afresh
+      ioctl(master, TIOCSWINSZ, &size);
+      figures.bytes[static_cast<std::size_t>(phase)] += drain(master, 100);
+      (void)!write(master, "k", 1);
     }
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  if (phase < kPhases || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "redraw_bytes: the console did not finish its phases\n");
-    return 1;
-  }
+  if (read(report[0], &figures.presentNs, sizeof figures.presentNs) != sizeof figures.presentNs) figures.presentNs = 0;
+  close(master);
+  close(sync[0]);
+  close(ack[1]);
+  close(report[0]);
+  return phase == kPhases && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
-  std::printf("terminal type %s, 80 x 26\n", std::getenv("TERM"));
-  for (int i = 0; i < kPhases; ++i)
-    std::printf("%-34s %6zu bytes\n", kPhaseNames[i], bytes[static_cast<std::size_t>(i)]);
-  std::printf("full screen / one cell: %.0f\n",
-              static_cast<double>(bytes[1]) / static_cast<double>(bytes[2] ? bytes[2] : 1));
-  double nanoseconds = 0;
-  if (read(report[0], &nanoseconds, sizeof nanoseconds) == sizeof nanoseconds)
-    std::printf("present() with nothing changed: %.1f ns a call\n", nanoseconds);
+}  // namespace
+
+int main() {
+  std::vector<Figures> all;
+  for (const char* term : kTerms) {
+    Figures figures;
+    if (!measure(term, figures)) {
+      std::fprintf(stderr, "redraw_bytes: the console did not finish its phases for TERM=%s\n", term);
+      return 1;
+    }
+    all.push_back(figures);
+  }
+  struct Row {
+    const char* name;
+    double (*value)(const Figures&);
+    const char* unit;
+    int decimals = 0;
+  };
+  auto bytes = [](const Figures& f, Phase p) { return static_cast<double>(f.bytes[p]); };
+  auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+  static const Row kRows[] = {
+      {"start (text mode, blank screen)", [](const Figures& f) { return static_cast<double>(f.bytes[kStart]); },
+       "bytes"},
+      {"first screen", [](const Figures& f) { return static_cast<double>(f.bytes[kFirstScreen]); }, "bytes"},
+      {"one changed cell", [](const Figures& f) { return static_cast<double>(f.bytes[kOneCell]); }, "bytes"},
+      {"typed 20-character directory name", [](const Figures& f) { return static_cast<double>(f.typedEchoes); },
+       "bytes"},
+      {"typed name with its Return", [](const Figures& f) { return static_cast<double>(f.bytes[kTypedName]); },
+       "bytes"},
+      {"screen switch", [](const Figures& f) { return static_cast<double>(f.bytes[kScreenSwitch]); }, "bytes"},
+      {"full repaint of the switched-to screen",
+       [](const Figures& f) { return static_cast<double>(f.bytes[kSwitchRepaint]); }, "bytes"},
+      {"whole-screen change", [](const Figures& f) { return static_cast<double>(f.bytes[kWholeScreenB]); }, "bytes"},
+      {"full repaint of the changed screen",
+       [](const Figures& f) { return static_cast<double>(f.bytes[kFullRepaint]); }, "bytes"},
+      {"hand back", [](const Figures& f) { return static_cast<double>(f.bytes[kHandBack]); }, "bytes"},
+      {"present() with nothing changed", [](const Figures& f) { return f.presentNs; }, "ns a call", 1},
+  };
+  for (const Row& row : kRows)
+    for (std::size_t i = 0; i < all.size(); ++i)
+      std::printf("%s [%s]: %.*f %s\n", row.name, kTerms[i], row.decimals, row.value(all[i]), row.unit);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const Figures& f = all[i];
+    std::printf("screen switch / its full repaint [%s]: %.2f ratio\n", kTerms[i],
+                ratio(bytes(f, kScreenSwitch), bytes(f, kSwitchRepaint)));
+    std::printf("whole-screen change / its full repaint [%s]: %.2f ratio\n", kTerms[i],
+                ratio(bytes(f, kWholeScreenB), bytes(f, kFullRepaint)));
+    std::printf("full repaint / one changed cell [%s]: %.0f ratio\n", kTerms[i],
+                ratio(bytes(f, kFullRepaint), bytes(f, kOneCell)));
+  }
   return 0;
 }
