@@ -1,31 +1,48 @@
 #include "app/arguments.h"
 
 #include <string_view>
+#include <utility>
 
 namespace qv {
 
 Arguments parseArguments(int argc, const char* const* argv) {
   Arguments arguments;
-  auto usage = [] { return Arguments{Arguments::Action::Usage, std::nullopt}; };
-  if (argc == 2 && std::string_view(argv[1]) == "--help") return {Arguments::Action::Help, std::nullopt};
-  if (argc == 2 && std::string_view(argv[1]) == "--version") return {Arguments::Action::Version, std::nullopt};
+  auto only = [](Arguments::Action action) {
+    Arguments a;
+    a.action = action;
+    return a;
+  };
+  auto usage = [&] { return only(Arguments::Action::Usage); };
+  if (argc == 2 && std::string_view(argv[1]) == "--help") return only(Arguments::Action::Help);
+  if (argc == 2 && std::string_view(argv[1]) == "--version") return only(Arguments::Action::Version);
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    std::optional<std::string>* slot = nullptr;
+    std::string_view name;
+    for (auto [option, field] : {std::pair{std::string_view("--mounts"), &arguments.mountsFile},
+                                 std::pair{std::string_view("--record"), &arguments.recordFile},
+                                 std::pair{std::string_view("--replay"), &arguments.replayFile}}) {
+      if (arg == option || (arg.starts_with(option) && arg.substr(option.size(), 1) == "=")) {
+        slot = field;
+        name = option;
+      }
+    }
     std::optional<std::string> file;
-    if (arg == "--mounts" && i + 1 < argc)
+    if (slot != nullptr && arg == name && i + 1 < argc)
       file = argv[++i];
-    else if (arg.starts_with("--mounts="))
-      file = std::string(arg.substr(9));
-    if (!file || file->empty() || arguments.mountsFile) return usage();
-    arguments.mountsFile = std::move(file);
+    else if (slot != nullptr && arg != name)
+      file = std::string(arg.substr(name.size() + 1));
+    if (!file || file->empty() || *slot) return usage();
+    *slot = std::move(file);
   }
+  if (arguments.recordFile && arguments.replayFile) return usage();
   return arguments;
 }
 
-const char* const kUsage = "usage: qv-install [--mounts FILE] | --help | --version\n";
+const char* const kUsage = "usage: qv-install [--mounts FILE] [--record FILE | --replay FILE] | --help | --version\n";
 
 const char* const kHelp =
-    "usage: qv-install [--mounts FILE] | --help | --version\n"
+    "usage: qv-install [--mounts FILE] [--record FILE | --replay FILE] | --help | --version\n"
     "\n"
     "Installs Quennoral Vistrak (QV) from its distribution disks. The installer\n"
     "asks its questions on an 80 x 25 screen in this terminal. Typed in a\n"
@@ -50,6 +67,15 @@ const char* const kHelp =
     "                 mounts them (mount c ~/dos, mount a /media/floppy -t\n"
     "                 floppy), instead of the DOSDRIVE_ variables.\n"
     "\n"
+    "Unattended installations:\n"
+    "  --record FILE  run as usual and write every key pressed, with the screen\n"
+    "                 it answered, to FILE: an answers file, one key a line.\n"
+    "  --replay FILE  run the installation with the keys of FILE. On a terminal\n"
+    "                 the screens are drawn as usual; without one, each screen\n"
+    "                 is printed as text when it waits for a key. A key the\n"
+    "                 screen does not take, or a file that runs out, ends the\n"
+    "                 run with status 2 and a message naming the line.\n"
+    "\n"
     "Keys:\n"
     "  Return accepts the default answer shown in [ ]; Escape at a Y/N or a\n"
     "  drive question ends the installation; F12 puts the next disk of a\n"
@@ -60,7 +86,8 @@ const char* const kHelp =
     "Exit status:\n"
     "  0  the installation was completed\n"
     "  1  the installation was not successful\n"
-    "  2  it could not start (no terminal, wrong drive settings, bad argument)\n"
+    "  2  it could not start (no terminal, wrong drive settings, bad argument),\n"
+    "     or an answers file could not be read or written or did not fit the run\n"
     "  3  the user ended it (Escape at a question, Terminate in a menu, or No\n"
     "     to going on or to entering the answers again)\n";
 

@@ -1,5 +1,5 @@
 // The command line of qv-install: --help, --version, or a run with its
-// options (--mounts FILE).
+// options (--mounts FILE, --record FILE or --replay FILE).
 #pragma once
 
 #include <optional>
@@ -13,6 +13,10 @@ struct Arguments {
   // --mounts FILE: the drives are the mount lines of this emulator
   // configuration instead of the DOSDRIVE_ variables.
   std::optional<std::string> mountsFile;
+  // --record FILE, --replay FILE: an unattended run (unattended.h); at most
+  // one of them.
+  std::optional<std::string> recordFile;
+  std::optional<std::string> replayFile;
 };
 
 Arguments parseArguments(int argc, const char* const* argv);

@@ -10,7 +10,7 @@
 
 #include "app/arguments.h"
 #include "app/drive_setup.h"
-#include "console/terminal_console.h"
+#include "app/unattended.h"
 #include "dialogue/exits.h"
 #include "flow/run_installer.h"
 #include "services/dos_disk_services.h"
@@ -53,18 +53,23 @@ int main(int argc, char** argv) {
   std::unique_ptr<qv::DosMachine> machine = qv::DosMachine::create(*config, error);
   if (!machine) return setupError({error});
 
-  std::unique_ptr<qv::TerminalConsole> console = qv::TerminalConsole::open(error);
+  qv::Unattended unattended(arguments);
+  if (!unattended.readAnswers(problems)) return setupError(problems);
+  std::unique_ptr<qv::Console> console = unattended.openConsole(error);
   if (!console) return setupError({error});
-  if (!qv::makeFirstUseFolders(*config, error)) {
+  if (!qv::makeFirstUseFolders(*config, error) || !unattended.startRecording(error)) {
     console.reset();  // nothing was drawn; give the terminal back before the message
     return setupError({error});
   }
-  console->setMachineStatus(machine.get());
+  unattended.connect(*console, *machine);
   qv::DosDiskServices services(*machine, *console);
 
   int status = qv::kExitFailed;
   try {
-    status = qv::runInstaller(*console, services);
+    status = unattended.finish(qv::runInstaller(*console, services));
+  } catch (const qv::ReplayMismatch& e) {
+    console->handBack();
+    return unattended.mismatch(e);
   } catch (const std::exception& e) {
     // The terminal is given back before the message, so that it can be read.
     console->handBack();

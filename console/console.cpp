@@ -1,5 +1,7 @@
 #include "console/console.h"
 
+#include "console/key_tap.h"
+
 namespace qv {
 
 namespace {
@@ -22,11 +24,27 @@ void Console::setColours(int foreground, int background) {
 
 void Console::setCursorVisible(bool visible) { screen_.setCursorVisible(visible); }
 
-std::string Console::pollKey() { return nextKey(); }
+std::string Console::pollKey() {
+  const KeyRead where{screen_, accepted_, question_};
+  std::string key = source_ != nullptr ? source_->nextKey(where) : nextKey();
+  if (!key.empty() && observer_ != nullptr) observer_->keyRead(key, where);
+  return key;
+}
 
 void Console::waitForKey() {
   present();
-  sleepUntilInput();
+  if (source_ == nullptr) sleepUntilInput();
+}
+
+Console::Question::Question(Console& console, KeySet accepted)
+    : console_(console), previous_(std::move(console.accepted_)), previousNumber_(console.question_) {
+  console_.accepted_ = std::move(accepted);
+  console_.question_ = ++console_.questionsAsked_;
+}
+
+Console::Question::~Question() {
+  console_.accepted_ = std::move(previous_);
+  console_.question_ = previousNumber_;
 }
 
 std::string Console::readLine() {
@@ -47,6 +65,7 @@ std::string Console::readLine() {
     typed.pop_back();
   };
 
+  const Question question(*this, KeySet::lineEntry());
   setCursorVisible(true);
   for (;;) {
     std::string k = pollKey();

@@ -7,9 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "console/key_set.h"
 #include "console/screen_model.h"
 
 namespace qv {
+
+class KeyObserver;
+class KeySource;
 
 class Console {
  public:
@@ -43,6 +47,27 @@ class Console {
 
   const ScreenModel& screen() const { return screen_; }
 
+  // While one lives, the installer asks a question that takes only the keys
+  // of `accepted` and ignores the others. Recorded and replayed runs go by it.
+  class Question {
+   public:
+    Question(Console& console, KeySet accepted);
+    ~Question();
+    Question(const Question&) = delete;
+    Question& operator=(const Question&) = delete;
+
+   private:
+    Console& console_;
+    KeySet previous_;
+    std::uint64_t previousNumber_;
+  };
+
+  // For recorded and replayed runs (see key_tap.h): the observer is told
+  // every key the installer reads; the source, when set, gives the keys
+  // instead of the device. Either may be null.
+  void setKeyObserver(KeyObserver* observer) { observer_ = observer; }
+  void setKeySource(KeySource* source) { source_ = source; }
+
  protected:
   ScreenModel& model() { return screen_; }
   // The device's text mode was entered; the model has been reset already.
@@ -54,6 +79,11 @@ class Console {
 
  private:
   ScreenModel screen_;
+  KeyObserver* observer_ = nullptr;
+  KeySource* source_ = nullptr;
+  KeySet accepted_ = KeySet::anyKey();
+  std::uint64_t question_ = 0;
+  std::uint64_t questionsAsked_ = 0;
 };
 
 // Key codes the installer names.

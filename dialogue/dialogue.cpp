@@ -30,6 +30,7 @@ std::uint8_t nextKeyCode(Console& console) {
 
 std::uint8_t askKey(const InstallState& state, Console& console, const std::set<std::uint8_t>& allowed) {
   showAnswerCell(state, console);
+  const Console::Question question(console, KeySet::of(allowed));
   std::uint8_t code = 0;
   while (!allowed.contains(code)) code = nextKeyCode(console);
   return code;
@@ -48,6 +49,7 @@ void echoAnswer(Console& console, int row, int col, std::uint8_t code) {
 }
 
 void waitAnyKey(Console& console) {
+  const Console::Question question(console, KeySet::anyKey());
   while (console.pollKey().empty()) console.waitForKey();
 }
 

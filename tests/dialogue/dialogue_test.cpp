@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "console/key_recorder.h"
+#include "console/key_replay.h"
 #include "console/simulated_console.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/exits.h"
@@ -151,6 +153,46 @@ TEST_F(DialogueTest, WaitAnyKeySleepsUntilAKeyArrives) {
   });
   waitAnyKey(con);
   EXPECT_EQ(idles, 1);
+}
+
+// Each primitive tells the console which keys its question takes: a recording
+// keeps only those, and a replay refuses the others instead of ignoring them.
+TEST_F(DialogueTest, QuestionsTellWhichKeysTheyTakeToRecordingsAndReplays) {
+  std::string file;
+  KeyRecorder recorder([&](std::string_view text) { file += text; });
+  con.setKeyObserver(&recorder);
+  con.pressExtended(59);  // F1, ignored everywhere but at "any key"
+  con.type("q3");         // q is ignored by a menu of 1 and 3
+  EXPECT_EQ(askKey(state, con, {'1', '3'}), '3');
+  con.type("x");  // the Y/N question ignores x
+  con.type("Y");
+  askYesNo(state, con);
+  con.pressExtended(59);
+  waitAnyKey(con);  // F1 answers "any key"
+  con.setKeyObserver(nullptr);
+  const std::string::size_type keys = file.find("key ");
+  ASSERT_NE(keys, std::string::npos) << file;
+  EXPECT_EQ(file.find("key q"), std::string::npos) << file;
+  EXPECT_EQ(file.find("key x"), std::string::npos) << file;
+  EXPECT_NE(file.find("key 3\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("key Y\n"), std::string::npos) << file;
+  EXPECT_EQ(file.find("key F1\n"), file.rfind("key F1\n")) << file;  // once: at the any-key wait
+
+  KeyReplay replay(parseAnswers(file), nullptr);
+  SimulatedConsole again;
+  again.setKeySource(&replay);
+  EXPECT_EQ(askKey(state, again, {'1', '3'}), '3');
+  askYesNo(state, again);
+  EXPECT_EQ(state.lastKey, 'Y');
+  waitAnyKey(again);
+  EXPECT_EQ(replay.firstUnused(), nullptr);
+
+  KeyReplay wrong(parseAnswers("key 2\n"), nullptr);
+  again.setKeySource(&wrong);
+  EXPECT_THROW(askKey(state, again, {'1', '3'}), ReplayMismatch);
+  KeyReplay stray(parseAnswers("key F1\n"), nullptr);
+  again.setKeySource(&stray);
+  EXPECT_THROW(static_cast<void>(again.readLine()), ReplayMismatch);
 }
 
 }  // namespace

@@ -1,0 +1,136 @@
+#include "app/unattended.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/standard_streams-posix.h"
+#include "console/key_names.h"
+#include "console/replay_console.h"
+#include "console/terminal_console.h"
+#include "dialogue/exits.h"
+
+namespace qv {
+
+namespace {
+void say(const std::string& message) { std::fprintf(stderr, "qv-install: %s\n", message.c_str()); }
+}  // namespace
+
+Unattended::Unattended(const Arguments& arguments) {
+  if (arguments.recordFile) {
+    mode_ = Mode::Record;
+    file_ = *arguments.recordFile;
+  } else if (arguments.replayFile) {
+    mode_ = Mode::Replay;
+    file_ = *arguments.replayFile;
+  }
+}
+
+Unattended::~Unattended() {
+  if (record_ != nullptr) std::fclose(record_);
+}
+
+std::string Unattended::located(const std::string& message, int line) const {
+  return file_ + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + message;
+}
+
+bool Unattended::readAnswers(std::vector<std::string>& problems) {
+  if (mode_ != Mode::Replay) return true;
+  std::error_code ec;
+  if (std::filesystem::is_directory(file_, ec)) {
+    problems.push_back(located("cannot read the answers: it is a folder"));
+    return false;
+  }
+  std::ifstream in(file_, std::ios::binary);
+  if (!in.is_open()) {
+    problems.push_back(located(std::string("cannot read the answers: ") + std::strerror(errno)));
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) {
+    problems.push_back(located(std::string("cannot read the answers: ") + std::strerror(errno)));
+    return false;
+  }
+  answers_ = parseAnswers(text.str());
+  for (const AnswersProblem& problem : answers_->problems) problems.push_back(located(problem.message, problem.line));
+  return answers_->problems.empty();
+}
+
+std::unique_ptr<Console> Unattended::openConsole(std::string& error) {
+  if (mode_ == Mode::Replay && !standardStreamsAreTerminals()) {
+    auto console = std::make_unique<ReplayConsole>(stdout);
+    replayConsole_ = console.get();
+    return console;
+  }
+  std::unique_ptr<TerminalConsole> console = TerminalConsole::open(error);
+  if (!console) return nullptr;
+  terminal_ = console.get();
+  return console;
+}
+
+bool Unattended::startRecording(std::string& error) {
+  if (mode_ != Mode::Record) return true;
+  record_ = std::fopen(file_.c_str(), "w");
+  if (record_ == nullptr) {
+    error = located(std::string("cannot write the answers: ") + std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+void Unattended::writeRecord(std::string_view text) {
+  if (recordError_ != 0) return;
+  // Each piece reaches the file at once: a run cut short keeps its keys.
+  if (std::fwrite(text.data(), 1, text.size(), record_) != text.size() || std::fflush(record_) != 0)
+    recordError_ = errno != 0 ? errno : EIO;
+}
+
+void Unattended::connect(Console& console, DosMachine& machine) {
+  MachineStatus* status = &machine;
+  if (mode_ == Mode::Record) {
+    recorder_ = std::make_unique<KeyRecorder>([this](std::string_view text) { writeRecord(text); });
+    swapRecorder_ = std::make_unique<SwapRecorder>(machine, *recorder_);
+    status = swapRecorder_.get();
+    console.setKeyObserver(recorder_.get());
+  }
+  if (mode_ == Mode::Replay) {
+    replay_ = std::make_unique<KeyReplay>(std::move(*answers_), &machine);
+    if (replayConsole_ != nullptr) {
+      replay_->onQuestion([this](const ScreenModel&, int line) {
+        replayConsole_->printScreen(line > 0 ? "screen, answered by line " + std::to_string(line)
+                                             : std::string("screen, no answer left in the file"));
+      });
+    }
+    console.setKeySource(replay_.get());
+  }
+  if (terminal_ != nullptr) terminal_->setMachineStatus(status);
+}
+
+int Unattended::finish(int status) {
+  if (replay_ != nullptr) {
+    if (const AnswerKey* unused = replay_->firstUnused()) {
+      say(located("key " + keyName(unused->key) + " was never asked for: the installation ended before it",
+                  unused->line));
+      return kExitSetupError;
+    }
+  }
+  if (record_ != nullptr) {
+    if (std::fclose(record_) != 0 && recordError_ == 0) recordError_ = errno != 0 ? errno : EIO;
+    record_ = nullptr;
+    if (recordError_ != 0) {
+      say(located(std::string("cannot write the answers, the file is incomplete: ") + std::strerror(recordError_)));
+      return kExitSetupError;
+    }
+  }
+  return status;
+}
+
+int Unattended::mismatch(const ReplayMismatch& e) {
+  say(located(e.what(), e.line));
+  return kExitSetupError;
+}
+
+}  // namespace qv

@@ -1,0 +1,27 @@
+// Names of PC keys as people write them, for files that list keys: a
+// printable character stands for itself ("Y", "y", "3", "\"), other keys have
+// names ("Enter", "Escape", "Space", "F1", "Left", "Ctrl+C"). Keys are the
+// console's key texts: one character for an ordinary key, "\0" plus the scan
+// code for an extended key.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// The name of a key; keys without a name of their own are "Code N" and
+// "Scan N".
+std::string keyName(std::string_view key);
+// The key of a name (the names keyName gives, the long names case-blind,
+// and Ctrl+H, Ctrl+I, Ctrl+M and Ctrl+[ for Backspace, Tab, Enter and
+// Escape); none for a name that is not a key.
+std::optional<std::string> keyNamed(std::string_view name);
+
+// F12, the key that puts the next disk into a removable drive: it belongs to
+// the machine and never reaches the installer.
+std::string swapKey();
+bool isSwapKey(std::string_view key);
+
+}  // namespace qv

@@ -1,0 +1,110 @@
+#include "console/answers_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/key_names.h"
+#include "console/key_set.h"
+
+namespace qv {
+namespace {
+
+std::string ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+
+struct ParseCase {
+  const char* what;
+  std::string text;
+  std::vector<std::pair<int, std::string>> keys;  // line, key
+  std::vector<int> problemLines;
+};
+
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.what; }
+
+class AnswersParse : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(AnswersParse, ReadsKeysAndNamesEachBadLine) {
+  const ParseCase& c = GetParam();
+  const Answers a = parseAnswers(c.text);
+  std::vector<std::pair<int, std::string>> keys;
+  for (const AnswerKey& k : a.keys) keys.emplace_back(k.line, k.key);
+  EXPECT_EQ(keys, c.keys);
+  std::vector<int> lines;
+  for (const AnswersProblem& p : a.problems) lines.push_back(p.line);
+  EXPECT_EQ(lines, c.problemLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, AnswersParse,
+                         ::testing::Values(ParseCase{"characters stand for themselves",
+                                                     "key Y\nkey y\nkey \\\nkey #\n",
+                                                     {{1, "Y"}, {2, "y"}, {3, "\\"}, {4, "#"}},
+                                                     {}},
+                                           ParseCase{"named keys, case-blind, blanks around",
+                                                     "key Enter\n  KEY   escape  \nkey\tF12\nkey Ctrl+C\nkey Space\n",
+                                                     {{1, "\r"}, {2, "\x1b"}, {3, ext(134)}, {4, "\x03"}, {5, " "}},
+                                                     {}},
+                                           ParseCase{"comments, empty lines and CR LF line ends",
+                                                     "# the screen\r\n\r\n   # indented\n\t\nkey N\r\n",
+                                                     {{5, "N"}},
+                                                     {}},
+                                           ParseCase{"no newline at the end", "key 1", {{1, "1"}}, {}},
+                                           ParseCase{
+                                               "garbage lines are each named, the good keys kept",
+                                               "hello\nkey Enter\nkey\nkeyY\nkey Entr\nkey \x1b[2J\nkey YY\n\x01\x02\n",
+                                               {{2, "\r"}},
+                                               {1, 3, 4, 5, 6, 7, 8}}));
+
+TEST(AnswersParse, ProblemsShowTheLineSafelyAndShort) {
+  const Answers a = parseAnswers("\x1b]0;owned\x07\n" + std::string(500, 'z') + "\n");
+  ASSERT_EQ(a.problems.size(), 2u);
+  EXPECT_EQ(a.problems[0].message.find('\x1b'), std::string::npos) << a.problems[0].message;
+  EXPECT_NE(a.problems[0].message.find("\\x1b]0;owned\\x07"), std::string::npos) << a.problems[0].message;
+  EXPECT_LT(a.problems[1].message.size(), 200u);
+  EXPECT_EQ(a.lines, 2);
+}
+
+TEST(KeyNames, EveryKeyHasANameThatReadsBackAsIt) {
+  std::vector<std::string> keys;
+  for (int code = 1; code < 256; ++code) keys.emplace_back(1, static_cast<char>(code));
+  for (int scan = 0; scan < 256; ++scan) keys.push_back(ext(scan));
+  for (const std::string& key : keys) {
+    const std::string name = keyName(key);
+    EXPECT_EQ(keyNamed(name), key) << name;
+    // A name survives the trip through a line of the file.
+    const Answers a = parseAnswers(keyLine(key));
+    ASSERT_EQ(a.keys.size(), 1u) << name;
+    EXPECT_EQ(a.keys[0].key, key) << name;
+  }
+  EXPECT_EQ(keyName("\r"), "Enter");
+  EXPECT_EQ(keyName(ext(75)), "Left");
+  EXPECT_EQ(keyName("\x02"), "Ctrl+B");
+  EXPECT_EQ(keyNamed("Ctrl+M"), "\r");
+  EXPECT_EQ(keyNamed("Code 0"), std::nullopt);
+  EXPECT_EQ(keyNamed("Scan 256"), std::nullopt);
+  EXPECT_TRUE(isSwapKey(*keyNamed("F12")));
+}
+
+TEST(KeySets, AcceptAndDescribeTheirKeys) {
+  const KeySet yesNo = KeySet::of({'Y', 'y', 'N', 'n', 13, 27});
+  EXPECT_TRUE(yesNo.accepts("y"));
+  EXPECT_FALSE(yesNo.accepts("q"));
+  EXPECT_FALSE(yesNo.accepts(ext(59)));
+  EXPECT_EQ(yesNo.describe(), "Enter, Escape, N, Y, n, y");
+  EXPECT_EQ(KeySet::of({'1', '2', '3'}).describe(), "1 to 3");
+
+  const KeySet line = KeySet::lineEntry();
+  for (const char* key : {" ", "~", "a", "\b", "\r", "\x1b"}) EXPECT_TRUE(line.accepts(key)) << key;
+  EXPECT_TRUE(line.accepts(ext(75)));
+  EXPECT_FALSE(line.accepts(ext(77)));
+  EXPECT_FALSE(line.accepts("\t"));
+  EXPECT_FALSE(line.accepts("\x82"));
+  EXPECT_EQ(line.describe(), "Backspace, Enter, Escape, Space to ~, Left");
+
+  EXPECT_TRUE(KeySet::anyKey().accepts(ext(59)));
+  EXPECT_EQ(KeySet::anyKey().describe(), "any key");
+}
+
+}  // namespace
+}  // namespace qv
