@@ -21,7 +21,9 @@ class CountingStatus : public MachineStatus {
  public:
   std::string statusLine() const override { return "A: disk " + std::to_string(swaps + 1); }
   void swapDisk() override { ++swaps; }
+  void selectNextDrive() override { ++selects; }
   int swaps = 0;
+  int selects = 0;
 };
 
 // What a child run reports back: free text, written to a pipe.
@@ -141,6 +143,17 @@ TEST(TerminalConsole, KeysFromTheTerminalArrivePcCodedAndF12OnlySwaps) {
   EXPECT_EQ(run.exitCode, 0) << run.report;
   // Ctrl+C is a key, DEL is Backspace, F1 is 0;59, é is 130; both F12 swapped.
   EXPECT_EQ(run.report, "3, 8, 0,59, 121, 130, swaps=1") << "the second F12 comes after the fifth key";
+}
+
+TEST(TerminalConsole, AltYIsOneExtendedKeyAndShiftF12OnlySelectsTheNextDrive) {
+  const ChildRun run = runOnTerminal(
+      [](TerminalConsole& console, CountingStatus& status) {
+        std::string keys = collectKeys(console, 2);
+        return keys + "selects=" + std::to_string(status.selects) + " swaps=" + std::to_string(status.swaps);
+      },
+      [](int master) { type(master, "\x1by\x1b[24;2~\x1c\x1b[Z"); });
+  EXPECT_EQ(run.exitCode, 0) << run.report;
+  EXPECT_EQ(run.report, "0,21, 0,15, selects=2 swaps=0") << "Alt+Y, Shift+F12, Ctrl+backslash, Shift+Tab";
 }
 
 TEST(TerminalConsole, LoneEscapeArrivesWithoutAnotherKey) {
