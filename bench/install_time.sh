@@ -5,17 +5,20 @@
 # the installer's share of each (best of 5); asserts nothing.
 #
 #   bench/install_time.sh [build-dir]      (default: build)
-set -euo pipefail
+#
+# No errexit: the e2e helpers report their own failures, and their cleanup
+# on exit may meet a tmux server that is already gone.
+set -uo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
+. "$here/bench/lib.sh"
+bench_begin install_time "A new installation of the sample from one folder, keys typed ahead, best of 5 by wall time"
 build="$(cd "${1:-build}" && pwd)"
-for p in qv-install qv-mkdist qv-sfx; do
-  [ -x "$build/$p" ] || { echo "no $build/$p: build it first" >&2; exit 2; }
-done
+bench_need "$build/qv-install" "$build/qv-mkdist" "$build/qv-sfx"
 . "$here/tests/e2e/lib.sh"
 e2e_init "$build"
 E2E_TIMEOUT=60
 
-"$build/qv-mkdist" --layout single "$here/sample/app" "$E2E_TMP/dist" >/dev/null
+"$build/qv-mkdist" --layout single "$here/sample/app" "$E2E_TMP/dist" >/dev/null || e2e_fail "qv-mkdist failed"
 
 # Runs the installer and, once it has ended (a zombie, not yet reaped),
 # reads its own CPU time (scheduler nanoseconds; it is single-threaded) and
@@ -76,9 +79,8 @@ for round in 1 2 3 4 5; do
     best_wall=$wall best_own=$own best_children=$children
   fi
 done
-echo "new installation of the sample, one folder, keys typed ahead (best of 5 by wall time):"
-echo "  wall time ${best_wall} s; CPU: installer ${best_own} s, archives it ran ${best_children} s"
-awk -v wall="$best_wall" -v own="$best_own" -v children="$best_children" 'BEGIN {
-  total = own + children
-  printf "  installer CPU / all CPU: %.2f   installer CPU / wall time: %.2f\n",
-    (total > 0 ? own / total : 0), (wall > 0 ? own / wall : 0) }'
+bench_figure wall s "$best_wall"
+bench_figure installer_cpu s "$best_own"
+bench_figure archives_cpu s "$best_children"
+bench_ratio installer_share installer_cpu all_cpu "$best_own" "$(awk -v a="$best_own" -v b="$best_children" 'BEGIN { print a + b }')"
+bench_ratio installer_load installer_cpu wall "$best_own" "$best_wall"

@@ -1,6 +1,6 @@
 // Times listFiles and deleteFiles over folders of 2 000 and 20 000 files of
-// which 1 % match, to show that both grow linearly with the folder size.
-// Prints; asserts nothing.
+// which 1 % match, to show that both grow linearly with the folder size (a
+// growth of about 10). Prints; asserts nothing.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_output.h"
 #include "console/simulated_console.h"
 #include "services/dos_disk_services.h"
 #include "services/dos_machine.h"
@@ -56,7 +57,7 @@ Timing measure(int files) {
     const auto t1 = Clock::now();
     const auto deleted = services.deleteFiles("QV*.FOX");
     const auto t2 = Clock::now();
-    if (!listed.ok() || !deleted.ok()) std::fprintf(stderr, "unexpected failure\n");
+    if (!listed.ok() || !deleted.ok()) std::fprintf(stderr, "dos_listing: unexpected failure\n");
     best.listSeconds = std::min(best.listSeconds, std::chrono::duration<double>(t1 - t0).count());
     best.deleteSeconds = std::min(best.deleteSeconds, std::chrono::duration<double>(t2 - t1).count());
     makeFiles(root, files, true);
@@ -68,11 +69,13 @@ Timing measure(int files) {
 }  // namespace
 
 int main() {
+  const BenchOutput out("dos_listing", "listFiles and deleteFiles over 2000 and 20000 files, 1 % matching, best of 7");
   const Timing small = measure(2000);
   const Timing large = measure(20000);
-  std::printf("%-12s %12s %12s\n", "", "2000 files", "20000 files");
-  std::printf("%-12s %10.2f ms %10.2f ms   ratio %.1f\n", "listFiles", small.listSeconds * 1e3, large.listSeconds * 1e3,
-              large.listSeconds / small.listSeconds);
-  std::printf("%-12s %10.2f ms %10.2f ms   ratio %.1f\n", "deleteFiles", small.deleteSeconds * 1e3,
-              large.deleteSeconds * 1e3, large.deleteSeconds / small.deleteSeconds);
+  out.figure("list_2000", small.listSeconds * 1e3, "ms");
+  out.figure("list_20000", large.listSeconds * 1e3, "ms");
+  out.ratio("list_growth", "20000", "2000", large.listSeconds, small.listSeconds);
+  out.figure("delete_2000", small.deleteSeconds * 1e3, "ms");
+  out.figure("delete_20000", large.deleteSeconds * 1e3, "ms");
+  out.ratio("delete_growth", "20000", "2000", large.deleteSeconds, small.deleteSeconds);
 }
