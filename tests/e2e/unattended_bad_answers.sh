@@ -2,7 +2,8 @@
 # Answers files that do not fit: garbage lines (each named, nothing run), a
 # file that runs out, a key the screen does not take, a key left over at
 # the end, a file that cannot be read; each ends with status 2 and a message
-# naming the file and the line. Without a terminal, then once in tmux, where
+# naming the file and the line. A file that ends the run with Escape gets
+# the interactive status 3. Without a terminal, then once in tmux, where
 # the terminal must come back whole. A recording whose file cannot be made
 # stops before the screen.
 . "$(dirname "$0")/lib.sh"
@@ -64,6 +65,17 @@ expect_refusal "unexpected key" "answers.txt:7: key Left is not one this screen 
 write_answers "${good[@]}" "key Enter"
 unat_replay_plain "$dist" "$dist" "$E2E_TMP/c5" "$E2E_TMP/answers.txt"
 expect_refusal "left over" "answers.txt:12: key Enter was never asked for: the installation ended before it"
+
+# A run the file ends on purpose keeps the interactive status: Escape at
+# the continue question is the user's choice, 3, with the end banner's key.
+write_answers "key Enter" "key Escape" "key x"
+unat_replay_plain "$dist" "$dist" "$E2E_TMP/c5" "$E2E_TMP/answers.txt"
+[ "$UNAT_STATUS" = 3 ] || e2e_fail "Escape: status $UNAT_STATUS, expected 3: $(cat "$E2E_TMP/replay.err")"
+[ -s "$E2E_TMP/replay.err" ] && e2e_fail "Escape: standard error is \"$(cat "$E2E_TMP/replay.err")\""
+unat_last_screen
+grep -qF "Program installation was ** NOT ** successful" "$E2E_TMP/replay.last" &&
+  grep -qF -- "--==> END OF INSTALL <==--" "$E2E_TMP/replay.last" ||
+  e2e_fail "Escape: the last screen is not the failure line under the end banner: $(cat "$E2E_TMP/replay.last")"
 
 # No file, and a folder.
 unat_replay_plain "$dist" "$dist" "$E2E_TMP/c6" "$E2E_TMP/no-such-file"

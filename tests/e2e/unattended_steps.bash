@@ -25,15 +25,21 @@ unat_replay_plain() {
   UNAT_STATUS=$?
 }
 
+# The last screen the plain replay printed, into $E2E_TMP/replay.last.
+unat_last_screen() {
+  local last
+  last="$(awk '/^---- screen/ { n = NR } END { print n }' "$E2E_TMP/replay.out")"
+  [ -n "$last" ] || e2e_fail "the replay printed no screen"
+  tail -n +"$last" "$E2E_TMP/replay.out" >"$E2E_TMP/replay.last"
+}
+
 # The plain replay ended on the completion screen: status 0, nothing on
 # standard error, the end banner's screen printed last.
 unat_expect_plain_completion() {
   [ "$UNAT_STATUS" = 0 ] || e2e_fail "the replay ended with status $UNAT_STATUS: $(cat "$E2E_TMP/replay.err")"
   [ -s "$E2E_TMP/replay.err" ] && e2e_fail "the replay wrote to standard error: $(cat "$E2E_TMP/replay.err")"
   grep -q $'\e' "$E2E_TMP/replay.out" && e2e_fail "the replay without a terminal wrote escape sequences"
-  local last
-  last="$(awk '/^---- screen/ { n = NR } END { print n }' "$E2E_TMP/replay.out")"
-  tail -n +"$last" "$E2E_TMP/replay.out" >"$E2E_TMP/replay.last"
+  unat_last_screen
   grep -qF "Quennoral Vistrak was SUCCESSFULLY installed." "$E2E_TMP/replay.last" &&
     grep -qF -- "--==> END OF INSTALL <==--" "$E2E_TMP/replay.last" &&
     grep -qF "Press any key to EXIT !!" "$E2E_TMP/replay.last" ||
