@@ -92,8 +92,8 @@ void Unattended::connect(Console& console, DosMachine& machine) {
   MachineStatus* status = &machine;
   if (mode_ == Mode::Record) {
     recorder_ = std::make_unique<KeyRecorder>([this](std::string_view text) { writeRecord(text); });
-    swapRecorder_ = std::make_unique<SwapRecorder>(machine, *recorder_);
-    status = swapRecorder_.get();
+    machineKeyRecorder_ = std::make_unique<MachineKeyRecorder>(machine, *recorder_);
+    status = machineKeyRecorder_.get();
     console.setKeyObserver(recorder_.get());
   }
   if (mode_ == Mode::Replay) {

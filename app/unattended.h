@@ -68,7 +68,7 @@ class Unattended {
   std::FILE* record_ = nullptr;
   int recordError_ = 0;
   std::unique_ptr<KeyRecorder> recorder_;
-  std::unique_ptr<SwapRecorder> swapRecorder_;
+  std::unique_ptr<MachineKeyRecorder> machineKeyRecorder_;
   std::unique_ptr<KeyReplay> replay_;
 };
 

@@ -74,7 +74,8 @@ std::string answersHeader() {
          "# Each key is a line \"key NAME\". A character stands for itself (key Y,\n"
          "# key \\); the other keys are Enter, Escape, Space, Backspace, Tab, F1 to\n"
          "# F12, Up, Down, Left, Right, Home, End, PgUp, PgDn, Insert, Delete and\n"
-         "# Ctrl+A to Ctrl+Z. F12 puts the next disk into the removable drive.\n"
+         "# Ctrl+A to Ctrl+Z. F12 puts the next disk into the removable drive,\n"
+         "# Shift+F12 chooses the removable drive F12 acts on.\n"
          "# Lines starting with # are comments: the screen each answer was given\n"
          "# to is shown above it, for reading; a replay does not compare it.\n";
 }

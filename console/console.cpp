@@ -50,6 +50,7 @@ Console::Question::~Question() {
 std::string Console::readLine() {
   // Characters 32..126 are echoed and kept up to 255; Backspace and Left erase
   // the last one (across a row break), Escape erases all, Return ends the entry.
+  // KeySet::lineEntry() names the same keys for recorded and replayed runs.
   std::string typed;
   auto eraseLast = [&] {
     int row = screen_.cursorRow();

@@ -9,7 +9,8 @@ namespace qv {
 
 namespace {
 
-constexpr std::uint8_t kSwapScan = 134;  // F12
+constexpr std::uint8_t kSwapScan = 134;         // F12
+constexpr std::uint8_t kSelectDriveScan = 136;  // Shift+F12
 
 struct Named {
   std::uint8_t code;
@@ -20,10 +21,11 @@ struct Named {
 constexpr std::array<Named, 5> kOrdinary{{{8, "Backspace"}, {9, "Tab"}, {13, "Enter"}, {27, "Escape"}, {32, "Space"}}};
 
 // Extended keys by scan code.
-constexpr std::array<Named, 22> kExtended{
-    {{59, "F1"},    {60, "F2"},  {61, "F3"},   {62, "F4"},   {63, "F5"},     {64, "F6"},    {65, "F7"},   {66, "F8"},
-     {67, "F9"},    {68, "F10"}, {133, "F11"}, {134, "F12"}, {71, "Home"},   {72, "Up"},    {73, "PgUp"}, {75, "Left"},
-     {77, "Right"}, {79, "End"}, {80, "Down"}, {81, "PgDn"}, {82, "Insert"}, {83, "Delete"}}};
+constexpr std::array<Named, 23> kExtended{
+    {{59, "F1"},   {60, "F2"},   {61, "F3"},     {62, "F4"},     {63, "F5"},        {64, "F6"},
+     {65, "F7"},   {66, "F8"},   {67, "F9"},     {68, "F10"},    {133, "F11"},      {134, "F12"},
+     {71, "Home"}, {72, "Up"},   {73, "PgUp"},   {75, "Left"},   {77, "Right"},     {79, "End"},
+     {80, "Down"}, {81, "PgDn"}, {82, "Insert"}, {83, "Delete"}, {136, "Shift+F12"}}};
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -88,5 +90,7 @@ std::optional<std::string> keyNamed(std::string_view name) {
 
 std::string swapKey() { return extended(kSwapScan); }
 bool isSwapKey(std::string_view key) { return key == swapKey(); }
+std::string selectDriveKey() { return extended(kSelectDriveScan); }
+bool isSelectDriveKey(std::string_view key) { return key == selectDriveKey(); }
 
 }  // namespace qv

@@ -19,9 +19,12 @@ std::string keyName(std::string_view key);
 // Escape); none for a name that is not a key.
 std::optional<std::string> keyNamed(std::string_view name);
 
-// F12, the key that puts the next disk into a removable drive: it belongs to
-// the machine and never reaches the installer.
+// The keys that belong to the machine and never reach the installer: F12
+// puts the next disk into a removable drive, Shift+F12 makes the next
+// removable drive the one F12 acts on.
 std::string swapKey();
 bool isSwapKey(std::string_view key);
+std::string selectDriveKey();
+bool isSelectDriveKey(std::string_view key);
 
 }  // namespace qv

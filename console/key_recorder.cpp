@@ -17,14 +17,25 @@ void KeyRecorder::startQuestion(const KeyRead& where) {
 }
 
 void KeyRecorder::keyRead(std::string_view key, const KeyRead& where) {
-  // A swap came before this key, while the same question waited.
-  if (pendingSwaps_ > 0) {
+  // Machine keys came before this key, while the same question waited.
+  if (!pendingMachineKeys_.empty()) {
     startQuestion(where);
-    for (; pendingSwaps_ > 0; --pendingSwaps_) write_(keyLine(swapKey()));
+    for (const std::string& machineKey : pendingMachineKeys_) write_(keyLine(machineKey));
+    pendingMachineKeys_.clear();
   }
   if (!where.accepted.accepts(key)) return;
   startQuestion(where);
   write_(keyLine(key));
+}
+
+void MachineKeyRecorder::swapDisk() {
+  machine_.swapDisk();
+  recorder_.machineKey(swapKey());
+}
+
+void MachineKeyRecorder::selectNextDrive() {
+  machine_.selectNextDrive();
+  recorder_.machineKey(selectDriveKey());
 }
 
 }  // namespace qv

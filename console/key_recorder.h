@@ -1,13 +1,15 @@
 // Records a run's keys as an answers file (answers_file.h) while the user
 // answers: at each new question its screen as comment lines, then the keys
 // it took. Keys a question ignores are left out, so that the file replays
-// exactly; disk swaps (F12) stay in their place among the keys.
+// exactly; the machine's own keys (F12 to change a disk, Shift+F12 to choose
+// the drive it changes) stay in their place among the keys.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/key_tap.h"
 #include "console/machine_status.h"
@@ -21,8 +23,9 @@ class KeyRecorder : public KeyObserver {
   explicit KeyRecorder(std::function<void(std::string_view)> write);
 
   void keyRead(std::string_view key, const KeyRead& where) override;
-  // The user swapped a disk; it is written before the next key.
-  void diskSwapped() { ++pendingSwaps_; }
+  // The user pressed one of the machine's keys (key_names.h); it is written
+  // before the next key.
+  void machineKey(std::string key) { pendingMachineKeys_.push_back(std::move(key)); }
 
  private:
   void startQuestion(const KeyRead& where);
@@ -30,19 +33,17 @@ class KeyRecorder : public KeyObserver {
   std::function<void(std::string_view)> write_;
   std::uint64_t question_ = 0;
   bool screenWritten_ = false;
-  int pendingSwaps_ = 0;
+  std::vector<std::string> pendingMachineKeys_;
 };
 
 // Stands for the machine before a terminal console, so that the recorder
-// hears of every disk swap the terminal's swap key makes.
-class SwapRecorder : public MachineStatus {
+// hears of every machine key the terminal passes on.
+class MachineKeyRecorder : public MachineStatus {
  public:
-  SwapRecorder(MachineStatus& machine, KeyRecorder& recorder) : machine_(machine), recorder_(recorder) {}
+  MachineKeyRecorder(MachineStatus& machine, KeyRecorder& recorder) : machine_(machine), recorder_(recorder) {}
   std::string statusLine() const override { return machine_.statusLine(); }
-  void swapDisk() override {
-    machine_.swapDisk();
-    recorder_.diskSwapped();
-  }
+  void swapDisk() override;
+  void selectNextDrive() override;
 
  private:
   MachineStatus& machine_;

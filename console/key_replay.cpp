@@ -18,8 +18,9 @@ std::string KeyReplay::nextKey(const KeyRead& where) {
                                   ", but the installer waits for a key (it takes " + where.accepted.describe() + ")");
     }
     const AnswerKey& answer = keys_[next_++];
-    if (isSwapKey(answer.key)) {
-      if (machine_ != nullptr) machine_->swapDisk();
+    if (isSwapKey(answer.key) || isSelectDriveKey(answer.key)) {
+      if (machine_ != nullptr && isSwapKey(answer.key)) machine_->swapDisk();
+      if (machine_ != nullptr && isSelectDriveKey(answer.key)) machine_->selectNextDrive();
       continue;
     }
     if (!where.accepted.accepts(answer.key)) {

@@ -1,8 +1,8 @@
 // Replays the keys of an answers file (answers_file.h) in place of a
 // keyboard. A key the question being asked would ignore, or a question with
 // no key left for it, ends the run with ReplayMismatch naming the line. F12
-// in the file swaps the disk of the removable drive, as the key does on a
-// terminal.
+// and Shift+F12 in the file change a disk and choose the drive F12 acts on,
+// as the keys do on a terminal.
 #pragma once
 
 #include <cstdint>

@@ -84,6 +84,7 @@ TEST(KeyNames, EveryKeyHasANameThatReadsBackAsIt) {
   EXPECT_EQ(keyNamed("Code 0"), std::nullopt);
   EXPECT_EQ(keyNamed("Scan 256"), std::nullopt);
   EXPECT_TRUE(isSwapKey(*keyNamed("F12")));
+  EXPECT_TRUE(isSelectDriveKey(*keyNamed("shift+f12")));
 }
 
 TEST(KeySets, AcceptAndDescribeTheirKeys) {

@@ -21,7 +21,9 @@ class CountingStatus : public MachineStatus {
  public:
   std::string statusLine() const override { return {}; }
   void swapDisk() override { ++swaps; }
+  void selectNextDrive() override { ++selections; }
   int swaps = 0;
+  int selections = 0;
 };
 
 // The key lines of a file, comments and empty lines left out.
@@ -64,7 +66,7 @@ TEST(KeyRecorder, WritesEachQuestionsScreenOnceAndOnlyTheKeysItTook) {
   std::string file;
   KeyRecorder recorder([&](std::string_view text) { file += text; });
   CountingStatus machine;
-  SwapRecorder swaps(machine, recorder);
+  MachineKeyRecorder machineKeys(machine, recorder);
   console.setKeyObserver(&recorder);
 
   console.printText("Name:");
@@ -75,22 +77,25 @@ TEST(KeyRecorder, WritesEachQuestionsScreenOnceAndOnlyTheKeysItTook) {
   console.printText("Sure?");
   console.type("q");  // ignored by the question
   console.onIdle([&](SimulatedConsole& c) {
-    swaps.swapDisk();  // the terminal's swap key while the question waits
+    machineKeys.selectNextDrive();  // the terminal's machine keys while the question waits
+    machineKeys.swapDisk();
     c.type("y");
   });
   EXPECT_EQ(askOneOf(console, kYesNo), "y");
 
   EXPECT_EQ(machine.swaps, 1);
+  EXPECT_EQ(machine.selections, 1);
   EXPECT_EQ(file.rfind("# Answers of a qv-install run", 0), 0u) << file;
-  EXPECT_EQ(keyLines(file),
-            (std::vector<std::string>{"key Q", "key V", "key X", "key Backspace", "key Enter", "key F12", "key y"}));
+  EXPECT_EQ(keyLines(file), (std::vector<std::string>{"key Q", "key V", "key X", "key Backspace", "key Enter",
+                                                      "key Shift+F12", "key F12", "key y"}));
   EXPECT_EQ(count(file, "# ---- screen ----\n"), 2u) << file;
   EXPECT_NE(file.find("#  1|Name:\nkey Q\n"), std::string::npos) << file;
-  EXPECT_NE(file.find("#  2|Sure?\nkey F12\nkey y\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("#  2|Sure?\nkey Shift+F12\nkey F12\nkey y\n"), std::string::npos) << file;
 }
 
 TEST(KeyReplay, FeedsTheKeysBackSwapsDisksAndShowsEachQuestionOnce) {
-  const Answers answers = parseAnswers("key Q\nkey V\nkey X\nkey Backspace\nkey Enter\n# comment\nkey F12\nkey y\n");
+  const Answers answers =
+      parseAnswers("key Q\nkey V\nkey X\nkey Backspace\nkey Enter\n# comment\nkey Shift+F12\nkey F12\nkey y\n");
   CountingStatus machine;
   KeyReplay replay(answers, &machine);
   std::vector<int> shownAt;
@@ -101,6 +106,7 @@ TEST(KeyReplay, FeedsTheKeysBackSwapsDisksAndShowsEachQuestionOnce) {
   EXPECT_EQ(console.readLine(), "QV");
   EXPECT_EQ(askOneOf(console, kYesNo), "y");
   EXPECT_EQ(machine.swaps, 1);
+  EXPECT_EQ(machine.selections, 1);
   EXPECT_EQ(shownAt, (std::vector<int>{1, 7}));
   EXPECT_EQ(replay.firstUnused(), nullptr);
 }

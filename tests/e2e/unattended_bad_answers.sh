@@ -3,7 +3,8 @@
 # file that runs out, a key the screen does not take, a key left over at
 # the end, a file that cannot be read; each ends with status 2 and a message
 # naming the file and the line. A file that ends the run with Escape gets
-# the interactive status 3. Without a terminal, then once in tmux, where
+# the interactive status 3. A recording that cannot make or fill its file
+# ends with status 2. Without a terminal, then once in tmux, where
 # the terminal must come back whole. A recording whose file cannot be made
 # stops before the screen.
 . "$(dirname "$0")/lib.sh"
@@ -91,9 +92,20 @@ e2e_start "$dist" env DOSDRIVE_A="$dist" DOSDRIVE_C="$E2E_TMP/c7" "$QV_INSTALL" 
 inst_expect_exit_status 2
 expect_on_terminal "answers.txt:2: key F1 is not one this screen takes"
 
-# A recording whose file cannot be created stops before the screen.
+# A recording whose file cannot be made stops before the screen.
 e2e_stop
 e2e_start "$dist" env DOSDRIVE_A="$dist" DOSDRIVE_C="$E2E_TMP/c7" "$QV_INSTALL" --record "$E2E_TMP/no/such/folder/a.txt"
 inst_expect_exit_status 2
 expect_on_terminal "a.txt: cannot write the answers: No such file or directory"
+
+# A recording that cannot be written to the end says so, with the system's
+# reason, and ends with status 2 even though the run itself ended normally.
+e2e_stop
+e2e_start "$dist" env DOSDRIVE_A="$dist" DOSDRIVE_C="$E2E_TMP/c7" "$QV_INSTALL" --record /dev/full
+e2e_wait_for "Are you using a color monitor"
+e2e_send Escape
+e2e_wait_for "Press any key to EXIT"
+e2e_send x
+inst_expect_exit_status 2
+expect_on_terminal "/dev/full: cannot write the answers, the file is incomplete: No space left on device"
 exit 0
