@@ -22,7 +22,14 @@ std::optional<MachineConfig> driveSetup(const Arguments& arguments, const char* 
                                ? driveSettingsFromMountsFile(*arguments.mountsFile, homeFolder(environment))
                                : driveSettingsFromEnvironment(environment);
   problems.insert(problems.end(), settings.problems.begin(), settings.problems.end());
-  return machineConfigOf(settings, start, defaultHardDiskFolder(environment), problems);
+  std::optional<MachineConfig> config = machineConfigOf(settings, start, defaultHardDiskFolder(environment), problems);
+  // The default hard disk is no folder the user named: row 26 says where it is.
+  if (config)
+    for (DriveConfig& drive : config->drives)
+      if (drive.madeOnFirstUse)
+        drive.statusNote =
+            std::string(1, drive.letter) + ": " + homeRelative(drive.disks.front(), homeFolder(environment));
+  return config;
 }
 
 }  // namespace qv

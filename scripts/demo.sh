@@ -60,7 +60,6 @@ status=0
 echo
 echo "Drive C: is the host folder $drive_c"
 if [ -d "$drive_c/QV" ]; then
-  echo "C:\\QV is $drive_c/QV"
   echo "Try it:  (cd '$drive_c/QV' && ./QV.BAT)"
 else
   found=$(find "$drive_c" -mindepth 1 -maxdepth 3 -type d | head -5)

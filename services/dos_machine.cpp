@@ -57,6 +57,7 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, std:
     Drive d;
     d.letter = letter;
     d.removable = dc.removable || dc.disks.size() > 1;
+    d.statusNote = dc.statusNote;
     for (const auto& disk : dc.disks) d.disks.push_back(canonicalFolder(disk));
     machine->drives_.push_back(std::move(d));
   }
@@ -203,6 +204,11 @@ std::string DosMachine::statusLine() const {
     else
       line += "no disk";
     line += " (F12 swaps)";
+  }
+  for (const Drive& d : drives_) {
+    if (d.statusNote.empty()) continue;
+    if (!line.empty()) line += "  ";
+    line += d.statusNote;
   }
   if (line.size() > 80) line.resize(80);
   return line;

@@ -73,7 +73,8 @@ class DosMachine : public MachineStatus {
   std::optional<std::uint64_t> freeBytes(char letter) const;
 
   // Removable drives: "A: disk 2 of 3 (F12 swaps)" or "A: no disk (F12
-  // swaps)", several drives separated by two blanks; "" when none.
+  // swaps)", then the drives' notes ("C: ~/.local/share/qv-install/C"),
+  // separated by two blanks; "" when there is nothing to say.
   std::string statusLine() const override;
   // The swap key: the next disk goes into the lowest-lettered removable drive.
   void swapDisk() override;
@@ -89,6 +90,7 @@ class DosMachine : public MachineStatus {
     char letter = 0;
     std::vector<std::filesystem::path> disks;
     bool removable = false;
+    std::string statusNote;
     std::size_t disk = 0;
     std::vector<std::string> cwd;
   };

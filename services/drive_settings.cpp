@@ -128,6 +128,12 @@ fs::path homeFolder(const char* const* environment) {
   return {};
 }
 
+std::string homeRelative(const fs::path& path, const fs::path& home) {
+  const fs::path relative = path.lexically_relative(home);
+  if (home.empty() || relative.empty() || *relative.begin() == "..") return path.string();
+  return relative == "." ? "~" : "~/" + relative.string();
+}
+
 fs::path defaultHardDiskFolder(const char* const* environment) {
   // A relative XDG_DATA_HOME is no data folder: it is ignored, as the XDG
   // base directory rules say.
@@ -158,16 +164,18 @@ std::optional<MachineConfig> machineConfigOf(const DriveSettings& settings, cons
       problems.push_back(setting.origin + ": drive " + setting.letter + ": is set up twice: set it up once");
       continue;
     }
-    Checked checked{setting.origin, DriveConfig{setting.letter, {}, setting.removable, false}};
+    Checked checked{setting.origin, DriveConfig{.letter = setting.letter, .removable = setting.removable}};
     const fs::path& base = setting.base.empty() ? startFolder : setting.base;
     for (const std::string& folder : setting.folders) checked.drive.disks.push_back(resolved(folder, base));
     if (!checked.drive.removable) checkFixedFolder(setting.origin, checked.drive.disks.front(), false, problems);
     drives.push_back(std::move(checked));
   }
   if (settings.drives.empty() && settings.problems.empty())
-    drives.push_back({"drive A: (the folder qv-install started in)", DriveConfig{'A', {startFolder}, false, false}});
+    drives.push_back(
+        {"drive A: (the folder qv-install started in)", DriveConfig{.letter = 'A', .disks = {startFolder}}});
   if (!configured('C') && !defaultHardDisk.empty()) {
-    Checked c{"drive C: (the default hard disk)", DriveConfig{'C', {defaultHardDisk}, false, true}};
+    Checked c{"drive C: (the default hard disk)",
+              DriveConfig{.letter = 'C', .disks = {defaultHardDisk}, .madeOnFirstUse = true}};
     checkFixedFolder(c.origin, defaultHardDisk, true, problems);
     drives.push_back(std::move(c));
   }

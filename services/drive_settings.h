@@ -44,6 +44,9 @@ DriveSettings driveSettingsFromEnvironment(const char* const* environment);
 // there is none.
 std::filesystem::path homeFolder(const char* const* environment);
 
+// A path as the user knows it: "~/..." when it lies in the home folder.
+std::string homeRelative(const std::filesystem::path& path, const std::filesystem::path& home);
+
 // The hard disk C: when no setting names one: qv-install/C under the user's
 // data folder, $XDG_DATA_HOME (when absolute) or else ~/.local/share. Empty
 // when there is no home folder.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace qv {
@@ -11,11 +12,14 @@ struct DriveConfig {
   char letter = 'A';
   // The disk folders; a fixed drive has one. An empty path, or a folder that
   // does not exist, is a removable drive with no disk (door open).
-  std::vector<std::filesystem::path> disks;
+  std::vector<std::filesystem::path> disks{};
   bool removable = false;
   // The folder is made when the run starts if it does not exist (the
   // default hard disk).
   bool madeOnFirstUse = false;
+  // What the status line says about the drive, if anything (where the
+  // default hard disk lies, for example).
+  std::string statusNote{};
 };
 
 struct MachineConfig {

@@ -47,7 +47,8 @@ run_example() {
   inst_manuals
   inst_expect_completion
   inst_expect_files "$3" "${INSTALLED_SAMPLE[@]}"
-  e2e_screen | grep -qxF "C:\\QV is the host folder $3" || e2e_fail "example $1 did not say where C:\\QV is"
+  # After the run, on the normal screen.
+  e2e_wait_for_line "C:\\QV is the host folder $3"
   e2e_stop
 }
 

@@ -122,6 +122,17 @@ e2e_wait_at() {
   e2e_fail "waited ${E2E_TIMEOUT}s for \"$text\" at row $row, column $col"
 }
 
+# Waits until a whole line reads `text` anywhere in the window's screen or
+# its history: what a program prints on the normal screen as it ends.
+e2e_wait_for_line() {
+  local text="$1" deadline=$((SECONDS + E2E_TIMEOUT))
+  while [ "$SECONDS" -le "$deadline" ]; do
+    e2e_tmux capture-pane -p -J -S - -t "$E2E_TARGET" | grep -qxF -- "$text" && return 0
+    sleep 0.05
+  done
+  e2e_fail "waited ${E2E_TIMEOUT}s for the line \"$text\""
+}
+
 # Whole-row comparison: the row must be `col - 1` blanks and then the text
 # (trailing blanks of both sides are not compared).
 e2e_expect_row() {

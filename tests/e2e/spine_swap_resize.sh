@@ -8,8 +8,8 @@
 . "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
-mkdir -p "$E2E_TMP/disk1" "$E2E_TMP/disk2"
-e2e_start "$E2E_TMP/disk1" env DOSDRIVE_A="$E2E_TMP/disk1:$E2E_TMP/disk2" "$QV_INSTALL"
+mkdir -p "$E2E_TMP/disk1" "$E2E_TMP/disk2" "$E2E_TMP/c"
+e2e_start "$E2E_TMP/disk1" env DOSDRIVE_A="$E2E_TMP/disk1:$E2E_TMP/disk2" DOSDRIVE_C="$E2E_TMP/c" "$QV_INSTALL"
 e2e_wait_at 26 1 "A: disk 1 of 2 (F12 swaps)"
 e2e_expect_row 26 1 "A: disk 1 of 2 (F12 swaps)"
 
@@ -58,7 +58,7 @@ e2e_stop
 
 # A window of 80 x 24 from the start: only the notice. At 80 x 25 the DOS
 # screen comes, with its row 25 its own: there is no row for the status line.
-e2e_start -r 24 "$E2E_TMP/disk1" env DOSDRIVE_A="$E2E_TMP/disk1:$E2E_TMP/disk2" "$QV_INSTALL"
+e2e_start -r 24 "$E2E_TMP/disk1" env DOSDRIVE_A="$E2E_TMP/disk1:$E2E_TMP/disk2" DOSDRIVE_C="$E2E_TMP/c" "$QV_INSTALL"
 e2e_wait_at 2 1 "(It is 80 x 24 now.)"
 e2e_expect_row 1 1 "Please make this window at least 80 columns wide and 25 rows high."
 e2e_tmux resize-window -t "$E2E_TARGET" -x 80 -y 25

@@ -206,5 +206,19 @@ TEST(DosMachineSwapKey, SwapsTheLowestLetteredRemovableDrive) {
   EXPECT_EQ(machine->statusLine(), "B: disk 2 of 3 (F12 swaps)  D: no disk (F12 swaps)");
 }
 
+// A drive's note (where the default hard disk lies) follows the removable
+// drives; the line never grows beyond 80 characters.
+TEST(DosMachineStatusLine, NotesFollowTheRemovableDrives) {
+  test::TempFolder t;
+  DriveConfig c{'C', {t.path()}, false, true, "C: ~/.local/share/qv-install/C"};
+  auto machine = makeMachine({{c}, t.path()});
+  EXPECT_EQ(machine->statusLine(), "C: ~/.local/share/qv-install/C");
+  machine = makeMachine({{{'A', {t / "a1", t / "a2"}, true}, c}, t.path()});
+  EXPECT_EQ(machine->statusLine(), "A: no disk (F12 swaps)  C: ~/.local/share/qv-install/C");
+  c.statusNote = "C: /" + std::string(100, 'x');
+  machine = makeMachine({{c}, t.path()});
+  EXPECT_EQ(machine->statusLine().size(), 80u);
+}
+
 }  // namespace
 }  // namespace qv

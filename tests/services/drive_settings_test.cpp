@@ -147,6 +147,14 @@ TEST(DefaultHardDisk, UnderTheUsersDataFolder) {
   EXPECT_FALSE(defaultHardDiskFolder(Environment{}.get()).empty());
 }
 
+TEST(DefaultHardDisk, ShownAsTheUserKnowsIt) {
+  EXPECT_EQ(homeRelative("/home/ann/.local/share/qv-install/C", "/home/ann"), "~/.local/share/qv-install/C");
+  EXPECT_EQ(homeRelative("/home/ann", "/home/ann/"), "~");
+  EXPECT_EQ(homeRelative("/home/anna/C", "/home/ann"), "/home/anna/C");
+  EXPECT_EQ(homeRelative("/data/C", "/home/ann"), "/data/C");
+  EXPECT_EQ(homeRelative("/data/C", ""), "/data/C");
+}
+
 // Made on first use: every missing folder on the way, for the user alone;
 // folders that exist keep their modes.
 TEST(DefaultHardDisk, MadeOnFirstUse) {
@@ -154,7 +162,7 @@ TEST(DefaultHardDisk, MadeOnFirstUse) {
   t.folder("home");
   fs::permissions(t / "home", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
   const fs::path hd = defaultHardDiskFolder(Environment{"HOME=" + (t / "home").string()}.get());
-  MachineConfig config{{DriveConfig{'C', {hd}, false, true}}, t.path()};
+  MachineConfig config{{DriveConfig{.letter = 'C', .disks = {hd}, .madeOnFirstUse = true}}, t.path()};
   std::string error;
   ASSERT_TRUE(makeFirstUseFolders(config, error)) << error;
   EXPECT_TRUE(fs::is_directory(hd));

@@ -109,7 +109,7 @@ DosMachine& InstallerHarness::machine() {
   if (!machine_) {
     MachineConfig config;
     for (const auto& [letter, drive] : drives_)
-      config.drives.push_back(DriveConfig{letter, drive.disks, drive.removable});
+      config.drives.push_back(DriveConfig{.letter = letter, .disks = drive.disks, .removable = drive.removable});
     config.hostCwd = hostCwd_;
     std::string error;
     machine_ = DosMachine::create(config, error);
