@@ -263,5 +263,80 @@ TEST(FullRun, EveryWayOutHasItsExitStatus) {
   }
 }
 
+// The tree below `root` without the folder `target` (given relative to
+// root) and what lies in it: what a run may not have touched.
+std::string treeOutside(const fs::path& root, const std::string& target) {
+  std::istringstream lines(treeOf(root));
+  std::string kept;
+  for (std::string line; std::getline(lines, line);)
+    if (!line.starts_with(target + "/")) kept += line + "\n";
+  return kept;
+}
+
+// Drive folders as users have them: a link, one drive inside another. The
+// installation lands in the target directory and nowhere else.
+TEST(FullRun, DriveFoldersThatAreLinksOrNested) {
+  enum Arrangement { kLinkedHardDisk, kHardDiskInsideTheDistribution, kDistributionOnTheHardDisk };
+  for (Arrangement arrangement : {kLinkedHardDisk, kHardDiskInsideTheDistribution, kDistributionOnTheHardDisk}) {
+    SCOPED_TRACE(arrangement);
+    InstallerHarness h;
+    h.putArchives();
+    std::string target = "C/QV";
+    if (arrangement == kLinkedHardDisk) {
+      fs::rename(h.driveFolder('C'), h.root() / "REAL");
+      fs::create_directory_symlink(h.root() / "REAL", h.driveFolder('C'));
+      target = "REAL/QV";
+    } else if (arrangement == kHardDiskInsideTheDistribution) {
+      h.removeDrive('C');
+      h.addDrive('C', h.driveFolder('A') / "HD");
+      target = "A/HD/QV";
+    } else {
+      // The distribution in C:\DIST, started from there: A: is the folder
+      // nearest to the start, C: its parent.
+      const fs::path dist = h.driveFolder('C') / "DIST";
+      fs::rename(h.driveFolder('A'), dist);
+      h.removeDrive('A');
+      h.addDrive('A', dist);
+      h.setHostCwd(dist);
+    }
+    const std::string before = treeOutside(h.root(), target);
+    h.console().type(kNewInstallAnswers + "  \r ");
+    const RunResult r = h.run();
+    EXPECT_EQ(r.status, kExitCompleted);
+    EXPECT_EQ(entriesOf(h.root() / target), expanded(readMeFiles()));
+    EXPECT_EQ(treeOutside(h.root(), target), before);
+  }
+}
+
+// A drive folder removed while the installer waits at the disk-2 prompt:
+// the run ends on the failure line, never on the completion screen, and
+// nothing is written anywhere but in C:\QV.
+TEST(FullRun, DriveFolderRemovedWhileRunning) {
+  for (char removed : {'A', 'C'}) {
+    SCOPED_TRACE(removed);
+    InstallerHarness h;
+    h.putArchives();
+    h.console().type(kNewInstallAnswers);
+    std::string before;
+    h.atWait(1, [&](SimulatedConsole& con) {
+      EXPECT_EQ(h.row(14), rowWith(9, " PUT DISTRIBUTION DISK # 2 IN DRIVE A: Press any key when ready "));
+      fs::remove_all(h.driveFolder(removed));
+      before = treeOutside(h.root(), "C/QV");
+      con.type("  \r ");
+    });
+    const RunResult r = h.run();
+    EXPECT_TRUE(r.ended);
+    EXPECT_EQ(r.status, kExitFailed);
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(h.row(row).find("SUCCESSFULLY"), std::string::npos) << row;
+    EXPECT_EQ(treeOutside(h.root(), "C/QV"), before);
+    if (removed == 'A') {
+      EXPECT_EQ(h.row(23).substr(17, 11), kFailureLine.substr(0, 11));  // two checks failed: the door report
+      EXPECT_EQ(h.row(21), rowWith(19, "You forgot to close the DOOR on drive A:"));
+    } else {
+      EXPECT_EQ(h.row(12), rowWith(9, "Unable to locate QUENVIS3.EXE in C:\\QV"));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qv::test

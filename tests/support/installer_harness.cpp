@@ -50,9 +50,10 @@ InstallerHarness::~InstallerHarness() {
   fs::remove_all(root_, ignored);
 }
 
-fs::path InstallerHarness::addDrive(char letter) {
+fs::path InstallerHarness::addDrive(char letter) { return addDrive(letter, root_ / std::string(1, letter)); }
+
+fs::path InstallerHarness::addDrive(char letter, const fs::path& folder) {
   if (machine_) throw std::logic_error("drives must be arranged before the machine is built");
-  const fs::path folder = root_ / std::string(1, letter);
   fs::create_directories(folder);
   drives_[letter] = Drive{{folder}, false};
   return folder;

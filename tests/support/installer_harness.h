@@ -54,6 +54,9 @@ class InstallerHarness {
   // --- Arranging the machine (before the first run) -------------------------
   // A fixed drive over a new empty folder <root>/<letter>; returns the folder.
   std::filesystem::path addDrive(char letter);
+  // The same over a given folder (made when missing), e.g. inside another
+  // drive's folder.
+  std::filesystem::path addDrive(char letter, const std::filesystem::path& folder);
   // A removable drive with a stack of disks <root>/<letter>1 ... ; a disk
   // listed in `doorOpen` (1-based) is a folder that does not exist: no disk.
   std::vector<std::filesystem::path> addRemovableDrive(char letter, int disks, std::vector<int> doorOpen = {});
