@@ -38,13 +38,7 @@ run_example() {
   e2e_start "$QV_SOURCE" bash "$E2E_TMP/example$1.sh"
   E2E_TIMEOUT=30 inst_opening n
   inst_target
-  inst_wait_disk_prompt 2
-  [ "$2" = disks ] && e2e_send F12
-  e2e_send Enter
-  inst_wait_disk_prompt 3
-  [ "$2" = disks ] && e2e_send F12
-  e2e_send Enter
-  inst_manuals
+  inst_disks_and_manuals "$2"
   inst_expect_completion
   inst_expect_files "$3" "${INSTALLED_SAMPLE[@]}"
   # After the run, on the normal screen.

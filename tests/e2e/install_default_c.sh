@@ -25,19 +25,9 @@ e2e_expect_row 26 1 "C: ~/.local/share/qv-install/C"
 for folder in "$home/.local" "$home/.local/share" "$home/.local/share/qv-install" "$hd"; do
   [ "$(stat -c %a "$folder")" = 700 ] || e2e_fail "$folder has mode $(stat -c %a "$folder"), expected 700"
 done
-e2e_send Enter
-e2e_wait_at 17 8 " Continue with the installation of QV  ( Y or N ) [Y] "
-e2e_send Enter
-e2e_wait_for "Are you UPGRADING from an EARLIER version of QV"
-e2e_send n
-e2e_wait_for "Where is the DISTRIBUTION disk"
-e2e_send Enter
+inst_opening n
 inst_target
-inst_wait_disk_prompt 2
-e2e_send Enter
-inst_wait_disk_prompt 3
-e2e_send Enter
-inst_manuals
+inst_disks_and_manuals
 inst_expect_completion
 
 inst_expect_files "$hd" QV

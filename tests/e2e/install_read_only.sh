@@ -30,13 +30,7 @@ install_from() {
   e2e_start "$start" env DOSDRIVE_A="$drive_a" DOSDRIVE_C="$2" "$QV_INSTALL"
   inst_opening "$3"
   inst_target
-  inst_wait_disk_prompt 2
-  [ "${1%-*}" = disks ] && e2e_send F12
-  e2e_send Enter
-  inst_wait_disk_prompt 3
-  [ "${1%-*}" = disks ] && e2e_send F12
-  e2e_send Enter
-  inst_manuals
+  inst_disks_and_manuals "${1%-*}"
   inst_expect_completion
   e2e_stop
 }

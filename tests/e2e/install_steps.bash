@@ -101,6 +101,18 @@ inst_manuals() {
   e2e_send Enter
 }
 
+# Both disk prompts answered with a key (after F12, which puts the next disk
+# in, when $1 is "disks"), then the manuals question.
+inst_disks_and_manuals() {
+  local disk
+  for disk in 2 3; do
+    inst_wait_disk_prompt "$disk"
+    [ "${1:-}" = disks ] && e2e_send F12
+    e2e_send Enter
+  done
+  inst_manuals
+}
+
 # A new installation from the one-folder distribution in $E2E_TMP/dist to
 # an empty C:, every question answered with its default, up to and
 # including the manuals question.
@@ -109,11 +121,7 @@ inst_new_from_single() {
   e2e_start "$E2E_TMP/dist" env DOSDRIVE_A="$E2E_TMP/dist" DOSDRIVE_C="$E2E_TMP/c" "$QV_INSTALL"
   inst_opening n
   inst_target
-  inst_wait_disk_prompt 2
-  e2e_send Enter
-  inst_wait_disk_prompt 3
-  e2e_send Enter
-  inst_manuals
+  inst_disks_and_manuals
 }
 
 # The completion screen, checked row by row; then the key and exit status 0.
