@@ -5,14 +5,13 @@
 
 #include "console/console.h"
 #include "services/dos_folder.h"
+#include "services/dos_listing.h"
 #include "services/dos_machine.h"
 #include "services/dos_name.h"
 #include "services/host_folder.h"
 
 namespace qv {
 namespace {
-
-constexpr int kCellsPerRow = 4;
 
 ServiceError code(int value) { return static_cast<ServiceError>(value); }
 
@@ -68,17 +67,7 @@ ServiceResult DosDiskServices::listFiles(std::string_view pattern) {
     if (dosNameMatches(loc.name, entry.dosName)) matches.push_back(entry);
   if (matches.empty()) return ServiceError::FileNotFound;
 
-  int inRow = 0;
-  for (const DosEntry& entry : matches) {
-    console_.printText(dosListingName(entry.dosName) + (entry.directory ? "<DIR> " : "      "));
-    if (++inRow == kCellsPerRow) {
-      console_.endLine();
-      inRow = 0;
-    }
-  }
-  if (console_.screen().cursorCol() != 1) console_.endLine();
-  console_.printText(" " + std::to_string(machine_.freeBytes(loc.drive).value_or(0)) + " Bytes free");
-  console_.endLine();
+  printDosListing(console_, matches, machine_.freeBytes(loc.drive).value_or(0));
   return {};
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "services/dos_listing.h"
 #include "services/dos_name.h"
 
 namespace qv::test {
@@ -82,10 +83,7 @@ ServiceResult ScriptedDiskServices::changeDirectory(std::string_view name) {
 void ScriptedDiskServices::printListing(std::string_view pattern) {
   const std::size_t cut = pattern.find_last_of(":\\");
   const std::string name = dosUpper(cut == std::string_view::npos ? pattern : pattern.substr(cut + 1));
-  console_->printText(dosListingName(name) + "      ");
-  console_->endLine();
-  console_->printText(" " + std::to_string(freeBytes_) + " Bytes free");
-  console_->endLine();
+  printDosListing(*console_, {DosEntry{name, name, false}}, freeBytes_);
 }
 
 }  // namespace qv::test
