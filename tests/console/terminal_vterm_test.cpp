@@ -335,21 +335,19 @@ TEST(TerminalOnEmulator, AfterTheWindowWasTooSmallTheScreenComesBackAsItWasAndTy
       EXPECT_EQ(emu.rowText(1, 80).substr(0, 6), "key k ") << "the first key after the window fits again";
       return;
     }
-    winsize small{};
-    small.ws_row = 20;
-    small.ws_col = 60;
-    ioctl(master, TIOCSWINSZ, &small);
-    emu.resize(20, 60);
-    pump(master, emu, 200);
+    auto resizeTo = [&](int rows, int cols) {
+      winsize size{};
+      size.ws_row = static_cast<unsigned short>(rows);
+      size.ws_col = static_cast<unsigned short>(cols);
+      ioctl(master, TIOCSWINSZ, &size);
+      emu.resize(rows, cols);
+      pump(master, emu, 200);
+    };
+    resizeTo(20, 60);
     EXPECT_EQ(emu.rowText(1, 60).substr(0, 48), "Please make this window at least 80 columns wide");
     (void)!write(master, "n\x1b", 2);
     pump(master, emu, 200);
-    winsize large{};
-    large.ws_row = 26;
-    large.ws_col = 80;
-    ioctl(master, TIOCSWINSZ, &large);
-    emu.resize(26, 80);
-    pump(master, emu, 200);
+    resizeTo(26, 80);
     (void)!write(master, "k", 1);
   };
   EXPECT_EQ(runAndCompare("xterm", steps, resize), "");
