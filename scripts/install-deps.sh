@@ -3,10 +3,14 @@
 # only those that are missing. Safe to run again.
 set -euo pipefail
 
+# zlib1g-dev, libbz2-dev and liblzma-dev give the static libraries linked
+# into the self-extracting stub; zip, unzip, libarchive-tools (bsdtar) and
+# python3 make and check the archives of the stub's tests.
 packages=(
   g++ cmake ninja-build pkg-config clang-format git
-  libncurses-dev libarchive-dev libgtest-dev libgmock-dev libvterm-dev
-  tmux unzip zip procps
+  libncurses-dev libgtest-dev libgmock-dev libvterm-dev
+  zlib1g-dev libbz2-dev liblzma-dev
+  tmux unzip zip libarchive-tools python3 procps util-linux
   dpkg-dev file
 )
 

@@ -1,14 +1,20 @@
 #include "tools/distribution.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <map>
-#include <ostream>
+#include <memory>
 
 #include "services/dos_name.h"
+#include "tools/sfx_failure.h"
+#include "tools/sfx_marker.h"
 #include "tools/zip_build.h"
+#include "tools/zip_reader.h"
 
 namespace qv::tools {
 namespace fs = std::filesystem;
@@ -19,158 +25,365 @@ const std::vector<std::string> kArchiveNames = {"QUENVIS1.EXE", "QUENVIS2.EXE", 
 
 namespace {
 
-std::vector<char> readWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw DistributionError("cannot read " + path.string());
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw DistributionError("cannot read " + path.string());
-  return bytes;
-}
+constexpr int kDiskOfArchive[] = {1, 2, 3, 3};
+constexpr std::size_t kBlock = 256 * 1024;
 
-bool ownerExecutable(const fs::path& path) {
-  return (fs::status(path).permissions() & fs::perms::owner_exec) != fs::perms::none;
-}
+std::string reason(int error) { return std::strerror(error); }
 
-// The entry of `dir` whose name is `dosName` in upper case; empty if none.
-// Two such entries are refused: which one the directory lists first is
-// chance, and the output must not depend on it.
-fs::path findByDosName(const fs::path& dir, const std::string& dosName) {
-  std::error_code ec;
-  fs::path found;
-  for (const auto& e : fs::directory_iterator(dir, ec)) {
-    if (dosUpper(e.path().filename().string()) != dosName) continue;
-    if (!found.empty()) {
-      throw DistributionError("two files in " + dir.string() + " have the DOS name " + dosName);
-    }
-    found = e.path();
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  return found;
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  // Closes now: a failed close is a failed write.
+  int close() {
+    int r = ::close(fd_);
+    fd_ = -1;
+    return r;
+  }
+
+ private:
+  int fd_;
+};
+
+// A file that can be opened for reading; else why not.
+std::optional<std::string> unreadable(const fs::path& path, int flags) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | flags));
+  if (fd.get() < 0) return reason(errno);
+  return std::nullopt;
 }
 
-void collectInto(const fs::path& folder, const std::string& prefix, std::vector<ZipMember>& out) {
-  std::map<std::string, fs::path> byName;  // sorted by stored name
+const char* kindOf(fs::file_type type) {
+  switch (type) {
+    case fs::file_type::fifo: return "a FIFO";
+    case fs::file_type::socket: return "a socket";
+    case fs::file_type::block: return "a block device";
+    case fs::file_type::character: return "a character device";
+    default: return "not a plain file";
+  }
+}
+
+// The entries of a folder by their upper-case names; clashes and names that
+// are not DOS names are problems.
+std::map<std::string, fs::path> listFolder(const fs::path& folder, bool checkNames, std::vector<std::string>& problems,
+                                           std::map<std::string, int>* clashes = nullptr) {
+  std::map<std::string, fs::path> byName;
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
-  if (ec) throw DistributionError("cannot read the folder " + folder.string());
+  if (ec) {
+    problems.push_back("cannot read the folder " + shown(folder) + ": " + ec.message());
+    return byName;
+  }
+  std::map<std::string, int> counts;
   for (const auto& e : it) {
     std::string hostName = e.path().filename().string();
     std::string dosName = dosUpper(hostName);
-    if (!isValidDosName(dosName)) {
-      throw DistributionError("\"" + hostName + "\" in " + folder.string() + " is not a valid DOS 8.3 name");
+    if (checkNames && !isValidDosName(dosName)) {
+      problems.push_back("\"" + shown(hostName) + "\" in " + shown(folder) + " is not a valid DOS 8.3 name");
+      continue;
     }
-    if (!byName.emplace(dosName, e.path()).second) {
-      throw DistributionError("two files in " + folder.string() + " have the DOS name " + dosName);
+    if (++counts[dosName] == 2) {
+      problems.push_back("two files in " + shown(folder) + " have the DOS name " + shown(dosName));
     }
+    byName.emplace(dosName, e.path());
   }
+  if (clashes) *clashes = counts;
+  return byName;
+}
+
+void collectInto(const fs::path& folder, const std::string& prefix, std::vector<Member>& out,
+                 std::vector<std::string>& problems, std::vector<std::string>& warnings) {
+  std::map<std::string, int> counts;
+  auto byName = listFolder(folder, true, problems, &counts);
   for (const auto& [dosName, path] : byName) {
+    if (counts[dosName] > 1) continue;
     std::string stored = prefix + dosName;
-    auto st = fs::symlink_status(path);
-    if (fs::is_directory(st)) {
-      ZipMember dir;
-      dir.name = stored + "/";
-      dir.directory = true;
-      out.push_back(dir);
-      collectInto(path, stored + "/", out);
+    std::error_code ec;
+    auto st = fs::symlink_status(path, ec);
+    if (ec) {
+      problems.push_back("cannot read " + shown(path) + ": " + ec.message());
+    } else if (fs::is_symlink(st)) {
+      std::string target = fs::read_symlink(path, ec).string();
+      problems.push_back(shown(path) + " is a link (to " + shown(target) +
+                         "), which is not packed: put the file itself there");
+    } else if (fs::is_directory(st)) {
+      if (auto why = unreadable(path, O_DIRECTORY)) {
+        problems.push_back("cannot read the folder " + shown(path) + ": " + *why);
+        continue;
+      }
+      out.push_back({stored + "/", path, true, false, 0});
+      std::size_t before = out.size();
+      collectInto(path, stored + "/", out, problems, warnings);
+      if (out.size() == before && !fs::is_empty(path, ec)) continue;
+      if (out.size() == before) warnings.push_back(shown(path) + " is an empty folder: it is packed as one");
     } else if (fs::is_regular_file(st)) {
-      ZipMember file;
-      file.name = stored;
-      file.contents = readWhole(path);
-      file.executable = ownerExecutable(path);
-      out.push_back(std::move(file));
+      if (auto why = unreadable(path, 0)) {
+        problems.push_back("cannot read " + shown(path) + ": " + *why);
+        continue;
+      }
+      bool exec = (st.permissions() & fs::perms::owner_exec) != fs::perms::none;
+      out.push_back({stored, path, false, exec, fs::file_size(path, ec)});
     } else {
-      throw DistributionError(path.string() + " is neither a plain file nor a folder");
+      problems.push_back(shown(path) + " is " + kindOf(st.type()) + ", neither a plain file nor a folder");
     }
   }
 }
 
-void writeFileAtomically(const fs::path& target, const DistributionFile& f) {
-  fs::path temp = target;
-  temp += ".qvmkdist-tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(f.bytes.data(), static_cast<std::streamsize>(f.bytes.size()));
-    out.close();
-    if (!out) {
+// A folder beside the output that the build fills; removed unless it was
+// put in the output's place.
+class BuildFolder {
+ public:
+  explicit BuildFolder(const fs::path& output) {
+    fs::path parent = output.parent_path().empty() ? fs::path(".") : output.parent_path();
+    std::string pattern = (parent / ".qv-mkdist-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+      throw DistributionError("cannot make a folder in " + shown(parent) + ": " + reason(errno));
+    }
+    path_ = pattern;
+  }
+  ~BuildFolder() {
+    if (!path_.empty()) {
       std::error_code ec;
-      fs::remove(temp, ec);
-      throw DistributionError("cannot write " + target.string());
+      fs::remove_all(path_, ec);
     }
   }
-  ::chmod(temp.c_str(), f.executable ? 0755 : 0644);
+  BuildFolder(const BuildFolder&) = delete;
+  BuildFolder& operator=(const BuildFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Creates `path` for writing, new and with the given mode.
+int createFile(const fs::path& path, mode_t mode) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) throw DistributionError("cannot write " + shown(path) + ": " + reason(errno));
+  return fd;
+}
+
+std::uint64_t copyDocument(const DocumentPlan& doc, const fs::path& folder, bool dryRun) {
+  Fd in(::open(doc.source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (in.get() < 0) throw DistributionError("cannot read " + shown(doc.source) + ": " + reason(errno));
+  fs::path target = folder / doc.name;
+  Fd out(dryRun ? -1 : createFile(target, 0644));
+  std::unique_ptr<ZipOutput> sink;
+  if (dryRun) {
+    sink = std::make_unique<CountingOutput>();
+  } else {
+    sink = std::make_unique<FileOutput>(out.get(), shown(target));
+  }
+  ZipSource source = fileSource(in.get(), shown(doc.source));
+  std::unique_ptr<char[]> block(new char[kBlock]);
+  for (std::size_t n; (n = source(block.get(), kBlock)) > 0;) sink->write(block.get(), n);
+  if (!dryRun && out.close() != 0) throw DistributionError("cannot write " + shown(target) + ": " + reason(errno));
+  return sink->position();
+}
+
+std::uint64_t packArchive(const ArchivePlan& archive, const std::vector<char>& stub, const fs::path& folder,
+                          bool dryRun, const BuildProgress& progress) {
+  fs::path target = folder / archive.name;
+  Fd out(dryRun ? -1 : createFile(target, 0755));
+  std::unique_ptr<ZipOutput> sink;
+  if (dryRun) {
+    sink = std::make_unique<CountingOutput>();
+  } else {
+    sink = std::make_unique<FileOutput>(out.get(), shown(target));
+  }
+  sink->write(stub.data(), stub.size());
+  ZipWriter zip(*sink);
+  std::uint64_t files = 0;
+  std::uint64_t bytes = 0;
+  for (const Member& m : archive.members) {
+    if (m.directory) {
+      zip.add({m.name, S_IFDIR | 0755});
+      continue;
+    }
+    Fd in(::open(m.source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (in.get() < 0) throw DistributionError("cannot read " + shown(m.source) + ": " + reason(errno));
+    ZipSource read = fileSource(in.get(), shown(m.source));
+    zip.add({m.name, S_IFREG | (m.executable ? 0755u : 0644u)}, [&](char* buffer, std::size_t capacity) {
+      std::size_t n = read(buffer, capacity);
+      bytes += n;
+      if (progress.packing) progress.packing(archive, files, bytes);
+      return n;
+    });
+    ++files;
+  }
+  zip.finish();
+  if (!dryRun && out.close() != 0) throw DistributionError("cannot write " + shown(target) + ": " + reason(errno));
+  return sink->position();
+}
+
+// Moves what was built into the output: the whole folder when there is no
+// output yet, else file by file over the files of the same names.
+void publish(const fs::path& built, const fs::path& output, DiskLayout layout, const std::vector<BuiltDisk>& disks) {
   std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    throw DistributionError("cannot write " + target.string());
+  if (!fs::exists(fs::symlink_status(output, ec))) {
+    if (::rename(built.c_str(), output.c_str()) != 0) {
+      throw DistributionError("cannot make " + shown(output) + ": " + reason(errno));
+    }
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(output.c_str(), 0777 & ~mask);
+    return;
+  }
+  for (const BuiltDisk& d : disks) {
+    fs::path from = diskFolder(built, layout, d.number);
+    fs::path to = diskFolder(output, layout, d.number);
+    if (::mkdir(to.c_str(), 0777) != 0 && errno != EEXIST) {
+      throw DistributionError("cannot make the folder " + shown(to) + ": " + reason(errno));
+    }
+    for (const BuiltFile& f : d.files) {
+      if (::rename((from / f.name).c_str(), (to / f.name).c_str()) != 0) {
+        throw DistributionError("cannot write " + shown(to / f.name) + ": " + reason(errno));
+      }
+    }
   }
 }
 
 }  // namespace
 
-std::uint64_t Disk::size() const {
+std::vector<std::string> overCapacity(const std::vector<BuiltDisk>& disks, const TreePlan& plan, DiskLayout layout,
+                                      std::uint64_t capacity) {
+  std::vector<std::string> problems;
+  for (const BuiltDisk& d : disks) {
+    std::uint64_t size = d.size();
+    if (size <= capacity) continue;
+    std::string folders;
+    for (const ArchivePlan& a : plan.archives) {
+      if (layout == DiskLayout::Single || a.disk == d.number) folders += (folders.empty() ? "" : " or ") + a.folder;
+    }
+    std::string what = layout == DiskLayout::Single ? "the distribution" : "disk " + std::to_string(d.number);
+    problems.push_back(what + " needs " + std::to_string(size) + " bytes, " + std::to_string(size - capacity) +
+                       " more than its capacity of " + std::to_string(capacity) + " bytes: move files out of " +
+                       folders + ", or give a larger --capacity");
+  }
+  return problems;
+}
+
+namespace {
+
+std::string joinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& l : lines) text += (text.empty() ? "" : "\n") + l;
+  return text;
+}
+
+}  // namespace
+
+std::string shown(const std::string& name) {
+  std::string out(name.size() * 4 + 1, '\0');
+  shownName(name.data(), name.size(), out.data(), out.size());
+  out.resize(std::strlen(out.c_str()));
+  return out;
+}
+std::string shown(const fs::path& path) { return shown(path.string()); }
+
+std::uint64_t BuiltDisk::size() const {
   std::uint64_t total = 0;
-  for (const auto& f : files) total += f.bytes.size();
+  for (const auto& f : files) total += f.size;
   return total;
 }
 
-std::vector<ZipMember> collectMembers(const fs::path& folder) {
-  std::vector<ZipMember> members;
-  collectInto(folder, "", members);
+std::vector<Member> collectMembers(const fs::path& folder, std::vector<std::string>& problems,
+                                   std::vector<std::string>& warnings) {
+  std::vector<Member> members;
+  collectInto(folder, "", members, problems, warnings);
   return members;
 }
 
-std::vector<char> makeSelfExtractor(const std::vector<char>& stub, const std::vector<ZipMember>& members) {
-  std::vector<char> zip = buildZip(members);
-  if (!relocateZip(zip, stub.size())) {
-    throw DistributionError("the archive is too large for a plain ZIP");
+TreePlan checkTree(const fs::path& tree, DiskLayout layout) {
+  TreePlan plan;
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(tree, ec))) {
+    plan.problems.push_back("the application tree " + shown(tree) + " is not a folder");
+    return plan;
   }
-  std::vector<char> whole = stub;
-  whole.insert(whole.end(), zip.begin(), zip.end());
-  return whole;
-}
-
-std::vector<Disk> planDistribution(const fs::path& tree, const std::vector<char>& stub, DiskLayout layout,
-                                   std::ostream& progress) {
-  if (!fs::is_directory(tree)) {
-    throw DistributionError("the application tree " + tree.string() + " is not a folder");
-  }
-  std::vector<Disk> disks(layout == DiskLayout::Disks ? 3 : 1);
-  for (std::size_t i = 0; i < disks.size(); ++i) {
-    disks[i].number = static_cast<int>(i) + 1;
-  }
+  // Names at the top are looked up, not checked: what is not a document or
+  // an archive's folder is left out.
+  std::map<std::string, int> counts;
+  auto top = listFolder(tree, false, plan.problems, &counts);
+  std::map<std::string, bool> used;
   for (const std::string& doc : kReadMeDocuments) {
-    fs::path path = findByDosName(tree, doc);
-    if (path.empty() || !fs::is_regular_file(path)) {
-      throw DistributionError("the read-me document " + doc + " is missing from " + tree.string());
+    used[doc] = true;
+    auto found = top.find(doc);
+    if (found == top.end()) {
+      plan.problems.push_back("the read-me document " + doc + " is missing from " + shown(tree));
+      continue;
     }
-    disks[0].files.push_back({doc, readWhole(path), false});
+    if (counts[doc] > 1) continue;
+    auto st = fs::symlink_status(found->second, ec);
+    if (!fs::is_regular_file(st)) {
+      plan.problems.push_back("the read-me document " + shown(found->second) + " is not a plain file");
+    } else if (auto why = unreadable(found->second, 0)) {
+      plan.problems.push_back("cannot read " + shown(found->second) + ": " + *why);
+    } else {
+      plan.documents.push_back({doc, found->second});
+    }
   }
-  const int diskOfArchive[] = {1, 2, 3, 3};
   for (std::size_t i = 0; i < kArchiveNames.size(); ++i) {
     const std::string& archive = kArchiveNames[i];
     std::string folderName = archive.substr(0, archive.find('.'));
-    fs::path folder = findByDosName(tree, folderName);
-    if (folder.empty() || !fs::is_directory(folder)) {
-      throw DistributionError("the folder " + folderName + " for " + archive + " is missing from " + tree.string());
+    used[folderName] = true;
+    auto found = top.find(folderName);
+    if (found == top.end()) {
+      plan.problems.push_back("the folder " + folderName + " for " + archive + " is missing from " + shown(tree));
+      continue;
     }
-    std::vector<ZipMember> members = collectMembers(folder);
-    std::size_t files = std::count_if(members.begin(), members.end(), [](const ZipMember& m) { return !m.directory; });
-    DistributionFile file{archive, makeSelfExtractor(stub, members), true};
-    int disk = layout == DiskLayout::Disks ? diskOfArchive[i] : 1;
-    progress << "  " << archive << ": " << files << " file(s) packed, " << file.bytes.size() << " bytes, disk " << disk
-             << std::endl;
-    disks[disk - 1].files.push_back(std::move(file));
+    if (counts[folderName] > 1) continue;
+    if (!fs::is_directory(fs::symlink_status(found->second, ec))) {
+      plan.problems.push_back(shown(found->second) + " for " + archive + " is not a folder");
+      continue;
+    }
+    ArchivePlan a;
+    a.name = archive;
+    a.folder = found->second.filename().string();
+    a.disk = layout == DiskLayout::Disks ? kDiskOfArchive[i] : 1;
+    a.members = collectMembers(found->second, plan.problems, plan.warnings);
+    for (const Member& m : a.members) {
+      if (m.directory) continue;
+      ++a.files;
+      a.bytes += m.size;
+    }
+    if (a.files == 0) {
+      plan.problems.push_back("the folder " + shown(found->second) + " for " + archive +
+                              " holds no files: an archive must hold at least one");
+    }
+    plan.archives.push_back(std::move(a));
   }
-  return disks;
+  for (const auto& [name, path] : top) {
+    if (!used.count(name)) {
+      plan.warnings.push_back(shown(path) + " is left out: it is neither a read-me document nor an archive's folder");
+    }
+  }
+  return plan;
 }
 
-void checkCapacity(const std::vector<Disk>& disks, std::uint64_t capacity) {
-  for (const Disk& d : disks) {
-    if (d.size() > capacity) {
-      throw DistributionError("disk " + std::to_string(d.number) + " needs " + std::to_string(d.size()) +
-                              " bytes, more than the capacity of " + std::to_string(capacity) + " bytes");
-    }
+std::vector<char> loadStub(const fs::path& path) {
+  Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) throw DistributionError("cannot read the stub " + shown(path) + ": " + reason(errno));
+  std::vector<char> stub;
+  ZipSource source = fileSource(in.get(), "the stub " + shown(path));
+  std::vector<char> block(kBlock);
+  for (std::size_t n; (n = source(block.data(), block.size())) > 0;) {
+    stub.insert(stub.end(), block.begin(), block.begin() + static_cast<long>(n));
+    if (stub.size() > 64u << 20) break;
   }
+  std::string marker = std::string(QV_SFX_MARKER_HEAD) + QV_SFX_MARKER_TAIL;
+  if (std::search(stub.begin(), stub.end(), marker.begin(), marker.end()) == stub.end()) {
+    throw DistributionError(shown(path) + " is not a qv-sfx stub");
+  }
+  std::uint64_t end =
+      elfProgramEnd(reinterpret_cast<const unsigned char*>(stub.data()), static_cast<unsigned long>(stub.size()));
+  if (end != stub.size()) {
+    throw DistributionError(shown(path) + " is not a bare qv-sfx stub: something is appended to it");
+  }
+  return stub;
 }
 
 fs::path diskFolder(const fs::path& output, DiskLayout layout, int number) {
@@ -178,18 +391,43 @@ fs::path diskFolder(const fs::path& output, DiskLayout layout, int number) {
   return output / ("DISK" + std::to_string(number));
 }
 
-void writeDistribution(const std::vector<Disk>& disks, DiskLayout layout, const fs::path& output) {
-  for (const Disk& d : disks) {
-    fs::path folder = diskFolder(output, layout, d.number);
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec || !fs::is_directory(folder)) {
-      throw DistributionError("cannot make the folder " + folder.string());
-    }
-    for (const DistributionFile& f : d.files) {
-      writeFileAtomically(folder / f.name, f);
+std::vector<BuiltDisk> buildDistribution(const TreePlan& plan, const std::vector<char>& stub, DiskLayout layout,
+                                         std::optional<std::uint64_t> capacity, const fs::path& output, bool dryRun,
+                                         const BuildProgress& progress) {
+  std::error_code ec;
+  auto st = fs::symlink_status(output, ec);
+  if (fs::exists(st) && !fs::is_directory(st)) {
+    throw DistributionError(shown(output) + " is there and is not a folder");
+  }
+  std::unique_ptr<BuildFolder> folder;
+  if (!dryRun) folder = std::make_unique<BuildFolder>(output);
+  fs::path built = dryRun ? fs::path() : folder->path();
+  std::vector<BuiltDisk> disks(layout == DiskLayout::Disks ? 3 : 1);
+  for (std::size_t i = 0; i < disks.size(); ++i) {
+    disks[i].number = static_cast<int>(i) + 1;
+    fs::path f = diskFolder(built, layout, disks[i].number);
+    if (!dryRun && layout == DiskLayout::Disks && ::mkdir(f.c_str(), 0777) != 0) {
+      throw DistributionError("cannot make the folder " + shown(f) + ": " + reason(errno));
     }
   }
+  try {
+    for (const DocumentPlan& doc : plan.documents) {
+      disks[0].files.push_back({doc.name, copyDocument(doc, diskFolder(built, layout, 1), dryRun)});
+    }
+    for (const ArchivePlan& a : plan.archives) {
+      BuiltFile file{a.name, packArchive(a, stub, diskFolder(built, layout, a.disk), dryRun, progress)};
+      if (progress.packed) progress.packed(a, file);
+      disks[a.disk - 1].files.push_back(file);
+    }
+  } catch (const ZipWriteError& e) {
+    throw DistributionError(e.what());
+  }
+  if (capacity && !dryRun) {
+    auto problems = overCapacity(disks, plan, layout, *capacity);
+    if (!problems.empty()) throw DistributionError(joinLines(problems));
+  }
+  if (!dryRun) publish(built, output, layout, disks);
+  return disks;
 }
 
 }  // namespace qv::tools

@@ -1,19 +1,21 @@
 // Building a distribution: the read-me documents and the four
 // self-extracting archives, on three diskettes or together in one folder.
+// The tree is checked whole first; the archives are then written as they
+// are packed, into a folder beside the output that takes the output's place
+// only when everything is built.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <iosfwd>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "tools/zip_build.h"
-
 namespace qv::tools {
 
-// A refusal, with the message to show the user.
+// A refusal, with the message to show the user (one problem a line).
 class DistributionError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -24,18 +26,6 @@ enum class DiskLayout { Disks, Single };
 // 3.5" high-density diskette: 2880 sectors of 512 bytes.
 constexpr std::uint64_t kHighDensityCapacity = 1457664;
 
-struct DistributionFile {
-  std::string name;  // DOS name, e.g. "QUENVIS1.EXE"
-  std::vector<char> bytes;
-  bool executable = false;
-};
-
-struct Disk {
-  int number = 1;  // 1 to 3; the single folder is disk 1
-  std::vector<DistributionFile> files;
-  std::uint64_t size() const;
-};
-
 // The five documents that lie on disk 1 beside the first archive.
 extern const std::vector<std::string> kReadMeDocuments;
 // The archives in the order of the disks: QUENVIS1 on disk 1, QUENVIS2 on
@@ -43,29 +33,84 @@ extern const std::vector<std::string> kReadMeDocuments;
 // the tree with its name without extension.
 extern const std::vector<std::string> kArchiveNames;
 
-// Every file (and folder) below `folder`, in sorted order, with upper-case
-// DOS names. Refuses a name that is not a valid 8.3 DOS name, two names that
-// are the same in upper case, and anything but plain files and folders.
-std::vector<ZipMember> collectMembers(const std::filesystem::path& folder);
+// A file or folder to pack, by its name in the archive.
+struct Member {
+  std::string name;  // upper case, "SUB/" for a folder
+  std::filesystem::path source;
+  bool directory = false;
+  bool executable = false;
+  std::uint64_t size = 0;
+};
 
-// The stub followed by a ZIP of the members whose offsets count from the
-// start of the whole file.
-std::vector<char> makeSelfExtractor(const std::vector<char>& stub, const std::vector<ZipMember>& members);
+struct ArchivePlan {
+  std::string name;    // "QUENVIS1.EXE"
+  std::string folder;  // its folder in the tree, as spelled there
+  int disk = 1;
+  std::vector<Member> members;  // sorted by name
+  std::uint64_t files = 0;
+  std::uint64_t bytes = 0;  // before packing
+};
 
-// Reads the tree and packs the archives (one progress line each) into the
-// disks of the layout.
-std::vector<Disk> planDistribution(const std::filesystem::path& tree, const std::vector<char>& stub, DiskLayout layout,
-                                   std::ostream& progress);
+struct DocumentPlan {
+  std::string name;  // its DOS name
+  std::filesystem::path source;
+};
 
-// Refuses a disk whose files add up to more than `capacity` bytes.
-void checkCapacity(const std::vector<Disk>& disks, std::uint64_t capacity);
+// What the tree holds and what is wrong with it.
+struct TreePlan {
+  std::vector<DocumentPlan> documents;
+  std::vector<ArchivePlan> archives;
+  std::vector<std::string> problems;  // each refuses the tree
+  std::vector<std::string> warnings;  // items left out, empty folders
+};
 
-// Writes the disks: DISK1, DISK2 and DISK3 below `output`, or for the single
-// layout `output` itself. Each file is written under a temporary name and
-// renamed, replacing an older file of that name.
-void writeDistribution(const std::vector<Disk>& disks, DiskLayout layout, const std::filesystem::path& output);
+// Reads the whole tree and notes every problem: names that are not valid
+// 8.3 names or that clash in upper case, missing documents and folders,
+// empty archive folders, links, FIFOs and devices, unreadable files.
+TreePlan checkTree(const std::filesystem::path& tree, DiskLayout layout);
+
+// Every file (and folder) below `folder`, sorted, with upper-case DOS names;
+// problems are added to `problems`.
+std::vector<Member> collectMembers(const std::filesystem::path& folder, std::vector<std::string>& problems,
+                                   std::vector<std::string>& warnings);
+
+// Reads the stub and refuses a file that is not a bare qv-sfx stub.
+std::vector<char> loadStub(const std::filesystem::path& path);
+
+struct BuiltFile {
+  std::string name;
+  std::uint64_t size = 0;
+};
+struct BuiltDisk {
+  int number = 1;
+  std::vector<BuiltFile> files;
+  std::uint64_t size() const;
+};
+
+// Told of the packing as it goes.
+struct BuildProgress {
+  std::function<void(const ArchivePlan&, std::uint64_t files, std::uint64_t bytes)> packing;
+  std::function<void(const ArchivePlan&, const BuiltFile&)> packed;
+};
+
+// Builds the distribution of `plan` (which must have no problems) into
+// `output`, or with `dryRun` only works out its disks. A disk over
+// `capacity`, or a failed write, refuses the whole build and leaves no trace
+// of it.
+std::vector<BuiltDisk> buildDistribution(const TreePlan& plan, const std::vector<char>& stub, DiskLayout layout,
+                                         std::optional<std::uint64_t> capacity, const std::filesystem::path& output,
+                                         bool dryRun, const BuildProgress& progress);
+
+// One line for each disk over `capacity`: its size, by how much, and which
+// folders of the tree to move files out of.
+std::vector<std::string> overCapacity(const std::vector<BuiltDisk>& disks, const TreePlan& plan, DiskLayout layout,
+                                      std::uint64_t capacity);
 
 // The folder of a disk below `output` for the layout.
 std::filesystem::path diskFolder(const std::filesystem::path& output, DiskLayout layout, int number);
+
+// A host name as it may be shown: control characters escaped.
+std::string shown(const std::string& name);
+std::string shown(const std::filesystem::path& path);
 
 }  // namespace qv::tools

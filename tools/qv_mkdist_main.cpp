@@ -1,10 +1,17 @@
 // qv-mkdist: builds a distribution (read-me documents and self-extracting
 // archives) from an application tree.
+#include <signal.h>
+#include <unistd.h>
+
 #include <charconv>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <iomanip>
 #include <iostream>
+#include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,14 +25,16 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: qv-mkdist [--layout disks|single] [--capacity BYTES] "
-    "[--stub PATH] TREE OUTPUT\n";
+    "[--stub PATH] [--dry-run] TREE OUTPUT\n";
 
 void printHelp() {
   std::cout << kUsage
             << "\nBuilds a distribution of Quennoral Vistrak from TREE, which holds "
                "the read-me\ndocuments QV_FILES.DOC, QV_FEATU.DOC, QV_READ.ME, "
                "QV_INVOI and QV_LICEN.DOC and\nthe folders QUENVIS1, QUENVIS2, "
-               "QUENVIS3 and MANUALS, one for each\nself-extracting archive.\n\n"
+               "QUENVIS3 and MANUALS, one for each\nself-extracting archive. The whole "
+               "tree is checked first: every problem is\nreported and nothing is built "
+               "while there is one.\n\n"
                "  --layout disks   three diskettes OUTPUT/DISK1, DISK2, DISK3 "
                "(the default)\n"
                "  --layout single  everything in OUTPUT itself\n"
@@ -35,6 +44,8 @@ void printHelp() {
                "given)\n"
                "  --stub PATH      the self-extracting stub (default: qv-sfx beside "
                "qv-mkdist)\n"
+               "  --dry-run        print the disks and the size of every file on them; "
+               "write nothing\n"
                "  --help, --version\n";
 }
 
@@ -58,12 +69,61 @@ std::optional<std::uint64_t> parseBytes(std::string_view text) {
   return value;
 }
 
+// Every line of a refusal, each with the program's name.
+int refuse(const std::string& lines, const char* closing) {
+  std::istringstream in(lines);
+  for (std::string line; std::getline(in, line);) std::cerr << "qv-mkdist: " << line << "\n";
+  if (closing) std::cerr << "qv-mkdist: " << closing << "\n";
+  return 1;
+}
+
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+// On a terminal, one line per archive that counts its files and bytes as
+// they are packed.
+qv::tools::BuildProgress progressOnTerminal(bool terminal, bool dryRun) {
+  qv::tools::BuildProgress progress;
+  auto last = std::make_shared<double>(0);
+  if (terminal) {
+    progress.packing = [last](const qv::tools::ArchivePlan& a, std::uint64_t files, std::uint64_t bytes) {
+      double t = now();
+      if (t - *last < 0.1) return;
+      *last = t;
+      std::fprintf(stderr, "\r  %s: %llu/%llu files, %.1f of %.1f MiB\033[K", a.name.c_str(),
+                   static_cast<unsigned long long>(files), static_cast<unsigned long long>(a.files),
+                   static_cast<double>(bytes) / 1048576.0, static_cast<double>(a.bytes) / 1048576.0);
+    };
+  }
+  progress.packed = [terminal, dryRun](const qv::tools::ArchivePlan& a, const qv::tools::BuiltFile& f) {
+    if (terminal) std::fputs("\r\033[K", stderr);
+    if (dryRun) return;
+    std::cout << "  " << a.name << ": " << a.files << " file(s) packed, " << f.size << " bytes, disk " << a.disk
+              << std::endl;
+  };
+  return progress;
+}
+
+void printPlan(const std::vector<qv::tools::BuiltDisk>& disks, const fs::path& output, DiskLayout layout,
+               std::optional<std::uint64_t> capacity) {
+  std::cout << "Disk plan (nothing is written):\n";
+  for (const auto& d : disks) {
+    std::cout << "  " << qv::tools::shown(qv::tools::diskFolder(output, layout, d.number)) << ": " << d.files.size()
+              << " file(s), " << d.size() << " bytes";
+    if (capacity) std::cout << " of " << *capacity;
+    std::cout << "\n";
+    for (const auto& f : d.files) {
+      std::cout << "    " << std::left << std::setw(14) << f.name << std::right << std::setw(12) << f.size << "\n";
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   DiskLayout layout = DiskLayout::Disks;
   std::optional<std::uint64_t> capacity;
   fs::path stubPath = defaultStub();
+  bool dryRun = false;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -94,8 +154,10 @@ int main(int argc, char** argv) {
       auto v = value();
       if (!v) return usageError("--stub takes a path");
       stubPath = std::string(*v);
+    } else if (arg == "--dry-run") {
+      dryRun = true;
     } else if (arg.size() > 1 && arg.front() == '-') {
-      return usageError("unknown option " + std::string(arg));
+      return usageError("unknown option " + qv::tools::shown(std::string(arg)));
     } else {
       positional.emplace_back(arg);
     }
@@ -105,22 +167,41 @@ int main(int argc, char** argv) {
     capacity = qv::tools::kHighDensityCapacity;
   }
 
+  // A full disk or a file-size limit must come back as an error to report.
+  ::signal(SIGXFSZ, SIG_IGN);
   try {
-    std::ifstream in(stubPath, std::ios::binary);
-    if (!in) {
-      throw qv::tools::DistributionError("cannot read the stub " + stubPath.string());
+    std::vector<char> stub = qv::tools::loadStub(stubPath);
+    qv::tools::TreePlan plan = qv::tools::checkTree(positional[0], layout);
+    for (const auto& w : plan.warnings) std::cerr << "qv-mkdist: warning: " << w << "\n";
+    if (!plan.problems.empty()) {
+      std::string lines;
+      for (const auto& p : plan.problems) lines += p + "\n";
+      std::string closing = std::to_string(plan.problems.size()) + " problem(s) in the tree; nothing was built";
+      return refuse(lines, closing.c_str());
     }
-    std::vector<char> stub((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto disks = qv::tools::planDistribution(positional[0], stub, layout, std::cout);
-    if (capacity) qv::tools::checkCapacity(disks, *capacity);
-    qv::tools::writeDistribution(disks, layout, positional[1]);
+    bool terminal = ::isatty(STDERR_FILENO) == 1;
+    auto disks = qv::tools::buildDistribution(plan, stub, layout, capacity, positional[1], dryRun,
+                                              progressOnTerminal(terminal, dryRun));
+    if (dryRun) {
+      printPlan(disks, positional[1], layout, capacity);
+      if (capacity) {
+        auto over = qv::tools::overCapacity(disks, plan, layout, *capacity);
+        if (!over.empty()) {
+          std::string lines;
+          for (const auto& p : over) lines += p + "\n";
+          return refuse(lines, nullptr);
+        }
+      }
+      return 0;
+    }
     for (const auto& d : disks) {
-      std::cout << "  " << qv::tools::diskFolder(positional[1], layout, d.number).string() << ": " << d.files.size()
-                << " file(s), " << d.size() << " bytes\n";
+      std::cout << "  " << qv::tools::shown(qv::tools::diskFolder(positional[1], layout, d.number)) << ": "
+                << d.files.size() << " file(s), " << d.size() << " bytes\n";
     }
+  } catch (const qv::tools::DistributionError& e) {
+    return refuse(e.what(), "nothing was built");
   } catch (const std::exception& e) {
-    std::cerr << "qv-mkdist: " << e.what() << "\n";
-    return 1;
+    return refuse(e.what(), "nothing was built");
   }
   return 0;
 }

@@ -1,53 +1,242 @@
 // qv-sfx: the stub of a self-extracting archive. Run with no arguments, it
-// expands the ZIP appended to its own file into the working directory.
+// expands the ZIP appended to its own file into the working directory; its
+// options list or check the archive, or expand it elsewhere.
+//
+// The stub travels in every archive and must run wherever the archive is
+// copied: it links against the C library alone and so uses no part of the
+// C++ library that needs linking (no streams, no strings, no exceptions).
+#include <signal.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <iostream>
-#include <string_view>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
+#include "tools/pending_temp-posix.h"
+#include "tools/sfx_marker.h"
 #include "tools/zip_extract.h"
+#include "tools/zip_reader.h"
 
 namespace {
 
-constexpr std::string_view kUsage = "Usage: NAME   (run with no arguments: expands its files here)\n";
+using qv::tools::ExtractMode;
+using qv::tools::FailureKind;
 
-std::string ownName() {
-  std::error_code ec;
-  auto target = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string("archive") : target.filename().string();
+// What qv-mkdist looks for to tell a stub from any other program.
+__attribute__((used, retain)) const char kMarker[] = QV_SFX_MARKER;
+
+// The file the archive is, as the user knows it: /proc/self/exe works
+// however the program was started, argv[0] does not.
+char archiveName[256] = "archive";
+
+void findArchiveName(const char* argv0) {
+  char path[4096];
+  ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n > 0) {
+    path[n] = '\0';
+  } else if (argv0 && *argv0) {
+    std::snprintf(path, sizeof path, "%s", argv0);
+  } else {
+    return;
+  }
+  const char* slash = std::strrchr(path, '/');
+  qv::tools::shownName(slash ? slash + 1 : path, std::strlen(slash ? slash + 1 : path), archiveName,
+                       sizeof archiveName);
+}
+
+void printUsage(std::FILE* to) { std::fprintf(to, "Usage: %s [-l | -t] [-d DIR]\n", archiveName); }
+
+void printHelp() {
+  printUsage(stdout);
+  std::printf(
+      "\n%s is a self-extracting archive (qv-sfx %s). Run with no arguments, it\n"
+      "expands the files packed into it into the current directory, replacing files\n"
+      "of the same name.\n\n"
+      "  -l, --list     list the files with their sizes and dates; expand nothing\n"
+      "  -t, --test     check every file against its CRC; write nothing\n"
+      "  -d DIR         expand into DIR (made when it is missing) instead\n"
+      "  -h, --help     show this help\n"
+      "      --version  show the version of qv-sfx\n",
+      archiveName, QV_VERSION);
+}
+
+int usageError(const char* format, const char* what) {
+  char shown[512];
+  std::fprintf(stderr, "%s: ", archiveName);
+  std::fprintf(stderr, format, qv::tools::shownName(what, std::strlen(what), shown, sizeof shown));
+  std::fputc('\n', stderr);
+  printUsage(stderr);
+  return 2;
+}
+
+double now() {
+  struct timespec t;
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// One line per file on standard output, as the installer shows it; on a
+// terminal, a progress line on standard error as well.
+class Report final : public qv::tools::ExtractListener {
+ public:
+  explicit Report(ExtractMode mode) : mode_(mode) {
+    progress_ = ::isatty(STDERR_FILENO) == 1;
+    stdoutIsTerminal_ = ::isatty(STDOUT_FILENO) == 1;
+  }
+
+  void started(unsigned long files, std::uint64_t bytes) override {
+    totalFiles_ = files;
+    totalBytes_ = bytes;
+  }
+
+  void fileStarted(const char* name, std::uint64_t) override {
+    ++files_;
+    if (shown_ && stdoutIsTerminal_) clearProgress();
+    std::printf("  %s: %s\n", mode_ == ExtractMode::Test ? "Testing" : "Inflating", name);
+    tick();
+  }
+
+  void bytesExpanded(unsigned long count) override {
+    bytes_ += count;
+    tick();
+  }
+
+  void finish() {
+    std::fflush(stdout);
+    if (shown_) clearProgress();
+  }
+
+ private:
+  // Output under the installer goes to the DOS screen as it comes, yet not
+  // a write per line of a long listing: at most ten times a second.
+  void tick() {
+    double t = now();
+    if (t - last_ < 0.1) return;
+    last_ = t;
+    std::fflush(stdout);
+    if (progress_) {
+      std::fprintf(stderr, "\r  %lu/%lu files, %.1f of %.1f MiB\033[K", files_, totalFiles_,
+                   static_cast<double>(bytes_) / 1048576.0, static_cast<double>(totalBytes_) / 1048576.0);
+      shown_ = true;
+    }
+  }
+  void clearProgress() {
+    std::fputs("\r\033[K", stderr);
+    shown_ = false;
+  }
+
+  ExtractMode mode_;
+  bool progress_ = false;
+  bool stdoutIsTerminal_ = false;
+  bool shown_ = false;
+  double last_ = 0;
+  unsigned long files_ = 0;
+  unsigned long totalFiles_ = 0;
+  std::uint64_t bytes_ = 0;
+  std::uint64_t totalBytes_ = 0;
+};
+
+int list() {
+  qv::tools::Failure failure;
+  qv::tools::ZipDirectory dir;
+  if (!dir.open("/proc/self/exe", failure)) {
+    std::fprintf(stderr, "  ERROR: %s\n", failure.message);
+    return 1;
+  }
+  std::printf("  Length      Date    Time    Name\n---------  ---------- -----   ----\n");
+  std::uint64_t total = 0;
+  unsigned long files = 0;
+  for (unsigned long i = 0; i < dir.count(); ++i) {
+    const qv::tools::ZipEntry& e = dir.entry(i);
+    struct tm t {};
+    if (e.hasUtcTime) {
+      time_t seconds = static_cast<time_t>(e.mtime);
+      ::localtime_r(&seconds, &t);
+    } else {
+      t.tm_year = ((e.dosDate >> 9) & 0x7f) + 80;
+      t.tm_mon = ((e.dosDate >> 5) & 0x0f) - 1;
+      t.tm_mday = e.dosDate & 0x1f;
+      t.tm_hour = (e.dosTime >> 11) & 0x1f;
+      t.tm_min = (e.dosTime >> 5) & 0x3f;
+    }
+    char shown[1024];
+    std::printf("%9llu  %04d-%02d-%02d %02d:%02d   %s\n", static_cast<unsigned long long>(e.size), t.tm_year + 1900,
+                t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
+                qv::tools::shownName(e.name, e.nameLength, shown, sizeof shown));
+    if (e.type != qv::tools::EntryType::Directory) {
+      total += e.size;
+      ++files;
+    }
+  }
+  std::printf("---------                     -------\n%9llu                     %lu file(s)\n",
+              static_cast<unsigned long long>(total), files);
+  return 0;
+}
+
+int expand(ExtractMode mode, const char* destination) {
+  if (mode == ExtractMode::Expand) {
+    std::printf("  %s - self-extracting archive\n", archiveName);
+    if (::mkdir(destination, 0777) != 0 && errno != EEXIST) {
+      std::fprintf(stderr, "  ERROR: cannot make the folder %s: %s\n", destination, std::strerror(errno));
+      return 1;
+    }
+  }
+  Report report(mode);
+  auto result = qv::tools::extractZip("/proc/self/exe", destination, mode, report);
+  report.finish();
+  if (!result.ok) {
+    std::fprintf(stderr, "  ERROR: %s\n", result.failure.message);
+    const char* verb = mode == ExtractMode::Test ? "test" : "expansion";
+    if (result.failure.kind == FailureKind::Damaged) {
+      std::fprintf(stderr, "  %s is damaged: %s stopped after %lu file(s).\n", archiveName, verb, result.files);
+    } else {
+      std::fprintf(stderr, "  %s: %s stopped after %lu file(s).\n", archiveName, verb, result.files);
+    }
+    return 1;
+  }
+  if (mode == ExtractMode::Test) {
+    std::printf("  No errors detected in %s: %lu file(s) checked.\n", archiveName, result.files);
+  } else {
+    std::printf("  %lu file(s) expanded.\n", result.files);
+  }
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) {
-    std::string_view arg = argv[1];
-    if (arg == "--help" && argc == 2) {
-      std::cout << "qv-sfx - self-extracting archive\n"
-                << "Run with no arguments, expands the files packed into this "
-                   "program into the\ncurrent directory, replacing files of "
-                   "the same name.\n";
+  findArchiveName(argc > 0 ? argv[0] : nullptr);
+  bool listing = false;
+  bool testing = false;
+  const char* destination = ".";
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
+      printHelp();
       return 0;
-    }
-    if (arg == "--version" && argc == 2) {
-      std::cout << "qv-sfx " << QV_VERSION << "\n";
+    } else if (std::strcmp(arg, "--version") == 0) {
+      std::printf("qv-sfx %s\n", QV_VERSION);
       return 0;
+    } else if (std::strcmp(arg, "-l") == 0 || std::strcmp(arg, "--list") == 0) {
+      listing = true;
+    } else if (std::strcmp(arg, "-t") == 0 || std::strcmp(arg, "--test") == 0) {
+      testing = true;
+    } else if (std::strcmp(arg, "-d") == 0) {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') return usageError("%s needs a folder", "-d");
+      destination = argv[++i];
+    } else if (arg[0] == '-') {
+      return usageError("unknown option %s", arg);
+    } else {
+      return usageError("unexpected argument %s", arg);
     }
-    std::cerr << kUsage;
-    return 2;
   }
-  std::string name = ownName();
-  std::cout << "  " << name << " - self-extracting archive" << std::endl;
-  // /proc/self/exe is this very file, seekable, wherever it was started from.
-  auto result = qv::tools::extractZip("/proc/self/exe", ".", std::cout);
-  if (!result.ok) {
-    std::cout << std::flush;
-    std::cerr << "  ERROR: " << result.error << "\n"
-              << "  " << name << " is damaged: expansion stopped after " << result.filesWritten << " file(s)."
-              << std::endl;
-    return 1;
-  }
-  std::cout << "  " << result.filesWritten << " file(s) expanded." << std::endl;
-  return 0;
+  if (listing && testing) return usageError("%s: give one of -l and -t", "-l, -t");
+  // A full disk or a file-size limit must come back as an error to report,
+  // not end the program.
+  ::signal(SIGXFSZ, SIG_IGN);
+  qv::tools::removePendingTempOnSignals();
+  if (listing) return list();
+  return expand(testing ? ExtractMode::Test : ExtractMode::Expand, destination);
 }

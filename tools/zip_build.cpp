@@ -1,130 +1,201 @@
 #include "tools/zip_build.h"
 
-#include <archive.h>
-#include <archive_entry.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
 
-#include <cstdlib>
-#include <ctime>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
-#include <stdexcept>
+
+#include "tools/zip_format.h"
 
 namespace qv::tools {
 namespace {
 
-// 1 March 1994, 12:00 UTC: the date every entry carries.
-constexpr std::time_t kEntryTime = 762523200;
+using namespace zip;
 
-la_ssize_t appendToVector(archive*, void* out, const void* data, size_t n) {
-  auto* bytes = static_cast<std::vector<char>*>(out);
-  const char* p = static_cast<const char*>(data);
-  bytes->insert(bytes->end(), p, p + n);
-  return static_cast<la_ssize_t>(n);
-}
+constexpr std::size_t kBlock = 256 * 1024;
+constexpr std::uint64_t kPlainLimit = 0xfffffffeu;
 
-struct WriterFree {
-  void operator()(archive* a) const { archive_write_free(a); }
-};
-struct EntryFree {
-  void operator()(archive_entry* e) const { archive_entry_free(e); }
-};
+// 1 March 1994, 12:00, as DOS writes it.
+constexpr std::uint16_t kDosDate = (1994 - 1980) << 9 | 3 << 5 | 1;
+constexpr std::uint16_t kDosTime = 12 << 11;
 
-std::uint32_t get32(const std::vector<char>& b, std::size_t at) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
-}
-std::uint16_t get16(const std::vector<char>& b, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
-}
-void put32(std::vector<char>& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
-}
+std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-constexpr std::uint32_t kEndRecord = 0x06054b50;
-constexpr std::uint32_t kCentralHeader = 0x02014b50;
-constexpr std::uint32_t kZip64Locator = 0x07064b50;
+void checkPlain(std::uint64_t value, const std::string& name) {
+  if (value > kPlainLimit) throw ZipWriteError(name + ": too large for a plain ZIP (4 GiB at most)");
+}
 
 }  // namespace
 
-std::vector<char> buildZip(const std::vector<ZipMember>& members) {
-  // The DOS date and time fields are written in local time; fixing the zone
-  // keeps the bytes the same on every machine.
-  ::setenv("TZ", "UTC", 1);
-  ::tzset();
-
-  std::vector<char> out;
-  std::unique_ptr<archive, WriterFree> w(archive_write_new());
-  if (!w) throw std::runtime_error("out of memory");
-  if (archive_write_set_format_zip(w.get()) != ARCHIVE_OK ||
-      archive_write_set_options(w.get(), "zip:compression=deflate") != ARCHIVE_OK ||
-      archive_write_set_bytes_in_last_block(w.get(), 1) != ARCHIVE_OK ||
-      archive_write_open(w.get(), &out, nullptr, appendToVector, nullptr) != ARCHIVE_OK) {
-    throw std::runtime_error(archive_error_string(w.get()));
-  }
-  for (const ZipMember& m : members) {
-    std::unique_ptr<archive_entry, EntryFree> e(archive_entry_new());
-    archive_entry_set_pathname(e.get(), m.name.c_str());
-    archive_entry_set_mtime(e.get(), kEntryTime, 0);
-    archive_entry_set_uid(e.get(), 0);
-    archive_entry_set_gid(e.get(), 0);
-    if (m.directory) {
-      archive_entry_set_filetype(e.get(), AE_IFDIR);
-      archive_entry_set_perm(e.get(), 0755);
-      archive_entry_set_size(e.get(), 0);
-    } else {
-      archive_entry_set_filetype(e.get(), AE_IFREG);
-      archive_entry_set_perm(e.get(), m.executable ? 0755 : 0644);
-      archive_entry_set_size(e.get(), static_cast<la_int64_t>(m.contents.size()));
-    }
-    if (archive_write_header(w.get(), e.get()) != ARCHIVE_OK) {
-      throw std::runtime_error(m.name + ": " + archive_error_string(w.get()));
-    }
-    if (!m.directory && !m.contents.empty() &&
-        archive_write_data(w.get(), m.contents.data(), m.contents.size()) !=
-            static_cast<la_ssize_t>(m.contents.size())) {
-      throw std::runtime_error(m.name + ": " + archive_error_string(w.get()));
-    }
-  }
-  if (archive_write_close(w.get()) != ARCHIVE_OK) {
-    throw std::runtime_error(archive_error_string(w.get()));
-  }
-  return out;
+void ZipOutput::write(const void* data, std::size_t length) {
+  append(data, length);
+  position_ += length;
 }
 
-bool relocateZip(std::vector<char>& zip, std::uint64_t prefixLength) {
-  // The end record is the last 22 bytes when there is no comment, which is
-  // how buildZip writes it; look back a little further all the same.
-  if (zip.size() < 22) return false;
-  std::size_t end = std::string::npos;
-  std::size_t lowest = zip.size() > 22 + 65535 ? zip.size() - 22 - 65535 : 0;
-  for (std::size_t at = zip.size() - 22 + 1; at-- > lowest;) {
-    if (get32(zip, at) == kEndRecord) {
-      end = at;
-      break;
+void FileOutput::append(const void* data, std::size_t length) {
+  const char* p = static_cast<const char*>(data);
+  while (length > 0) {
+    ssize_t n = ::write(fd_, p, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw ZipWriteError(systemError("cannot write " + name_));
+    p += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+void FileOutput::rewrite(std::uint64_t offset, const void* data, std::size_t length) {
+  if (::pwrite(fd_, data, length, static_cast<off_t>(offset)) != static_cast<ssize_t>(length)) {
+    throw ZipWriteError(systemError("cannot write " + name_));
+  }
+}
+
+void MemoryOutput::append(const void* data, std::size_t length) {
+  bytes.insert(bytes.end(), static_cast<const char*>(data), static_cast<const char*>(data) + length);
+}
+
+void MemoryOutput::rewrite(std::uint64_t offset, const void* data, std::size_t length) {
+  std::memcpy(bytes.data() + offset, data, length);
+}
+
+void ZipWriter::add(const ZipEntrySpec& spec, const ZipSource& source) {
+  if (entries_.size() >= 0xffff) throw ZipWriteError(spec.name + ": more entries than a plain ZIP holds");
+  checkPlain(out_.position(), spec.name);
+  Recorded r{spec.name, spec.mode, S_ISDIR(spec.mode) || !spec.deflate ? kStored : kDeflated, 0, 0, 0, out_.position()};
+  unsigned char h[kLocalHeaderSize + 9] = {};
+  put32(h, kLocalHeader);
+  put16(h + 4, 20);
+  put16(h + 8, static_cast<std::uint16_t>(r.method));
+  put16(h + 10, kDosTime);
+  put16(h + 12, kDosDate);
+  put16(h + kLocalNameLength, static_cast<std::uint16_t>(spec.name.size()));
+  put16(h + kLocalExtraLength, 9);
+  // The extended time stamp: the time in UTC, whatever the zone.
+  unsigned char* ut = h + kLocalHeaderSize;
+  put16(ut, kExtraTimestamp);
+  put16(ut + 2, 5);
+  ut[4] = 1;
+  put32(ut + 5, static_cast<std::uint32_t>(kEntryTime));
+  out_.write(h, kLocalHeaderSize);
+  out_.write(spec.name.data(), spec.name.size());
+  out_.write(ut, 9);
+  std::uint64_t dataStart = out_.position();
+  if (source) {
+    if (r.method == kDeflated) {
+      deflate(source, r);
+    } else {
+      copy(source, r);
     }
   }
-  if (end == std::string::npos) return false;
-  if (end >= 20 && get32(zip, end - 20) == kZip64Locator) return false;
-  std::uint16_t count = get16(zip, end + 10);
-  std::uint32_t dirSize = get32(zip, end + 12);
-  std::uint32_t dirOffset = get32(zip, end + 16);
-  if (dirOffset == 0xffffffffu || static_cast<std::uint64_t>(dirOffset) + dirSize > end ||
-      static_cast<std::uint64_t>(dirOffset) + prefixLength > 0xfffffffeu) {
-    return false;
+  r.compressedSize = out_.position() - dataStart;
+  checkPlain(r.size, spec.name);
+  checkPlain(r.compressedSize, spec.name);
+  unsigned char sizes[12];
+  put32(sizes, r.crc);
+  put32(sizes + 4, static_cast<std::uint32_t>(r.compressedSize));
+  put32(sizes + 8, static_cast<std::uint32_t>(r.size));
+  out_.rewrite(r.offset + 14, sizes, sizeof sizes);
+  entries_.push_back(std::move(r));
+}
+
+void ZipWriter::copy(const ZipSource& source, Recorded& r) {
+  std::unique_ptr<char[]> block(new char[kBlock]);
+  uLong crc = crc32(0, nullptr, 0);
+  for (std::size_t n; (n = source(block.get(), kBlock)) > 0;) {
+    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(block.get()), n);
+    r.size += n;
+    out_.write(block.get(), n);
   }
-  std::vector<char> shifted = zip;
-  std::size_t at = dirOffset;
-  for (std::uint16_t i = 0; i < count; ++i) {
-    if (at + 46 > end || get32(zip, at) != kCentralHeader) return false;
-    std::uint32_t local = get32(zip, at + 42);
-    if (local == 0xffffffffu || local + prefixLength > 0xfffffffeu) return false;
-    put32(shifted, at + 42, static_cast<std::uint32_t>(local + prefixLength));
-    at += 46 + get16(zip, at + 28) + get16(zip, at + 30) + get16(zip, at + 32);
+  r.crc = static_cast<std::uint32_t>(crc);
+}
+
+void ZipWriter::deflate(const ZipSource& source, Recorded& r) {
+  std::unique_ptr<char[]> in(new char[kBlock]);
+  std::unique_ptr<unsigned char[]> out(new unsigned char[kBlock]);
+  z_stream z{};
+  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw ZipWriteError(r.name + ": " + std::strerror(ENOMEM));
   }
-  put32(shifted, end + 16, static_cast<std::uint32_t>(dirOffset + prefixLength));
-  zip.swap(shifted);
-  return true;
+  std::unique_ptr<z_stream, int (*)(z_stream*)> end(&z, deflateEnd);
+  uLong crc = crc32(0, nullptr, 0);
+  int flush = Z_NO_FLUSH;
+  while (flush != Z_FINISH) {
+    std::size_t n = source(in.get(), kBlock);
+    if (n == 0) flush = Z_FINISH;
+    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(in.get()), n);
+    r.size += n;
+    z.next_in = reinterpret_cast<Bytef*>(in.get());
+    z.avail_in = static_cast<uInt>(n);
+    int result = Z_OK;
+    do {
+      z.next_out = out.get();
+      z.avail_out = kBlock;
+      result = ::deflate(&z, flush);
+      out_.write(out.get(), kBlock - z.avail_out);
+    } while (z.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+  }
+  r.crc = static_cast<std::uint32_t>(crc);
+}
+
+void ZipWriter::finish() {
+  std::uint64_t dirStart = out_.position();
+  for (const Recorded& r : entries_) {
+    unsigned char h[kCentralHeaderSize] = {};
+    put32(h, kCentralHeader);
+    put16(h + kCentralMadeBy, kMadeByUnix << 8 | 30);
+    put16(h + 6, 20);
+    put16(h + kCentralMethod, static_cast<std::uint16_t>(r.method));
+    put16(h + kCentralTime, kDosTime);
+    put16(h + kCentralDate, kDosDate);
+    put32(h + kCentralCrc, r.crc);
+    put32(h + kCentralCompressedSize, static_cast<std::uint32_t>(r.compressedSize));
+    put32(h + kCentralSize, static_cast<std::uint32_t>(r.size));
+    put16(h + kCentralNameLength, static_cast<std::uint16_t>(r.name.size()));
+    put16(h + kCentralExtraLength, 9);
+    // The Unix mode above, DOS's folder attribute below.
+    put32(h + kCentralExternalAttributes, r.mode << 16 | (S_ISDIR(r.mode) ? 0x10 : 0));
+    put32(h + kCentralLocalOffset, static_cast<std::uint32_t>(r.offset));
+    unsigned char ut[9];
+    put16(ut, kExtraTimestamp);
+    put16(ut + 2, 5);
+    ut[4] = 1;
+    put32(ut + 5, static_cast<std::uint32_t>(kEntryTime));
+    out_.write(h, sizeof h);
+    out_.write(r.name.data(), r.name.size());
+    out_.write(ut, sizeof ut);
+  }
+  std::uint64_t dirSize = out_.position() - dirStart;
+  checkPlain(dirStart + dirSize, "the archive");
+  unsigned char end[kEndRecordSize] = {};
+  put32(end, kEndRecord);
+  put16(end + 8, static_cast<std::uint16_t>(entries_.size()));
+  put16(end + kEndEntries, static_cast<std::uint16_t>(entries_.size()));
+  put32(end + kEndDirectorySize, static_cast<std::uint32_t>(dirSize));
+  put32(end + kEndDirectoryOffset, static_cast<std::uint32_t>(dirStart));
+  out_.write(end, sizeof end);
+}
+
+ZipSource fileSource(int fd, const std::string& name) {
+  return [fd, name](char* buffer, std::size_t capacity) -> std::size_t {
+    for (;;) {
+      ssize_t n = ::read(fd, buffer, capacity);
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) throw ZipWriteError(systemError("cannot read " + name));
+    }
+  };
+}
+
+ZipSource bytesSource(const std::string& bytes) {
+  auto at = std::make_shared<std::size_t>(0);
+  return [bytes, at](char* buffer, std::size_t capacity) -> std::size_t {
+    std::size_t n = std::min(capacity, bytes.size() - *at);
+    std::memcpy(buffer, bytes.data() + *at, n);
+    *at += n;
+    return n;
+  };
 }
 
 }  // namespace qv::tools

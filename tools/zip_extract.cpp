@@ -1,224 +1,573 @@
 #include "tools/zip_extract.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <ostream>
-#include <string_view>
+#include <ctime>
+
+#include "tools/entry_data.h"
+#include "tools/pending_temp-posix.h"
+#include "tools/zip_format.h"
+#include "tools/zip_reader.h"
 
 namespace qv::tools {
 namespace {
 
-struct ReaderFree {
-  void operator()(archive* a) const { archive_read_free(a); }
-};
-struct WriterFree {
-  void operator()(archive* a) const { archive_write_free(a); }
-};
-using Reader = std::unique_ptr<archive, ReaderFree>;
-using Writer = std::unique_ptr<archive, WriterFree>;
+constexpr unsigned kMaxName = PATH_MAX - 64;
 
-// Restores the working directory on every way out: libarchive's disk writer
-// resolves relative names against the working directory.
-class WorkingDirectory {
- public:
-  explicit WorkingDirectory(const std::filesystem::path& dir) {
-    saved_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ok_ = saved_ >= 0 && ::chdir(dir.c_str()) == 0;
+struct Fd {
+  int fd = -1;
+  Fd() = default;
+  explicit Fd(int f) : fd(f) {}
+  ~Fd() { reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  void reset(int f = -1) {
+    if (fd >= 0) ::close(fd);
+    fd = f;
   }
-  ~WorkingDirectory() {
-    if (saved_ >= 0) {
-      if (::fchdir(saved_) != 0) {
-        // Nothing sensible is left to do; the caller is about to report.
+};
+
+// The key two names are compared by: components without "." and empty
+// ones, lower case. Written into `out`; false when nothing is left.
+bool nameKey(const char* name, char* out) {
+  unsigned at = 0;
+  const char* p = name;
+  while (*p) {
+    const char* end = std::strchr(p, '/');
+    unsigned length = end ? static_cast<unsigned>(end - p) : static_cast<unsigned>(std::strlen(p));
+    if (length > 0 && !(length == 1 && p[0] == '.')) {
+      if (at > 0) out[at++] = '/';
+      for (unsigned i = 0; i < length; ++i) {
+        char c = p[i];
+        out[at++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
       }
-      ::close(saved_);
     }
+    p += length;
+    if (*p == '/') ++p;
   }
-  WorkingDirectory(const WorkingDirectory&) = delete;
-  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-  bool ok() const { return ok_; }
+  out[at] = '\0';
+  return at > 0;
+}
 
- private:
-  int saved_ = -1;
-  bool ok_ = false;
-};
-
-// True for a relative name without "." or ".." parts that would climb out.
-bool staysInside(std::string_view name) {
-  if (name.empty() || name.front() == '/') return false;
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t end = name.find('/', start);
-    if (end == std::string_view::npos) end = name.size();
-    if (name.substr(start, end - start) == "..") return false;
-    start = end + 1;
+// True for a relative name none of whose parts is "..".
+bool staysInside(const char* name) {
+  if (name[0] == '/') return false;
+  for (const char* p = name; *p;) {
+    const char* end = std::strchr(p, '/');
+    unsigned length = end ? static_cast<unsigned>(end - p) : static_cast<unsigned>(std::strlen(p));
+    if (length == 2 && p[0] == '.' && p[1] == '.') return false;
+    p += length;
+    if (*p == '/') ++p;
   }
   return true;
 }
 
-std::string errorOf(archive* a, const char* otherwise) {
-  const char* text = archive_error_string(a);
-  return text ? text : otherwise;
+int compareKeys(const void* a, const void* b) {
+  return std::strcmp(*static_cast<char* const*>(a), *static_cast<char* const*>(b));
 }
-std::string readerError(archive* a) { return errorOf(a, "unreadable data"); }
 
-// The temporary name a file is written under, beside its real name.
-std::string temporaryName(const std::string& name, int serial) {
-  std::size_t slash = name.rfind('/');
-  std::string dir = slash == std::string::npos ? "" : name.substr(0, slash + 1);
-  return dir + ".qvsfx-" + std::to_string(::getpid()) + "-" + std::to_string(serial) + ".tmp";
+long long dosTimeToUnix(std::uint16_t date, std::uint16_t time) {
+  struct tm t {};
+  t.tm_year = ((date >> 9) & 0x7f) + 80;
+  t.tm_mon = ((date >> 5) & 0x0f) - 1;
+  t.tm_mday = date & 0x1f;
+  t.tm_hour = (time >> 11) & 0x1f;
+  t.tm_min = (time >> 5) & 0x3f;
+  t.tm_sec = (time & 0x1f) * 2;
+  t.tm_isdst = -1;
+  return static_cast<long long>(std::mktime(&t));
+}
+
+struct WriteTarget {
+  int fd;
+  const ZipEntry* entry;
+  ExtractListener* listener;
+};
+
+bool writeBlock(void* context, const unsigned char* data, unsigned long length, Failure& failure) {
+  auto* target = static_cast<WriteTarget*>(context);
+  while (length > 0) {
+    ssize_t n = ::write(target->fd, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      char shown[512];
+      fail(failure, FailureKind::System, "%s: cannot be written: %s",
+           shownName(target->entry->name, target->entry->nameLength, shown, sizeof shown), std::strerror(errno));
+      return false;
+    }
+    data += n;
+    length -= static_cast<unsigned long>(n);
+    if (target->listener) target->listener->bytesExpanded(static_cast<unsigned long>(n));
+  }
+  return true;
+}
+
+bool countBlock(void* context, const unsigned char*, unsigned long length, Failure&) {
+  static_cast<ExtractListener*>(context)->bytesExpanded(length);
+  return true;
+}
+
+// Small files are expanded here first.
+unsigned char smallFile[256 * 1024];
+
+struct MemoryTarget {
+  unsigned long length;
+  ExtractListener* listener;
+};
+
+bool keepInMemory(void* context, const unsigned char* data, unsigned long length, Failure& failure) {
+  auto* target = static_cast<MemoryTarget*>(context);
+  if (length > sizeof smallFile - target->length) {
+    fail(failure, FailureKind::Damaged, "the archive is damaged: an entry holds more than it says");
+    return false;
+  }
+  std::memcpy(smallFile + target->length, data, length);
+  target->length += length;
+  target->listener->bytesExpanded(length);
+  return true;
+}
+
+struct LinkTarget {
+  char text[PATH_MAX];
+  unsigned long length = 0;
+};
+
+bool collectLinkTarget(void* context, const unsigned char* data, unsigned long length, Failure& failure) {
+  auto* target = static_cast<LinkTarget*>(context);
+  if (target->length + length >= sizeof target->text) {
+    fail(failure, FailureKind::Refused, "a link's target is too long");
+    return false;
+  }
+  std::memcpy(target->text + target->length, data, length);
+  target->length += length;
+  target->text[target->length] = '\0';
+  return true;
 }
 
 class Extractor {
  public:
-  explicit Extractor(std::ostream& progress) : progress_(progress) {}
+  Extractor(ExtractMode mode, ExtractListener& listener, ExtractResult& result)
+      : mode_(mode), listener_(listener), result_(result) {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    umask_ = mask;
+  }
+  ~Extractor() { std::free(directories_); }
 
-  ExtractResult run(const std::filesystem::path& archivePath) {
-    Reader reader(archive_read_new());
-    Writer writer(archive_write_disk_new());
-    if (!reader || !writer) return fail("out of memory");
-    archive_read_support_format_zip_seekable(reader.get());
-    archive_read_support_filter_none(reader.get());
-    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME |
-                                                     ARCHIVE_EXTRACT_SAFE_WRITES | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                                                     ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                                     ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
-    if (archive_read_open_filename(reader.get(), archivePath.c_str(), 128 * 1024) != ARCHIVE_OK) {
-      // A stub with nothing appended, or an archive cut short (its
-      // directory at the end is gone).
-      return fail("no readable archive: " + readerError(reader.get()));
+  bool run(const char* archivePath, const char* destination) {
+    if (!dir_.open(archivePath, result_.failure)) return false;
+    archive_ = dir_.fd();
+    if (!checkAll()) return false;
+    listener_.started(result_.totalFiles, result_.totalBytes);
+    if (mode_ == ExtractMode::Test) return testAll();
+    root_.reset(::open(destination, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (root_.fd < 0) {
+      char shown[512];
+      return system(shownName(destination, std::strlen(destination), shown, sizeof shown), std::strerror(errno));
     }
-    reader_ = reader.get();
-    writer_ = writer.get();
-    for (;;) {
-      archive_entry* entry = nullptr;
-      int r = archive_read_next_header(reader_, &entry);
-      if (r == ARCHIVE_EOF) break;
-      if (r != ARCHIVE_OK) {
-        return fail("the archive is damaged: " + readerError(reader_));
-      }
-      if (!expandEntry(entry)) return result_;
+    for (unsigned long i = 0; i < dir_.count(); ++i) {
+      if (!expand(dir_.entry(i))) return false;
     }
-    result_.ok = true;
-    return result_;
+    return finishDirectories();
   }
 
  private:
-  ExtractResult fail(std::string why) {
-    result_.ok = false;
-    result_.error = std::move(why);
-    return result_;
+  bool system(const char* what, const char* why) {
+    fail(result_.failure, FailureKind::System, "%s: %s", what, why);
+    return false;
   }
-
-  bool refuse(const std::string& name, const std::string& why) {
-    fail(name + ": " + why);
+  bool entryFailure(const ZipEntry& e, FailureKind kind, const char* why, const char* detail = nullptr) {
+    char shown[512];
+    shownName(e.name, e.nameLength, shown, sizeof shown);
+    if (detail) {
+      fail(result_.failure, kind, "%s: %s: %s", shown, why, detail);
+    } else {
+      fail(result_.failure, kind, "%s: %s", shown, why);
+    }
     return false;
   }
 
-  bool expandEntry(archive_entry* entry) {
-    const char* rawName = archive_entry_pathname(entry);
-    std::string name = rawName ? rawName : "";
-    if (!staysInside(name)) {
-      return refuse(name, "refused, the name leads outside this folder");
-    }
-    if (const char* link = archive_entry_hardlink(entry)) {
-      if (!staysInside(link)) {
-        return refuse(name, "refused, a link that leads outside this folder");
+  // Everything that can be told from the directory, before a byte is
+  // written.
+  bool checkAll() {
+    unsigned long count = dir_.count();
+    char** keys = static_cast<char**>(std::calloc(count ? count : 1, sizeof(char*)));
+    if (!keys) return system("cannot read the archive", std::strerror(ENOMEM));
+    struct KeysFree {
+      char** keys;
+      unsigned long count;
+      ~KeysFree() {
+        for (unsigned long i = 0; i < count; ++i) std::free(keys[i]);
+        std::free(keys);
       }
-      return writeAsIs(entry, name);
+    } keysFree{keys, count};
+    unsigned long directories = 0;
+    char key[kMaxName + 2];
+    for (unsigned long i = 0; i < count; ++i) {
+      const ZipEntry& e = dir_.entry(i);
+      if (e.nameLength == 0 || std::strlen(e.name) != e.nameLength) {
+        return entryFailure(e, FailureKind::Damaged, "damaged in the archive: the name is empty or holds a NUL");
+      }
+      if (e.nameLength > kMaxName) return entryFailure(e, FailureKind::Refused, "refused, the name is too long");
+      if (!staysInside(e.name))
+        return entryFailure(e, FailureKind::Refused, "refused, the name leads outside this folder");
+      if (e.type == EntryType::Other) return entryFailure(e, FailureKind::Refused, "refused, not a plain file");
+      if (e.flags & (zip::kFlagEncrypted | zip::kFlagStrongEncryption)) {
+        return entryFailure(e, FailureKind::Unsupported, "encrypted archives are not supported");
+      }
+      bool hasData = e.type != EntryType::Directory || e.compressedSize > 0;
+      if (hasData && !isSupportedMethod(e.method)) {
+        char why[64];
+        std::snprintf(why, sizeof why, "unsupported compression method %u", e.method);
+        return entryFailure(e, FailureKind::Unsupported, why);
+      }
+      if (!nameKey(e.name, key)) {
+        // "./": the folder itself.
+        if (e.type == EntryType::Directory) continue;
+        return entryFailure(e, FailureKind::Refused, "refused, the name leads outside this folder");
+      }
+      keys[i] = strdup(key);
+      if (!keys[i]) return system("cannot read the archive", std::strerror(ENOMEM));
+      if (e.type == EntryType::File) {
+        ++result_.totalFiles;
+        result_.totalBytes += e.size;
+      }
+      if (e.type == EntryType::Directory) ++directories;
     }
-    switch (archive_entry_filetype(entry)) {
-      case AE_IFDIR: return writeAsIs(entry, name);
-      case AE_IFLNK: {
-        const char* target = archive_entry_symlink(entry);
-        if (!target || !staysInside(target)) {
-          return refuse(name, "refused, a link that leads outside this folder");
+    // Two entries for one file: which of them lands is chance, and on DOS
+    // names that differ in letter case only are one name.
+    char** sorted = static_cast<char**>(std::malloc((count ? count : 1) * sizeof(char*)));
+    if (!sorted) return system("cannot read the archive", std::strerror(ENOMEM));
+    unsigned long n = 0;
+    for (unsigned long i = 0; i < count; ++i) {
+      if (keys[i]) sorted[n++] = keys[i];
+    }
+    std::qsort(sorted, n, sizeof(char*), compareKeys);
+    for (unsigned long i = 1; i < n; ++i) {
+      if (std::strcmp(sorted[i - 1], sorted[i]) != 0) continue;
+      // Name the later of the two, beside the first.
+      unsigned long first = count;
+      unsigned long second = count;
+      for (unsigned long j = 0; j < count; ++j) {
+        if (keys[j] != sorted[i] && keys[j] != sorted[i - 1]) continue;
+        (first == count ? first : second) = j;
+      }
+      std::free(sorted);
+      char other[512];
+      const ZipEntry& earlier = dir_.entry(first);
+      return entryFailure(dir_.entry(second), FailureKind::Refused,
+                          "refused, another entry has the same name (letter case aside)",
+                          shownName(earlier.name, earlier.nameLength, other, sizeof other));
+    }
+    std::free(sorted);
+    directories_ = static_cast<unsigned long*>(std::malloc((directories ? directories : 1) * sizeof(unsigned long)));
+    if (!directories_) return system("cannot read the archive", std::strerror(ENOMEM));
+    return true;
+  }
+
+  bool testAll() {
+    for (unsigned long i = 0; i < dir_.count(); ++i) {
+      const ZipEntry& e = dir_.entry(i);
+      if (e.type == EntryType::Directory) continue;
+      char shown[512];
+      if (e.type == EntryType::File)
+        listener_.fileStarted(shownName(e.name, e.nameLength, shown, sizeof shown), e.size);
+      std::uint64_t offset = 0;
+      if (!dir_.dataOffset(e, &offset, result_.failure)) return false;
+      if (!expandEntryData(archive_, offset, e, countBlock, &listener_, result_.failure)) return false;
+      if (e.type == EntryType::File) ++result_.files;
+    }
+    return true;
+  }
+
+  bool expand(const ZipEntry& e) {
+    char path[kMaxName + 2];
+    if (!nameKey(e.name, path)) return true;  // the folder itself
+    // The real spelling, without "." parts and doubled slashes.
+    normalise(e.name, path);
+    if (e.type == EntryType::Directory) {
+      Fd d(openFolder(e, path, true));
+      if (d.fd < 0) return false;
+      directories_[directoryCount_++] = static_cast<unsigned long>(&e - &dir_.entry(0));
+      return true;
+    }
+    char* slash = std::strrchr(path, '/');
+    const char* base = slash ? slash + 1 : path;
+    int parent = root_.fd;
+    if (slash) {
+      *slash = '\0';
+      parent = cachedParent(e, path);
+      if (parent < 0) return false;
+    }
+    if (e.type == EntryType::Link) return writeLink(e, parent, base);
+    return writeFile(e, parent, base);
+  }
+
+  static void normalise(const char* name, char* out) {
+    unsigned at = 0;
+    for (const char* p = name; *p;) {
+      const char* end = std::strchr(p, '/');
+      unsigned length = end ? static_cast<unsigned>(end - p) : static_cast<unsigned>(std::strlen(p));
+      if (length > 0 && !(length == 1 && p[0] == '.')) {
+        if (at > 0) out[at++] = '/';
+        std::memcpy(out + at, p, length);
+        at += length;
+      }
+      p += length;
+      if (*p == '/') ++p;
+    }
+    out[at] = '\0';
+  }
+
+  // The folder `path` below the destination, opened by a walk that follows
+  // no link, made where it is missing when `create` is set.
+  int openFolder(const ZipEntry& e, const char* path, bool create) {
+    int current = ::dup(root_.fd);
+    if (current < 0) return system("cannot open the folder", std::strerror(errno)), -1;
+    char part[kMaxName + 2];
+    for (const char* p = path; *p;) {
+      const char* end = std::strchr(p, '/');
+      unsigned length = end ? static_cast<unsigned>(end - p) : static_cast<unsigned>(std::strlen(p));
+      std::memcpy(part, p, length);
+      part[length] = '\0';
+      p += length;
+      if (*p == '/') ++p;
+      int next = ::openat(current, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (next < 0 && errno == ENOENT && create) {
+        if (::mkdirat(current, part, 0777) != 0 && errno != EEXIST) {
+          ::close(current);
+          return entryFailure(e, FailureKind::System, "cannot make its folder", std::strerror(errno)), -1;
         }
-        return writeAsIs(entry, name);
+        next = ::openat(current, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        // The owner must be able to fill it, whatever the umask.
+        if (next >= 0 && (~umask_ & 0700) != 0700) ::fchmod(next, (0777 & ~umask_) | 0700);
       }
-      case AE_IFREG: return writeFile(entry, name);
-      default: return refuse(name, "refused, not a plain file");
+      if (next < 0) {
+        int error = errno;
+        struct statx st {};
+        bool link = ::statx(current, part, AT_SYMLINK_NOFOLLOW, STATX_TYPE, &st) == 0 && S_ISLNK(st.stx_mode);
+        ::close(current);
+        if (link) return entryFailure(e, FailureKind::Refused, "refused, the name passes through a link"), -1;
+        return entryFailure(e, FailureKind::System, "cannot open its folder", std::strerror(error)), -1;
+      }
+      ::close(current);
+      current = next;
     }
+    return current;
   }
 
-  // Directories and links: nothing to verify, written under their own name.
-  bool writeAsIs(archive_entry* entry, const std::string& name) {
-    if (archive_write_header(writer_, entry) != ARCHIVE_OK || archive_write_finish_entry(writer_) != ARCHIVE_OK) {
-      return refuse(name, errorOf(writer_, "cannot be written"));
+  // Files of one folder usually follow each other: the folder stays open.
+  int cachedParent(const ZipEntry& e, const char* path) {
+    if (parent_.fd >= 0 && std::strcmp(path, parentPath_) == 0) return parent_.fd;
+    parent_.reset(openFolder(e, path, true));
+    if (parent_.fd < 0) return -1;
+    std::strcpy(parentPath_, path);
+    return parent_.fd;
+  }
+
+  void tempName(char* out, unsigned long size) {
+    std::snprintf(out, size, ".qvsfx-%ld-%lu.tmp", static_cast<long>(::getpid()), ++serial_);
+  }
+
+  // Puts the file or link made as `temp` in `dir` in the place of `base`,
+  // replacing what is there.
+  bool replaceWith(const ZipEntry& e, int dir, const char* temp, const char* base) {
+    if (::renameat(dir, temp, dir, base) != 0) {
+      int error = errno;
+      ::unlinkat(dir, temp, 0);
+      releasePendingTemp();
+      return entryFailure(e, FailureKind::System, "cannot be put in place", std::strerror(error));
+    }
+    releasePendingTemp();
+    return true;
+  }
+
+  // A small file is expanded and checked in memory and then written under
+  // its own name, when none is there: a damaged entry has left nothing, and
+  // a file written only in part is removed (on a signal too).
+  bool writeSmallFile(const ZipEntry& e, int dir, const char* base) {
+    MemoryTarget memory{0, &listener_};
+    std::uint64_t offset = 0;
+    if (!dir_.dataOffset(e, &offset, result_.failure) ||
+        !expandEntryData(archive_, offset, e, keepInMemory, &memory, result_.failure)) {
+      return false;
+    }
+    holdPendingTemp(dir, base);
+    Fd out(::openat(dir, base, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, modeOf(e)));
+    if (out.fd < 0) {
+      releasePendingTemp();
+      if (errno == EEXIST) return writeFileBeside(e, dir, base, &memory);
+      return entryFailure(e, FailureKind::System, "cannot be written", std::strerror(errno));
+    }
+    WriteTarget target{out.fd, &e, nullptr};
+    Failure& failure = result_.failure;
+    bool ok = writeBlock(&target, smallFile, memory.length, failure) && finishFile(e, out);
+    if (!ok) ::unlinkat(dir, base, 0);
+    releasePendingTemp();
+    return ok;
+  }
+
+  mode_t modeOf(const ZipEntry& e) const { return e.hasPermissions ? (e.permissions & 0777) : (0666 & ~umask_); }
+
+  // The mode exactly as packed (the umask aside), the time, and the close,
+  // whose failure is a write's too.
+  bool finishFile(const ZipEntry& e, Fd& out) {
+    mode_t mode = modeOf(e);
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = e.hasUtcTime ? e.mtime : dosTimeToUnix(e.dosDate, e.dosTime);
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    if (((mode & umask_) != 0 && ::fchmod(out.fd, mode) != 0) || ::futimens(out.fd, times) != 0) {
+      return entryFailure(e, FailureKind::System, "cannot be written", std::strerror(errno));
+    }
+    int fd = out.fd;
+    out.fd = -1;
+    if (::close(fd) != 0) return entryFailure(e, FailureKind::System, "cannot be written", std::strerror(errno));
+    return true;
+  }
+
+  bool writeFile(const ZipEntry& e, int dir, const char* base) {
+    char shown[512];
+    listener_.fileStarted(shownName(e.name, e.nameLength, shown, sizeof shown), e.size);
+    bool ok = e.size <= sizeof smallFile ? writeSmallFile(e, dir, base) : writeFileBeside(e, dir, base, nullptr);
+    if (ok) ++result_.files;
+    return ok;
+  }
+
+  // Writes the file beside its place, with no name or a temporary one, and
+  // then puts it in place; from `memory` when it was expanded already.
+  bool writeFileBeside(const ZipEntry& e, int dir, const char* base, const MemoryTarget* memory) {
+    char temp[64] = "";
+    Fd out;
+    if (unnamedFiles_) {
+      out.reset(::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+      if (out.fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) unnamedFiles_ = false;
+    }
+    if (!unnamedFiles_) {
+      tempName(temp, sizeof temp);
+      holdPendingTemp(dir, temp);
+      out.reset(::openat(dir, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    }
+    if (out.fd < 0) {
+      releasePendingTemp();
+      return entryFailure(e, FailureKind::System, "cannot be written", std::strerror(errno));
+    }
+    auto discard = [&]() {
+      if (temp[0]) ::unlinkat(dir, temp, 0);
+      releasePendingTemp();
+      return false;
+    };
+    WriteTarget target{out.fd, &e, memory ? nullptr : &listener_};
+    if (memory) {
+      if (!writeBlock(&target, smallFile, memory->length, result_.failure)) return discard();
+    } else {
+      std::uint64_t offset = 0;
+      if (!dir_.dataOffset(e, &offset, result_.failure) ||
+          !expandEntryData(archive_, offset, e, writeBlock, &target, result_.failure)) {
+        return discard();
+      }
+    }
+    if (::fchmod(out.fd, modeOf(e)) != 0) {
+      int error = errno;
+      discard();
+      return entryFailure(e, FailureKind::System, "cannot be written", std::strerror(error));
+    }
+    if (!temp[0]) {
+      // A file with no name gets its name in one step when none is there.
+      char self[40];
+      std::snprintf(self, sizeof self, "/proc/self/fd/%d", out.fd);
+      if (::linkat(AT_FDCWD, self, dir, base, AT_SYMLINK_FOLLOW) != 0) {
+        if (errno != EEXIST)
+          return entryFailure(e, FailureKind::System, "cannot be put in place", std::strerror(errno));
+        tempName(temp, sizeof temp);
+        holdPendingTemp(dir, temp);
+        if (::linkat(AT_FDCWD, self, dir, temp, AT_SYMLINK_FOLLOW) != 0) {
+          int error = errno;
+          releasePendingTemp();
+          return entryFailure(e, FailureKind::System, "cannot be put in place", std::strerror(error));
+        }
+        if (!replaceWith(e, dir, temp, base)) return false;
+      }
+    } else if (!replaceWith(e, dir, temp, base)) {
+      return false;
+    }
+    return finishFile(e, out);
+  }
+
+  bool writeLink(const ZipEntry& e, int dir, const char* base) {
+    LinkTarget target;
+    std::uint64_t offset = 0;
+    if (!dir_.dataOffset(e, &offset, result_.failure) ||
+        !expandEntryData(archive_, offset, e, collectLinkTarget, &target, result_.failure)) {
+      return false;
+    }
+    if (target.length == 0 || std::strlen(target.text) != target.length || !staysInside(target.text)) {
+      return entryFailure(e, FailureKind::Refused, "refused, a link that leads outside this folder");
+    }
+    parent_.reset();  // a link may now stand where a cached folder was named
+    if (::symlinkat(target.text, dir, base) == 0) return true;
+    if (errno != EEXIST) return entryFailure(e, FailureKind::System, "cannot be written", std::strerror(errno));
+    char temp[64];
+    tempName(temp, sizeof temp);
+    holdPendingTemp(dir, temp);
+    if (::symlinkat(target.text, dir, temp) != 0) {
+      int error = errno;
+      releasePendingTemp();
+      return entryFailure(e, FailureKind::System, "cannot be written", std::strerror(error));
+    }
+    return replaceWith(e, dir, temp, base);
+  }
+
+  // Folder modes and times last, deepest first: a read-only folder must not
+  // stop its own files, and writing a file changes its folder's time.
+  bool finishDirectories() {
+    parent_.reset();
+    for (unsigned long i = directoryCount_; i-- > 0;) {
+      const ZipEntry& e = dir_.entry(directories_[i]);
+      char path[kMaxName + 2];
+      normalise(e.name, path);
+      Fd d(openFolder(e, path, false));
+      if (d.fd < 0) return false;
+      mode_t mode = (e.hasPermissions ? (e.permissions & 0777) : (0777 & ~umask_)) | 0700;
+      struct timespec times[2];
+      times[0].tv_sec = times[1].tv_sec = e.hasUtcTime ? e.mtime : dosTimeToUnix(e.dosDate, e.dosTime);
+      times[0].tv_nsec = times[1].tv_nsec = 0;
+      if (::fchmod(d.fd, mode) != 0 || ::futimens(d.fd, times) != 0) {
+        return entryFailure(e, FailureKind::System, "cannot be written", std::strerror(errno));
+      }
     }
     return true;
   }
 
-  bool writeFile(archive_entry* entry, const std::string& name) {
-    progress_ << "  Inflating: " << name << std::endl;
-    std::string temp = temporaryName(name, ++serial_);
-    archive_entry_set_pathname(entry, temp.c_str());
-    if (archive_write_header(writer_, entry) != ARCHIVE_OK) {
-      std::string why = errorOf(writer_, "cannot be written");
-      discard(temp);
-      return refuse(name, why);
-    }
-    std::string why;
-    for (;;) {
-      const void* block = nullptr;
-      size_t size = 0;
-      la_int64_t offset = 0;
-      int r = archive_read_data_block(reader_, &block, &size, &offset);
-      if (r == ARCHIVE_EOF) break;
-      // A bad CRC comes back as a warning at the end of the data; any answer
-      // but OK means the file is not what was packed.
-      if (r != ARCHIVE_OK) {
-        why = "damaged in the archive: " + readerError(reader_);
-        break;
-      }
-      if (archive_write_data_block(writer_, block, size, offset) != ARCHIVE_OK) {
-        why = "cannot be written: " + errorOf(writer_, std::strerror(errno));
-        break;
-      }
-    }
-    if (archive_write_finish_entry(writer_) != ARCHIVE_OK && why.empty()) {
-      why = "cannot be written: " + errorOf(writer_, "unknown failure");
-    }
-    if (!why.empty()) {
-      discard(temp);
-      return refuse(name, why + " (not written)");
-    }
-    if (std::rename(temp.c_str(), name.c_str()) != 0) {
-      why = std::strerror(errno);
-      discard(temp);
-      return refuse(name, "cannot be put in place: " + why);
-    }
-    ++result_.filesWritten;
-    return true;
-  }
-
-  static void discard(const std::string& temp) { ::unlink(temp.c_str()); }
-
-  std::ostream& progress_;
-  archive* reader_ = nullptr;
-  archive* writer_ = nullptr;
-  int serial_ = 0;
-  ExtractResult result_;
+  ExtractMode mode_;
+  ExtractListener& listener_;
+  ExtractResult& result_;
+  mode_t umask_ = 022;
+  ZipDirectory dir_;
+  int archive_ = -1;
+  Fd root_;
+  Fd parent_;
+  char parentPath_[kMaxName + 2] = "";
+  bool unnamedFiles_ = true;
+  unsigned long serial_ = 0;
+  unsigned long* directories_ = nullptr;
+  unsigned long directoryCount_ = 0;
 };
 
 }  // namespace
 
-ExtractResult extractZip(const std::filesystem::path& archivePath, const std::filesystem::path& destination,
-                         std::ostream& progress) {
-  std::filesystem::path source = std::filesystem::absolute(archivePath);
-  WorkingDirectory inside(destination);
-  if (!inside.ok()) {
-    ExtractResult r;
-    r.error = "cannot enter " + destination.string();
-    return r;
-  }
-  return Extractor(progress).run(source);
+ExtractResult extractZip(const char* archivePath, const char* destination, ExtractMode mode,
+                         ExtractListener& listener) {
+  ExtractResult result;
+  Extractor extractor(mode, listener, result);
+  result.ok = extractor.run(archivePath, destination);
+  return result;
 }
 
 }  // namespace qv::tools

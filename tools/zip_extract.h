@@ -1,26 +1,57 @@
-// Expanding a ZIP archive into a folder, the job of the self-extracting stub.
+// Expanding a ZIP archive into a folder, or checking it, the job of the
+// self-extracting stub.
 #pragma once
 
-#include <filesystem>
-#include <iosfwd>
-#include <string>
+#include <cstdint>
+
+#include "tools/sfx_failure.h"
 
 namespace qv::tools {
 
-struct ExtractResult {
-  bool ok = false;
-  int filesWritten = 0;
-  std::string error;  // what went wrong, for the user; empty when ok
+// Told of each file as it is expanded, and of its bytes as they come.
+class ExtractListener {
+ public:
+  // The archive has been checked and holds this much.
+  virtual void started(unsigned long files, std::uint64_t bytes) {
+    (void)files;
+    (void)bytes;
+  }
+  virtual void fileStarted(const char* shownName, std::uint64_t size) {
+    (void)shownName;
+    (void)size;
+  }
+  virtual void bytesExpanded(unsigned long count) { (void)count; }
+
+ protected:
+  ~ExtractListener() = default;
 };
 
-// Expands the ZIP held in (or appended to) the file at archivePath into
-// destination. Existing files are replaced. Each file is written under a
-// temporary name and renamed into place once its data has passed the CRC
-// check, so a damaged entry never leaves a partial or corrupt file behind
-// under its own name (an older file of that name stays as it was). Entries
-// with ".." or an absolute path, links that lead out of the destination and
-// writes through a link are refused. One line per file goes to progress.
-ExtractResult extractZip(const std::filesystem::path& archivePath, const std::filesystem::path& destination,
-                         std::ostream& progress);
+enum class ExtractMode {
+  Expand,  // write the entries into the destination
+  Test,    // expand and check every entry, write nothing
+};
+
+struct ExtractResult {
+  bool ok = false;
+  unsigned long files = 0;  // files written (or checked)
+  unsigned long totalFiles = 0;
+  std::uint64_t totalBytes = 0;  // the files' sizes, from the directory
+  Failure failure;
+};
+
+// Expands the ZIP held in (or appended to) the file at archivePath into the
+// folder destination, replacing files of the same name.
+//
+// The whole directory is checked before anything is written: names that are
+// absolute or hold "..", devices, two entries with the same name (letter
+// case aside), encrypted entries and unsupported methods stop the run with
+// nothing written. Each file is expanded into a file with no name (or a
+// temporary one where the file system cannot do that) and put in place only
+// once its data has passed the CRC check, so a damaged entry never leaves a
+// partial file under its name. Nothing is written through a link; links that
+// lead out of the folder are refused. Set-user-ID, set-group-ID and sticky
+// bits are never restored and every folder stays readable, writable and
+// searchable by its owner.
+ExtractResult extractZip(const char* archivePath, const char* destination, ExtractMode mode, ExtractListener& listener);
 
 }  // namespace qv::tools

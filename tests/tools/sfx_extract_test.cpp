@@ -1,115 +1,164 @@
 // Expanding archives: contents, overwrite, permission bits, refusal of
 // hostile entries and of damaged archives without a partial file left.
-#include <sstream>
-
 #include "tests/tools/tools_fixture.h"
-#include "tools/zip_build.h"
 #include "tools/zip_extract.h"
 
 namespace qv::test {
 namespace {
 
-using tools::ZipMember;
-
-ZipMember file(std::string name, std::string text, bool exec = false) {
-  return {std::move(name), std::vector<char>(text.begin(), text.end()), false, exec};
-}
-
 // Writes the archive behind a stand-in stub, the way a distribution holds it.
-fs::path packed(const TempFolder& t, std::vector<char> zip, const std::string& prefix = "#!stub\n") {
-  EXPECT_TRUE(tools::relocateZip(zip, prefix.size()));
-  std::vector<char> whole(prefix.begin(), prefix.end());
-  whole.insert(whole.end(), zip.begin(), zip.end());
+fs::path packed(const TempFolder& t, const std::vector<RawEntry>& entries) {
   fs::path p = t / "ARCHIVE.EXE";
-  writeBytes(p, whole);
+  writeBytes(p, rawZip(entries, "#!stub\n"));
   return p;
 }
 
-tools::ExtractResult extract(const fs::path& archive, const fs::path& dest, std::string* log = nullptr) {
-  std::ostringstream out;
-  auto r = tools::extractZip(archive, dest, out);
-  if (log) *log = out.str();
-  return r;
+struct Recorder : tools::ExtractListener {
+  std::vector<std::string> files;
+  void fileStarted(const char* name, std::uint64_t) override { files.emplace_back(name); }
+};
+
+struct Outcome {
+  tools::ExtractResult result;
+  std::vector<std::string> files;  // as told to the listener
+  std::string error() const { return result.failure.message; }
+};
+
+Outcome extract(const fs::path& archive, const fs::path& dest, tools::ExtractMode mode = tools::ExtractMode::Expand) {
+  Recorder r;
+  Outcome o{tools::extractZip(archive.c_str(), dest.c_str(), mode, r), {}};
+  o.files = r.files;
+  return o;
+}
+
+unsigned modeOf(const fs::path& p) {
+  struct stat st {};
+  ::lstat(p.c_str(), &st);
+  return st.st_mode & 07777;
 }
 
 TEST(SfxExtract, ExpandsFilesWithContentsAndExecuteBits) {
   TempFolder t;
   fs::create_directory(t / "out");
-  std::string big(300000, 'x');  // several blocks of inflated data
-  auto archive = packed(t, tools::buildZip({file("QV.BAT", "#!/bin/sh\n", true),
-                                            file("QVDATA.DBF", big),
-                                            file("EMPTY.TXT", ""),
-                                            {"SUB/", {}, true, false},
-                                            file("SUB/NOTES.TXT", "notes")}));
-  std::string log;
-  auto r = extract(archive, t / "out", &log);
-  ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(r.filesWritten, 4);
-  EXPECT_EQ(namesIn(t / "out"), (std::vector<std::string>{"EMPTY.TXT", "QV.BAT", "QVDATA.DBF", "SUB"}));
-  EXPECT_EQ(namesIn(t / "out/SUB"), (std::vector<std::string>{"NOTES.TXT"}));
+  std::string big(300000, 'x');  // more than one block, and more than a small file
+  auto archive = packed(t, {{"QV.BAT", "#!/bin/sh\n", S_IFREG | 0755},
+                            rawFile("QVDATA.DBF", big),
+                            rawFile("STORED.TXT", "as it is", true),
+                            rawFile("EMPTY.TXT", ""),
+                            rawDir("SUB/"),
+                            rawFile("SUB/NOTES.TXT", "notes"),
+                            rawFile("NEW/DEEP/IMPLIED.TXT", "no folder entries")});
+  auto r = extract(archive, t / "out");
+  ASSERT_TRUE(r.result.ok) << r.error();
+  EXPECT_EQ(r.result.files, 6u);
+  EXPECT_EQ(namesIn(t / "out"),
+            (std::vector<std::string>{"EMPTY.TXT", "NEW", "QV.BAT", "QVDATA.DBF", "STORED.TXT", "SUB"}));
   EXPECT_EQ(readText(t / "out/SUB/NOTES.TXT"), "notes");
+  EXPECT_EQ(readText(t / "out/NEW/DEEP/IMPLIED.TXT"), "no folder entries");
   EXPECT_EQ(readText(t / "out/QVDATA.DBF"), big);
+  EXPECT_EQ(readText(t / "out/STORED.TXT"), "as it is");
   EXPECT_EQ(readText(t / "out/EMPTY.TXT"), "");
-  EXPECT_TRUE(isExecutable(t / "out/QV.BAT"));
-  EXPECT_FALSE(isExecutable(t / "out/QVDATA.DBF"));
-  EXPECT_NE(log.find("Inflating: QV.BAT\n"), std::string::npos) << log;
+  EXPECT_EQ(modeOf(t / "out/QV.BAT"), 0755u);
+  EXPECT_EQ(modeOf(t / "out/QVDATA.DBF"), 0644u);
+  EXPECT_EQ(r.files.front(), "QV.BAT");
+  // The time packed, 1 March 1994, 12:00 UTC.
+  struct stat st {};
+  ::stat((t / "out/QVDATA.DBF").c_str(), &st);
+  EXPECT_EQ(st.st_mtime, tools::kEntryTime);
 }
 
 TEST(SfxExtract, ReadsAnArchiveWhoseOffsetsWereNotAdjusted) {
   // A ZIP appended raw to a stub (offsets counted from the ZIP's own start).
   TempFolder t;
   fs::create_directory(t / "out");
-  auto zip = tools::buildZip({file("A.TXT", "alpha")});
-  std::vector<char> whole(5000, '\x7f');
-  whole.insert(whole.end(), zip.begin(), zip.end());
-  writeBytes(t / "RAW.EXE", whole);
+  auto zip = rawZip({rawFile("A.TXT", "alpha")});
+  std::string whole(5000, '\x7f');
+  whole.append(zip.begin(), zip.end());
+  writeBytes(t / "RAW.EXE", std::vector<char>(whole.begin(), whole.end()));
   auto r = extract(t / "RAW.EXE", t / "out");
-  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_TRUE(r.result.ok) << r.error();
   EXPECT_EQ(readText(t / "out/A.TXT"), "alpha");
 }
 
 TEST(SfxExtract, ReplacesOlderFilesAndKeepsOthers) {
+  // Small and large files take different ways to their place.
   TempFolder t;
   writeText(t / "out/QV.BAT", "old version, much longer than the new one\n");
+  writeText(t / "out/BIG.DAT", "old\n");
   writeText(t / "out/CUSTOMER.DBF", "the user's own\n");
-  auto archive = packed(t, tools::buildZip({file("QV.BAT", "new\n", true)}));
-  ASSERT_TRUE(extract(archive, t / "out").ok);
+  ::chmod((t / "out/QV.BAT").c_str(), 0444);
+  std::string big(400000, 'b');
+  auto archive = packed(t, {{"QV.BAT", "new\n", S_IFREG | 0755}, rawFile("BIG.DAT", big)});
+  ASSERT_TRUE(extract(archive, t / "out").result.ok);
   EXPECT_EQ(readText(t / "out/QV.BAT"), "new\n");
-  EXPECT_TRUE(isExecutable(t / "out/QV.BAT"));
+  EXPECT_EQ(modeOf(t / "out/QV.BAT"), 0755u);
+  EXPECT_EQ(readText(t / "out/BIG.DAT"), big);
   EXPECT_EQ(readText(t / "out/CUSTOMER.DBF"), "the user's own\n");
+  EXPECT_EQ(namesIn(t / "out"), (std::vector<std::string>{"BIG.DAT", "CUSTOMER.DBF", "QV.BAT"}));
 }
 
 TEST(SfxExtract, ReplacesALinkInAFilesPlaceWithoutWritingThroughIt) {
   TempFolder t;
   writeText(t / "outside.txt", "not the archive's\n");
+  writeText(t / "outside2.txt", "not the archive's\n");
   fs::create_directory(t / "out");
   fs::create_symlink(t / "outside.txt", t / "out/QV.BAT");
-  auto archive = packed(t, tools::buildZip({file("QV.BAT", "new\n")}));
-  ASSERT_TRUE(extract(archive, t / "out").ok);
+  fs::create_symlink(t / "outside2.txt", t / "out/BIG.DAT");
+  auto archive = packed(t, {rawFile("QV.BAT", "new\n"), rawFile("BIG.DAT", std::string(300000, 'b'))});
+  ASSERT_TRUE(extract(archive, t / "out").result.ok);
   EXPECT_FALSE(fs::is_symlink(t / "out/QV.BAT"));
+  EXPECT_FALSE(fs::is_symlink(t / "out/BIG.DAT"));
   EXPECT_EQ(readText(t / "out/QV.BAT"), "new\n");
   EXPECT_EQ(readText(t / "outside.txt"), "not the archive's\n");
+  EXPECT_EQ(readText(t / "outside2.txt"), "not the archive's\n");
 }
 
-TEST(SfxExtract, ReplacesAReadOnlyFile) {
+TEST(SfxExtract, NeverRestoresSetIdOrStickyBitsAndKeepsFoldersOpenToTheOwner) {
   TempFolder t;
-  writeText(t / "out/QV.BAT", "old\n");
-  ::chmod((t / "out/QV.BAT").c_str(), 0444);
-  auto archive = packed(t, tools::buildZip({file("QV.BAT", "new\n")}));
-  ASSERT_TRUE(extract(archive, t / "out").ok);
-  EXPECT_EQ(readText(t / "out/QV.BAT"), "new\n");
+  fs::create_directory(t / "out");
+  auto archive = packed(t, {{"SETUID", "x", S_IFREG | 04755},
+                            {"SETGID", "x", S_IFREG | 02755},
+                            rawDir("STICKY/", 01777),
+                            rawDir("CLOSED/", 0),
+                            rawFile("CLOSED/INSIDE.TXT", "in"),
+                            rawDir("READONLY/", 0555),
+                            rawFile("READONLY/FILE.TXT", "in")});
+  auto r = extract(archive, t / "out");
+  ASSERT_TRUE(r.result.ok) << r.error();
+  EXPECT_EQ(modeOf(t / "out/SETUID"), 0755u);
+  EXPECT_EQ(modeOf(t / "out/SETGID"), 0755u);
+  EXPECT_EQ(modeOf(t / "out/STICKY"), 0777u);
+  EXPECT_EQ(modeOf(t / "out/CLOSED"), 0700u);
+  EXPECT_EQ(modeOf(t / "out/READONLY"), 0755u);
+  EXPECT_EQ(readText(t / "out/CLOSED/INSIDE.TXT"), "in");
+  EXPECT_EQ(readText(t / "out/READONLY/FILE.TXT"), "in");
 }
 
-struct HostileCase {
+TEST(SfxExtract, TestModeChecksEveryFileAndWritesNothing) {
+  TempFolder t;
+  fs::create_directory(t / "out");
+  auto archive = packed(t, {rawFile("A.TXT", "alpha"), rawDir("SUB/"), rawFile("SUB/B.TXT", std::string(70000, 'b'))});
+  auto r = extract(archive, t / "out", tools::ExtractMode::Test);
+  ASSERT_TRUE(r.result.ok) << r.error();
+  EXPECT_EQ(r.result.files, 2u);
+  EXPECT_EQ(r.files, (std::vector<std::string>{"A.TXT", "SUB/B.TXT"}));
+  EXPECT_TRUE(namesIn(t / "out").empty());
+}
+
+// A hostile or unusable archive: refused as a whole before anything is
+// written, with the entry named and the reason given.
+struct RefusedCase {
   const char* what;
   std::vector<RawEntry> entries;
+  const char* entry;  // named in the message
+  const char* why;
+  tools::FailureKind kind = tools::FailureKind::Refused;
 };
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.what; }
 
-void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.what; }
+class SfxRefuses : public ::testing::TestWithParam<RefusedCase> {};
 
-class SfxRefuses : public ::testing::TestWithParam<HostileCase> {};
-
-TEST_P(SfxRefuses, AnEntryThatLeadsOutside) {
+TEST_P(SfxRefuses, AnEntryAndWritesNothing) {
   TempFolder t;
   fs::create_directories(t / "box/out");
   fs::create_directories(t / "box/elsewhere");
@@ -117,54 +166,94 @@ TEST_P(SfxRefuses, AnEntryThatLeadsOutside) {
   fs::create_directory_symlink(t / "box/elsewhere", t / "box/out/OUTLINK");
   writeBytes(t / "EVIL.EXE", rawZip(GetParam().entries));
   auto r = extract(t / "EVIL.EXE", t / "box/out");
-  EXPECT_FALSE(r.ok);
-  EXPECT_FALSE(r.error.empty());
+  EXPECT_FALSE(r.result.ok);
+  EXPECT_EQ(r.result.failure.kind, GetParam().kind) << r.error();
+  EXPECT_NE(r.error().find(std::string(GetParam().entry) + ": "), std::string::npos) << r.error();
+  EXPECT_NE(r.error().find(GetParam().why), std::string::npos) << r.error();
   // Nothing landed outside the destination, not even in the folder the
-  // user's own link points to.
+  // user's own link points to; nothing at all when the directory told.
   EXPECT_EQ(namesIn(t / "box"), (std::vector<std::string>{"elsewhere", "out"}));
   EXPECT_TRUE(namesIn(t / "box/elsewhere").empty());
-  EXPECT_FALSE(fs::exists(t / "EVIL.TXT"));
   EXPECT_FALSE(fs::exists("/tmp/QVSFX-EVIL.TXT"));
+  for (const auto& name : namesIn(t / "box/out")) EXPECT_EQ(name.find(".qvsfx"), std::string::npos) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Hostile, SfxRefuses,
-                         ::testing::Values(HostileCase{"dotdot", {rawFile("../EVIL.TXT", "x")}},
-                                           HostileCase{"dotdot inside", {rawFile("SUB/../../EVIL.TXT", "x")}},
-                                           HostileCase{"absolute", {rawFile("/tmp/QVSFX-EVIL.TXT", "x")}},
-                                           HostileCase{"link out", {rawLink("LINK", "../elsewhere")}},
-                                           HostileCase{"absolute link", {rawLink("LINK", "/etc")}},
-                                           HostileCase{
-                                               "through own link",
-                                               {rawDir("SUB/"), rawLink("LINK", "SUB"), rawFile("LINK/EVIL.TXT", "x")}},
-                                           HostileCase{"through users link", {rawFile("OUTLINK/EVIL.TXT", "x")}}),
-                         [](const auto& info) {
-                           std::string n = info.param.what;
-                           for (char& c : n) {
-                             if (c == ' ') c = '_';
-                           }
-                           return n;
-                         });
+constexpr const char* kOutside = "refused, the name leads outside this folder";
+constexpr const char* kLinkOut = "refused, a link that leads outside this folder";
+constexpr const char* kThroughLink = "refused, the name passes through a link";
+constexpr const char* kSameName = "refused, another entry has the same name";
+
+INSTANTIATE_TEST_SUITE_P(
+    Hostile, SfxRefuses,
+    ::testing::Values(
+        RefusedCase{"dotdot", {rawFile("A.TXT", "a"), rawFile("../EVIL.TXT", "x")}, "../EVIL.TXT", kOutside},
+        RefusedCase{"dotdot_inside", {rawFile("SUB/../../EVIL.TXT", "x")}, "SUB/../../EVIL.TXT", kOutside},
+        RefusedCase{"absolute", {rawFile("/tmp/QVSFX-EVIL.TXT", "x")}, "/tmp/QVSFX-EVIL.TXT", kOutside},
+        RefusedCase{"link_out", {rawLink("LINK", "../elsewhere")}, "LINK", kLinkOut},
+        RefusedCase{"absolute_link", {rawLink("LINK", "/etc")}, "LINK", kLinkOut},
+        RefusedCase{"through_own_link",
+                    {rawDir("SUB/"), rawLink("LINK", "SUB"), rawFile("LINK/EVIL.TXT", "x")},
+                    "LINK/EVIL.TXT",
+                    kThroughLink},
+        RefusedCase{"through_users_link", {rawFile("OUTLINK/EVIL.TXT", "x")}, "OUTLINK/EVIL.TXT", kThroughLink},
+        RefusedCase{"device", {{"TTY", "", S_IFCHR | 0666}}, "TTY", "refused, not a plain file"},
+        RefusedCase{"socket", {{"SOCK", "", S_IFSOCK | 0666}}, "SOCK", "refused, not a plain file"},
+        RefusedCase{"duplicate", {rawFile("A.TXT", "one"), rawFile("A.TXT", "two")}, "A.TXT", kSameName},
+        RefusedCase{"case_only",
+                    {rawFile("QV.BAT", "one"), rawFile("B.TXT", "b"), rawFile("qv.bat", "two")},
+                    "qv.bat",
+                    kSameName},
+        RefusedCase{"folder_and_file", {rawDir("SUB/"), rawFile("./SUB", "file")}, "SUB", kSameName}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// Entries that are sound but that this stub cannot expand, marked as such
+// by changing their directory entry.
+TEST(SfxExtract, NamesAnEncryptedEntryOrAnUnsupportedMethod) {
+  TempFolder t;
+  fs::create_directory(t / "out");
+  for (bool encrypted : {true, false}) {
+    SCOPED_TRACE(encrypted);
+    auto zip = rawZip({rawFile("FIRST.TXT", "first"), rawFile("SECRET.DAT", "data")});
+    std::size_t central = centralHeaderOf(zip, "SECRET.DAT");
+    if (encrypted) {
+      put16At(zip, central + 8, 1);
+    } else {
+      put16At(zip, central + 10, 9);  // deflate64
+    }
+    writeBytes(t / "X.EXE", zip);
+    auto r = extract(t / "X.EXE", t / "out");
+    EXPECT_FALSE(r.result.ok);
+    EXPECT_EQ(r.result.failure.kind, tools::FailureKind::Unsupported);
+    EXPECT_EQ(r.error(), encrypted ? "SECRET.DAT: encrypted archives are not supported"
+                                   : "SECRET.DAT: unsupported compression method 9");
+    EXPECT_TRUE(namesIn(t / "out").empty());
+  }
+}
+
+TEST(SfxExtract, ShowsControlCharactersInNamesEscaped) {
+  TempFolder t;
+  fs::create_directory(t / "out");
+  writeBytes(t / "X.EXE", rawZip({rawFile("A\x1b[2J.TXT", "x"), rawFile("../\x1b]0;owned\x07", "x")}));
+  auto r = extract(t / "X.EXE", t / "out");
+  EXPECT_FALSE(r.result.ok);
+  EXPECT_EQ(r.error(), std::string("../\\x1b]0;owned\\x07: ") + kOutside);
+}
 
 // Damage to the archive: the damaged file is not written, an older file of
 // that name stays as it was, no temporary file is left, and the failure
-// names the file.
-enum class Damage { StoredData, DeflatedData, DeflatedCrc };
+// names the file and says "damaged".
+enum class Damage { StoredData, DeflatedData, DeflatedCrc, HugeSize, LargeFileData };
 struct DamageCase {
   const char* what;
   Damage damage;
 };
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.what; }
 
-// Replaces every copy of the CRC recorded for `name` (central directory and
-// data descriptor) by another value: the data inflates cleanly and only the
-// CRC check can tell.
+// Replaces every copy of the CRC recorded for `name` by another value: the
+// data inflates cleanly and only the CRC check can tell.
 void falsifyCrc(std::vector<char>& zip, const std::string& name) {
+  std::size_t central = centralHeaderOf(zip, name);
   std::string bytes(zip.begin(), zip.end());
-  std::size_t central = bytes.find(std::string("PK\x01\x02", 4));
-  while (central != std::string::npos && bytes.compare(central + 46, name.size(), name) != 0) {
-    central = bytes.find(std::string("PK\x01\x02", 4), central + 4);
-  }
-  ASSERT_NE(central, std::string::npos);
   std::string crc = bytes.substr(central + 16, 4);
   std::string other = crc;
   other[0] = static_cast<char>(other[0] ^ 0x01);
@@ -182,21 +271,25 @@ TEST_P(SfxDamage, LeavesNoPartialFile) {
   TempFolder t;
   writeText(t / "out/QVDATA.DBF", "old data\n");
   std::string data;
-  for (int i = 0; i < 2000; ++i) data += "line " + std::to_string(i) + "\n";
+  int lines = GetParam().damage == Damage::LargeFileData ? 100000 : 2000;
+  for (int i = 0; i < lines; ++i) data += "line " + std::to_string(i) + "\n";
   Damage damage = GetParam().damage;
-  auto zip = rawZip({rawFile("FIRST.TXT", "good", true), rawFile("QVDATA.DBF", data, damage == Damage::StoredData)});
+  auto zip = rawZip({rawFile("FIRST.TXT", "good"), rawFile("QVDATA.DBF", data, damage == Damage::StoredData)});
   switch (damage) {
     case Damage::StoredData: zip[entryDataOffset(zip, "QVDATA.DBF") + 4000] ^= 0x20; break;
-    case Damage::DeflatedData: zip[entryDataOffset(zip, "QVDATA.DBF") + 40] ^= 0x20; break;
+    case Damage::DeflatedData:
+    case Damage::LargeFileData: zip[entryDataOffset(zip, "QVDATA.DBF") + 40] ^= 0x20; break;
     case Damage::DeflatedCrc: falsifyCrc(zip, "QVDATA.DBF"); break;
+    case Damage::HugeSize: put32At(zip, centralHeaderOf(zip, "QVDATA.DBF") + 24, 0xfffffff0u); break;
   }
   writeBytes(t / "BAD.EXE", zip);
 
   auto r = extract(t / "BAD.EXE", t / "out");
-  EXPECT_FALSE(r.ok);
-  EXPECT_NE(r.error.find("QVDATA.DBF"), std::string::npos) << r.error;
-  if (damage != Damage::DeflatedData) {
-    EXPECT_NE(r.error.find("CRC"), std::string::npos) << r.error;
+  EXPECT_FALSE(r.result.ok);
+  EXPECT_EQ(r.result.failure.kind, tools::FailureKind::Damaged);
+  EXPECT_EQ(r.error().rfind("QVDATA.DBF: damaged in the archive", 0), 0u) << r.error();
+  if (damage == Damage::StoredData || damage == Damage::DeflatedCrc) {
+    EXPECT_NE(r.error().find("CRC"), std::string::npos) << r.error();
   }
   EXPECT_EQ(readText(t / "out/QVDATA.DBF"), "old data\n");
   EXPECT_EQ(namesIn(t / "out"), (std::vector<std::string>{"FIRST.TXT", "QVDATA.DBF"}));
@@ -205,32 +298,51 @@ TEST_P(SfxDamage, LeavesNoPartialFile) {
 INSTANTIATE_TEST_SUITE_P(Kinds, SfxDamage,
                          ::testing::Values(DamageCase{"stored_data", Damage::StoredData},
                                            DamageCase{"deflated_data", Damage::DeflatedData},
-                                           DamageCase{"deflated_crc", Damage::DeflatedCrc}),
+                                           DamageCase{"deflated_crc", Damage::DeflatedCrc},
+                                           DamageCase{"huge_declared_size", Damage::HugeSize},
+                                           DamageCase{"large_file_data", Damage::LargeFileData}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST(SfxExtract, RefusesAnArchiveCutShort) {
   TempFolder t;
   std::string data(50000, 'q');
-  auto zip = tools::buildZip({file("A.TXT", "alpha"), file("B.TXT", data)});
+  auto zip = rawZip({rawFile("A.TXT", "alpha"), rawFile("B.TXT", data)});
   for (std::size_t keep : {zip.size() - 10, zip.size() / 2, std::size_t{30}}) {
     SCOPED_TRACE(keep);
     fs::remove_all(t / "out");
     fs::create_directory(t / "out");
-    writeBytes(t / "CUT.EXE", std::vector<char>(zip.begin(), zip.begin() + keep));
+    writeBytes(t / "CUT.EXE", std::vector<char>(zip.begin(), zip.begin() + static_cast<long>(keep)));
     auto r = extract(t / "CUT.EXE", t / "out");
-    EXPECT_FALSE(r.ok);
-    EXPECT_FALSE(r.error.empty());
+    EXPECT_FALSE(r.result.ok);
+    EXPECT_EQ(r.result.failure.kind, tools::FailureKind::Damaged) << r.error();
+    EXPECT_NE(r.error().find("damaged"), std::string::npos) << r.error();
     EXPECT_TRUE(namesIn(t / "out").empty());
   }
 }
 
-TEST(SfxExtract, RefusesAFileWithNoArchive) {
+TEST(SfxExtract, SaysSoOfAFileWithNoArchive) {
   TempFolder t;
   fs::create_directory(t / "out");
   writeText(t / "PLAIN.EXE", "just a program, nothing appended\n");
   auto r = extract(t / "PLAIN.EXE", t / "out");
-  EXPECT_FALSE(r.ok);
-  EXPECT_NE(r.error.find("no readable archive"), std::string::npos) << r.error;
+  EXPECT_FALSE(r.result.ok);
+  EXPECT_EQ(r.result.failure.kind, tools::FailureKind::NoArchive);
+  EXPECT_EQ(r.error(), "no archive is appended to this program");
+}
+
+TEST(SfxExtract, NamesTheSystemsReasonForAFolderItCannotUse) {
+  TempFolder t;
+  writeBytes(t / "A.EXE", rawZip({rawFile("A.TXT", "alpha")}));
+  auto r = extract(t / "A.EXE", t / "missing");
+  EXPECT_FALSE(r.result.ok);
+  EXPECT_EQ(r.result.failure.kind, tools::FailureKind::System);
+  EXPECT_NE(r.error().find("No such file or directory"), std::string::npos) << r.error();
+  // A file where the archive needs a folder.
+  writeText(t / "out/SUB", "a file");
+  writeBytes(t / "B.EXE", rawZip({rawFile("SUB/B.TXT", "beta")}));
+  r = extract(t / "B.EXE", t / "out");
+  EXPECT_EQ(r.result.failure.kind, tools::FailureKind::System);
+  EXPECT_EQ(r.error(), "SUB/B.TXT: cannot open its folder: Not a directory");
 }
 
 }  // namespace

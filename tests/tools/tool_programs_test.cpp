@@ -1,7 +1,6 @@
 // The built programs as a user runs them: qv-sfx expanding itself where it is
 // started, qv-mkdist's options and exit statuses, unzip's view of the result.
 #include "tests/tools/tools_fixture.h"
-#include "tools/zip_build.h"
 
 namespace qv::test {
 namespace {
@@ -64,7 +63,78 @@ TEST(ToolPrograms, MkdistExitStatuses) {
   EXPECT_NE(out.find("qv-mkdist: disk 1 needs "), std::string::npos) << out;
   EXPECT_FALSE(fs::exists(t / "out"));
   EXPECT_EQ(runProgram({kMkdist, "--stub", "/nonexistent/stub", kSample.string(), "out"}, t.path(), &out), 1);
-  EXPECT_NE(out.find("cannot read the stub"), std::string::npos) << out;
+  EXPECT_NE(out.find("cannot read the stub /nonexistent/stub: No such file or directory"), std::string::npos) << out;
+  // Any other program, or an archive, is not a stub.
+  EXPECT_EQ(runProgram({kMkdist, "--stub", "/bin/ls", kSample.string(), "out"}, t.path(), &out), 1);
+  EXPECT_NE(out.find("qv-mkdist: /bin/ls is not a qv-sfx stub"), std::string::npos) << out;
+  EXPECT_EQ(runProgram({kMkdist, "--stub", kMkdist, kSample.string(), "out"}, t.path(), &out), 1);
+  EXPECT_NE(out.find("is not a qv-sfx stub"), std::string::npos) << out;
+  ASSERT_EQ(runProgram({kMkdist, "--layout", "single", kSample.string(), "dist"}, t.path(), &out), 0) << out;
+  EXPECT_EQ(runProgram({kMkdist, "--stub", "dist/QUENVIS1.EXE", kSample.string(), "out"}, t.path(), &out), 1);
+  EXPECT_NE(out.find("is not a bare qv-sfx stub"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(t / "out"));
+}
+
+TEST(ToolPrograms, MkdistReportsEveryProblemAndBuildsNothing) {
+  TempFolder t;
+  fs::copy(kSample, t / "tree", fs::copy_options::recursive);
+  writeText(t / "tree/QUENVIS2/LONGNAME1.TXT", "x");
+  writeText(t / "tree/QUENVIS1/\x1b[2JCLEAR", "x");
+  fs::remove(t / "tree/QV_READ.ME");
+  std::string out;
+  EXPECT_EQ(runProgram({kMkdist, "tree", "dist"}, t.path(), &out), 1);
+  EXPECT_NE(out.find("qv-mkdist: \"LONGNAME1.TXT\" in tree/QUENVIS2 is not a valid DOS 8.3 name\n"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("qv-mkdist: \"\\x1b[2JCLEAR\" in tree/QUENVIS1 is not a valid DOS 8.3 name\n"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("qv-mkdist: the read-me document QV_READ.ME is missing from tree\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("qv-mkdist: 3 problem(s) in the tree; nothing was built\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+  EXPECT_EQ(namesIn(t.path()), (std::vector<std::string>{"tree"}));
+}
+
+TEST(ToolPrograms, MkdistDryRunPrintsThePlan) {
+  TempFolder t;
+  std::string out;
+  ASSERT_EQ(runProgram({kMkdist, "--dry-run", kSample.string(), "dist"}, t.path(), &out), 0) << out;
+  EXPECT_NE(out.find("Disk plan (nothing is written):\n  dist/DISK1: 6 file(s), "), std::string::npos) << out;
+  EXPECT_NE(out.find(" bytes of 1457664\n    QV_FILES.DOC  "), std::string::npos) << out;
+  EXPECT_NE(out.find("  dist/DISK3: 2 file(s), "), std::string::npos) << out;
+  EXPECT_NE(out.find("    MANUALS.EXE   "), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(t / "dist"));
+  // Over capacity: the plan, then the refusal.
+  EXPECT_EQ(runProgram({kMkdist, "--dry-run", "--capacity", "1000", kSample.string(), "dist"}, t.path(), &out), 1);
+  EXPECT_NE(out.find("qv-mkdist: disk 3 needs "), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(t / "dist"));
+}
+
+// A build that fails half-way (here the file-size limit, as a full disk
+// would) names the system's reason and leaves nothing behind.
+TEST(ToolPrograms, MkdistFailingToWriteLeavesNoPartialDistribution) {
+  TempFolder t;
+  fs::copy(kSample, t / "tree", fs::copy_options::recursive);
+  std::string big;
+  for (int i = 0; i < 40000; ++i) big += std::to_string(i * 7919 % 100003) + " ";
+  writeText(t / "tree/MANUALS/BIG.DOC", big);
+  std::string out;
+  EXPECT_EQ(runProgram({kMkdist, "--layout", "single", "tree", "dist"}, t.path(), &out, "ulimit -f 256 &&"), 1);
+  EXPECT_NE(out.find("File too large"), std::string::npos) << out;
+  EXPECT_NE(out.find("qv-mkdist: nothing was built"), std::string::npos) << out;
+  EXPECT_EQ(namesIn(t.path()), (std::vector<std::string>{"tree"}));
+}
+
+TEST(ToolPrograms, MkdistNamesAnUnreadableFile) {
+  if (std::system("command -v runuser >/dev/null 2>&1") != 0 || ::geteuid() != 0)
+    GTEST_SKIP() << "needs root and runuser";
+  TempFolder t;
+  ::chmod(t.path().c_str(), 0777);
+  fs::copy(kSample, t / "tree", fs::copy_options::recursive);
+  writeText(t / "tree/QUENVIS2/SECRET.DAT", "x");
+  ::chmod((t / "tree/QUENVIS2/SECRET.DAT").c_str(), 0);
+  std::string out;
+  EXPECT_EQ(runProgram({kMkdist, "tree", "dist"}, t.path(), &out, "runuser -u nobody --"), 1);
+  EXPECT_NE(out.find("qv-mkdist: cannot read tree/QUENVIS2/SECRET.DAT: Permission denied\n"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(t / "dist"));
 }
 
 TEST(ToolPrograms, InstalledMkdistFindsTheStubBesideIt) {
@@ -89,32 +159,6 @@ TEST(ToolPrograms, InstalledMkdistFindsTheStubBesideIt) {
   std::vector<char> archive = readBytes(t / "dist/QUENVIS3.EXE");
   std::vector<char> stub = readBytes(t / "usr/bin/qv-sfx");
   EXPECT_TRUE(std::equal(stub.begin(), stub.end(), archive.begin()));
-}
-
-TEST(ToolPrograms, SfxReportsDamageWithNonZeroExit) {
-  TempFolder t;
-  std::vector<char> stub = readBytes(kSfx);
-  std::string text(20000, 'd');
-  auto zip = tools::buildZip(
-      {{"GOOD.TXT", {'g'}, false, false}, {"DATA.DBF", std::vector<char>(text.begin(), text.end()), false, false}});
-  ASSERT_TRUE(tools::relocateZip(zip, stub.size()));
-  std::vector<char> whole = stub;
-  whole.insert(whole.end(), zip.begin(), zip.end());
-  // Damage the deflated data of the second entry.
-  whole[entryDataOffset(whole, "DATA.DBF") + 4] ^= 0x5a;
-  writeBytes(t / "BAD.EXE", whole);
-  ::chmod((t / "BAD.EXE").c_str(), 0755);
-  std::string out;
-  EXPECT_EQ(runProgram({(t / "BAD.EXE").string()}, t.path(), &out), 1);
-  EXPECT_NE(out.find("DATA.DBF"), std::string::npos) << out;
-  EXPECT_NE(out.find("BAD.EXE is damaged"), std::string::npos) << out;
-  EXPECT_FALSE(fs::exists(t / "DATA.DBF"));
-
-  // The stub alone holds no archive.
-  fs::copy_file(kSfx, t / "EMPTY.EXE");
-  EXPECT_EQ(runProgram({(t / "EMPTY.EXE").string()}, t.path(), &out), 1);
-  EXPECT_EQ(runProgram({kSfx, "extra"}, t.path(), &out), 2);
-  EXPECT_EQ(runProgram({kSfx, "--help"}, t.path(), &out), 0);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // Temporary folders, small files and ZIP fixtures for the tools' tests.
 #pragma once
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +14,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tools/zip_build.h"
 
 namespace qv::test {
 
@@ -77,62 +77,54 @@ inline std::vector<std::string> namesIn(const fs::path& dir) {
   return names;
 }
 
-// One raw entry for hand-made hostile archives.
+// One raw entry for hand-made archives, hostile ones too: the writer takes
+// names, modes and link targets as they are.
 struct RawEntry {
   std::string name;
-  std::string contents;
-  unsigned type = AE_IFREG;
-  std::string linkTarget;  // for AE_IFLNK
-  bool stored = false;     // no compression
+  std::string contents;  // a link's target for a link
+  unsigned mode = S_IFREG | 0644;
+  bool stored = false;  // no compression
 };
 
 inline RawEntry rawFile(std::string name, std::string contents, bool stored = false) {
-  return {std::move(name), std::move(contents), AE_IFREG, "", stored};
+  return {std::move(name), std::move(contents), S_IFREG | 0644, stored};
 }
 inline RawEntry rawLink(std::string name, std::string target) {
-  return {std::move(name), "", AE_IFLNK, std::move(target), false};
+  return {std::move(name), std::move(target), S_IFLNK | 0777, false};
 }
-inline RawEntry rawDir(std::string name) { return {std::move(name), "", AE_IFDIR, "", false}; }
+inline RawEntry rawDir(std::string name, unsigned mode = 0755) { return {std::move(name), "", S_IFDIR | mode, false}; }
 
-// A ZIP written by libarchive with exactly the entries given, names and link
-// targets untouched.
-inline std::vector<char> rawZip(const std::vector<RawEntry>& entries) {
-  std::vector<char> out;
-  archive* w = archive_write_new();
-  archive_write_set_format_zip(w);
-  archive_write_set_bytes_in_last_block(w, 1);
-  archive_write_open(
-      w, &out, nullptr,
-      [](archive*, void* o, const void* d, size_t n) -> la_ssize_t {
-        auto* v = static_cast<std::vector<char>*>(o);
-        v->insert(v->end(), static_cast<const char*>(d), static_cast<const char*>(d) + n);
-        return static_cast<la_ssize_t>(n);
-      },
-      nullptr);
+// A ZIP with exactly the entries given, its offsets counted from the start
+// of `prefix`, which comes first in the bytes.
+inline std::vector<char> rawZip(const std::vector<RawEntry>& entries, const std::string& prefix = "") {
+  tools::MemoryOutput out;
+  out.write(prefix.data(), prefix.size());
+  tools::ZipWriter zip(out);
   for (const RawEntry& r : entries) {
-    if (r.stored) {
-      archive_write_zip_set_compression_store(w);
-    } else {
-      archive_write_zip_set_compression_deflate(w);
-    }
-    archive_entry* e = archive_entry_new();
-    archive_entry_set_pathname(e, r.name.c_str());
-    archive_entry_set_filetype(e, r.type);
-    archive_entry_set_perm(e, 0644);
-    if (r.type == AE_IFLNK) {
-      archive_entry_set_symlink(e, r.linkTarget.c_str());
-    } else {
-      archive_entry_set_size(e, static_cast<la_int64_t>(r.contents.size()));
-    }
-    archive_write_header(w, e);
-    if (!r.contents.empty()) {
-      archive_write_data(w, r.contents.data(), r.contents.size());
-    }
-    archive_entry_free(e);
+    tools::ZipSource source;
+    if (!S_ISDIR(r.mode)) source = tools::bytesSource(r.contents);
+    zip.add({r.name, r.mode, !r.stored}, source);
   }
-  archive_write_close(w);
-  archive_write_free(w);
-  return out;
+  zip.finish();
+  return out.bytes;
+}
+
+// The offset of the central directory header of `name` in a ZIP.
+inline std::size_t centralHeaderOf(const std::vector<char>& zip, const std::string& name) {
+  std::string bytes(zip.begin(), zip.end());
+  for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4)) {
+    if (bytes.compare(at + 46, name.size(), name) == 0) return at;
+  }
+  ADD_FAILURE() << "no central header for " << name;
+  return 0;
+}
+
+inline void put16At(std::vector<char>& b, std::size_t at, unsigned v) {
+  b[at] = static_cast<char>(v & 0xff);
+  b[at + 1] = static_cast<char>((v >> 8) & 0xff);
+}
+inline void put32At(std::vector<char>& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
 }
 
 // Where the data of the entry `name` starts in a ZIP (found through its
@@ -148,9 +140,11 @@ inline std::size_t entryDataOffset(const std::vector<char>& zip, const std::stri
 }
 
 // Runs a program with a working directory and stdin from /dev/null; returns
-// its exit status and leaves what it printed in `output`.
-inline int runProgram(const std::vector<std::string>& argv, const fs::path& workingDir, std::string* output) {
-  std::string cmd = "cd '" + workingDir.string() + "' &&";
+// its exit status and leaves what it printed in `output`. `prefix` goes
+// before the program, e.g. a limit or another user.
+inline int runProgram(const std::vector<std::string>& argv, const fs::path& workingDir, std::string* output,
+                      const std::string& prefix = "") {
+  std::string cmd = "cd '" + workingDir.string() + "' && " + prefix;
   for (const auto& a : argv) cmd += " '" + a + "'";
   cmd += " </dev/null 2>&1";
   FILE* p = ::popen(cmd.c_str(), "r");

@@ -1,0 +1,58 @@
+#include "tools/pending_temp-posix.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace qv::tools {
+namespace {
+
+// Written only outside the handler; `held` is set last and cleared first,
+// so the handler never sees a half-written name.
+volatile sig_atomic_t held = 0;
+int heldDir = -1;
+char heldName[4096];
+
+void endBySignal(int sig) {
+  removePendingTemp();
+  // SA_RESETHAND has put back the default action and SA_NODEFER leaves the
+  // signal unblocked: raising it again ends the program with it.
+  ::raise(sig);
+}
+
+}  // namespace
+
+void holdPendingTemp(int dirFd, const char* name) {
+  held = 0;
+  heldDir = dirFd;
+  std::strncpy(heldName, name, sizeof heldName - 1);
+  heldName[sizeof heldName - 1] = '\0';
+  held = 1;
+}
+
+void releasePendingTemp() { held = 0; }
+
+void removePendingTemp() {
+  if (held) {
+    ::unlinkat(heldDir, heldName, 0);
+    held = 0;
+  }
+}
+
+void removePendingTempOnSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = endBySignal;
+  sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+  sigemptyset(&sa.sa_mask);
+  static const int kEnding[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+  for (int sig : kEnding) {
+    // A signal ignored by whoever started the program (nohup) stays ignored.
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ::sigaction(sig, &sa, nullptr);
+  }
+}
+
+}  // namespace qv::tools

@@ -1,0 +1,19 @@
+// The one temporary name the stub may have on disk at a time, so that a
+// signal that ends the stub can remove it before the stub goes.
+#pragma once
+
+namespace qv::tools {
+
+// Records `name` in the folder `dirFd` before the file is made.
+void holdPendingTemp(int dirFd, const char* name);
+// The file is gone or has its real name now.
+void releasePendingTemp();
+// Removes the file, if one is held; safe in a signal handler.
+void removePendingTemp();
+
+// Makes SIGTERM, SIGHUP, SIGINT and SIGQUIT remove the pending temporary
+// file and then end the program by the same signal, so that its parent sees
+// how it ended.
+void removePendingTempOnSignals();
+
+}  // namespace qv::tools

@@ -1,0 +1,294 @@
+#include "tools/zip_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "tools/zip_format.h"
+
+namespace qv::tools {
+namespace {
+
+using namespace zip;
+
+constexpr std::uint64_t kMaxComment = 65535;
+constexpr std::uint32_t kAll32 = 0xffffffffu;
+
+// The directory is read whole; a larger one is not a distribution's.
+constexpr std::uint64_t kMaxDirectory = 1ull << 30;
+
+void damaged(Failure& f, const char* why) { fail(f, FailureKind::Damaged, "the archive is damaged: %s", why); }
+
+// Applies a ZIP64 extra field to the values recorded as all ones.
+bool applyZip64(const unsigned char* p, unsigned length, ZipEntry& e, bool sizeMissing, bool compressedMissing,
+                bool offsetMissing) {
+  unsigned at = 0;
+  auto next = [&](std::uint64_t& v) {
+    if (at + 8 > length) return false;
+    v = get64(p + at);
+    at += 8;
+    return true;
+  };
+  if (sizeMissing && !next(e.size)) return false;
+  if (compressedMissing && !next(e.compressedSize)) return false;
+  if (offsetMissing && !next(e.localOffset)) return false;
+  return true;
+}
+
+void readExtras(const unsigned char* p, unsigned length, ZipEntry& e, bool sizeMissing, bool compressedMissing,
+                bool offsetMissing, bool* zip64ok) {
+  *zip64ok = !(sizeMissing || compressedMissing || offsetMissing);
+  unsigned at = 0;
+  while (at + 4 <= length) {
+    unsigned id = get16(p + at);
+    unsigned size = get16(p + at + 2);
+    const unsigned char* data = p + at + 4;
+    if (at + 4 + size > length) break;
+    if (id == kExtraZip64) {
+      *zip64ok = applyZip64(data, size, e, sizeMissing, compressedMissing, offsetMissing);
+    } else if (id == kExtraTimestamp && size >= 5 && (data[0] & 1)) {
+      e.mtime = static_cast<std::int32_t>(get32(data + 1));
+      e.hasUtcTime = true;
+    }
+    at += 4 + size;
+  }
+}
+
+}  // namespace
+
+bool readAt(int fd, void* buffer, unsigned long length, std::uint64_t offset) {
+  auto* p = static_cast<unsigned char*>(buffer);
+  while (length > 0) {
+    ssize_t n = ::pread(fd, p, length, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    length -= static_cast<unsigned long>(n);
+    offset += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+std::uint64_t elfProgramEnd(const unsigned char* header, unsigned long length) {
+  if (length < 64 ||
+      std::memcmp(header,
+                  "\x7f"
+                  "ELF",
+                  4) != 0 ||
+      header[4] != 2 || header[5] != 1)
+    return 0;
+  return get64(header + 0x28) + static_cast<std::uint64_t>(get16(header + 0x3a)) * get16(header + 0x3c);
+}
+
+ZipDirectory::~ZipDirectory() {
+  std::free(entries_);
+  std::free(names_);
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool ZipDirectory::open(const char* path, Failure& failure) {
+  fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) {
+    fail(failure, FailureKind::System, "cannot open the archive: %s", std::strerror(errno));
+    return false;
+  }
+  unsigned char header[64] = {};
+  return read(readAt(fd_, header, sizeof header, 0) ? elfProgramEnd(header, sizeof header) : 0, failure);
+}
+
+bool ZipDirectory::read(std::uint64_t programEnd, Failure& failure) {
+  int fd = fd_;
+  struct statx st;
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_SIZE, &st) != 0) {
+    fail(failure, FailureKind::System, "cannot read the archive: %s", std::strerror(errno));
+    return false;
+  }
+  fileSize_ = st.stx_size;
+  if (fileSize_ <= programEnd) {
+    fail(failure, FailureKind::NoArchive, "no archive is appended to this program");
+    return false;
+  }
+  // The end record lies in the last 22 bytes plus the comment.
+  std::uint64_t tailSize = fileSize_ < kEndRecordSize + kMaxComment ? fileSize_ : kEndRecordSize + kMaxComment;
+  std::uint64_t tailStart = fileSize_ - tailSize;
+  auto* tail = static_cast<unsigned char*>(std::malloc(tailSize));
+  if (!tail) {
+    fail(failure, FailureKind::System, "cannot read the archive: %s", std::strerror(ENOMEM));
+    return false;
+  }
+  struct Freer {
+    void* p;
+    ~Freer() { std::free(p); }
+  } freeTail{tail};
+  if (!readAt(fd, tail, tailSize, tailStart)) {
+    fail(failure, FailureKind::System, "cannot read the archive: %s", errno ? std::strerror(errno) : "cut short");
+    return false;
+  }
+  long end = -1;
+  for (long at = static_cast<long>(tailSize) - kEndRecordSize; at >= 0; --at) {
+    if (get32(tail + at) == kEndRecord &&
+        static_cast<std::uint64_t>(at) + kEndRecordSize + get16(tail + at + kEndCommentLength) <= tailSize) {
+      end = at;
+      break;
+    }
+  }
+  if (end < 0) {
+    // Something follows the program, but not a ZIP's end: an archive cut
+    // short, or no archive at all.
+    unsigned char start[4] = {};
+    bool zipStart = readAt(fd, start, 4, programEnd) && get32(start) == kLocalHeader;
+    if (programEnd == 0 && !zipStart) {
+      fail(failure, FailureKind::NoArchive, "no archive is appended to this program");
+    } else {
+      damaged(failure, "its directory at the end is missing (cut short?)");
+    }
+    return false;
+  }
+  const unsigned char* rec = tail + end;
+  std::uint64_t endPos = tailStart + static_cast<std::uint64_t>(end);
+  std::uint64_t count = get16(rec + kEndEntries);
+  std::uint64_t dirSize = get32(rec + kEndDirectorySize);
+  std::uint64_t dirOffset = get32(rec + kEndDirectoryOffset);
+  std::uint64_t dirEnd = endPos;  // where the directory must end in the file
+  if (endPos >= kZip64LocatorSize) {
+    unsigned char locator[kZip64LocatorSize];
+    if (readAt(fd, locator, sizeof locator, endPos - kZip64LocatorSize) && get32(locator) == kZip64Locator) {
+      if (endPos < kZip64LocatorSize + kZip64EndRecordSize) {
+        damaged(failure, "its ZIP64 end record is missing");
+        return false;
+      }
+      std::uint64_t recordPos = endPos - kZip64LocatorSize - kZip64EndRecordSize;
+      unsigned char z64[kZip64EndRecordSize];
+      if (!readAt(fd, z64, sizeof z64, recordPos) || get32(z64) != kZip64EndRecord) {
+        damaged(failure, "its ZIP64 end record is missing");
+        return false;
+      }
+      count = get64(z64 + kZip64EndEntries);
+      dirSize = get64(z64 + kZip64EndDirectorySize);
+      dirOffset = get64(z64 + kZip64EndDirectoryOffset);
+      dirEnd = recordPos;
+    }
+  }
+  // Offsets may count from the start of the ZIP rather than of the file:
+  // the directory ends where the end records begin, which gives the shift.
+  if (dirSize > dirEnd || dirOffset > dirEnd - dirSize) {
+    damaged(failure, "its directory lies outside the file");
+    return false;
+  }
+  std::uint64_t shift = dirEnd - dirSize - dirOffset;
+  if (dirSize > kMaxDirectory || count > dirSize / kCentralHeaderSize) {
+    damaged(failure, "its directory does not hold the entries it counts");
+    return false;
+  }
+  std::uint64_t dirStart = dirOffset + shift;
+  auto* dir = static_cast<unsigned char*>(std::malloc(dirSize + 1));
+  if (!dir) {
+    fail(failure, FailureKind::System, "cannot read the archive: %s", std::strerror(ENOMEM));
+    return false;
+  }
+  Freer freeDir{dir};
+  if (!readAt(fd, dir, dirSize, dirStart)) {
+    damaged(failure, "its directory cannot be read");
+    return false;
+  }
+  return parse(dir, dirSize, count, shift, dirStart, failure);
+}
+
+bool ZipDirectory::parse(const unsigned char* dir, std::uint64_t dirSize, std::uint64_t count, std::uint64_t shift,
+                         std::uint64_t dirStart, Failure& failure) {
+  entries_ = static_cast<ZipEntry*>(std::calloc(count ? count : 1, sizeof(ZipEntry)));
+  names_ = static_cast<char*>(std::malloc(dirSize + count + 1));
+  if (!entries_ || !names_) {
+    fail(failure, FailureKind::System, "cannot read the archive: %s", std::strerror(ENOMEM));
+    return false;
+  }
+  std::uint64_t at = 0;
+  char* names = names_;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const unsigned char* h = dir + at;
+    if (at + kCentralHeaderSize > dirSize || get32(h) != kCentralHeader) {
+      damaged(failure, "an entry of its directory is damaged");
+      return false;
+    }
+    unsigned nameLength = get16(h + kCentralNameLength);
+    unsigned extraLength = get16(h + kCentralExtraLength);
+    unsigned commentLength = get16(h + kCentralCommentLength);
+    std::uint64_t next = at + kCentralHeaderSize + nameLength + extraLength + commentLength;
+    if (next > dirSize) {
+      damaged(failure, "an entry of its directory is damaged");
+      return false;
+    }
+    ZipEntry& e = entries_[i];
+    std::memcpy(names, h + kCentralHeaderSize, nameLength);
+    names[nameLength] = '\0';
+    e.name = names;
+    e.nameLength = nameLength;
+    names += nameLength + 1;
+    e.flags = get16(h + kCentralFlags);
+    e.method = get16(h + kCentralMethod);
+    e.dosTime = get16(h + kCentralTime);
+    e.dosDate = get16(h + kCentralDate);
+    e.crc = get32(h + kCentralCrc);
+    e.compressedSize = get32(h + kCentralCompressedSize);
+    e.size = get32(h + kCentralSize);
+    e.localOffset = get32(h + kCentralLocalOffset);
+    bool zip64ok = true;
+    readExtras(h + kCentralHeaderSize + nameLength, extraLength, e, e.size == kAll32, e.compressedSize == kAll32,
+               e.localOffset == kAll32, &zip64ok);
+    if (!zip64ok) {
+      damaged(failure, "an entry's ZIP64 sizes are missing");
+      return false;
+    }
+    e.localOffset += shift;
+    if (e.localOffset > dirStart || dirStart - e.localOffset < kLocalHeaderSize ||
+        e.compressedSize > dirStart - e.localOffset) {
+      damaged(failure, "an entry lies outside the archive");
+      return false;
+    }
+    bool endsInSlash = nameLength > 0 && e.name[nameLength - 1] == '/';
+    e.type = endsInSlash ? EntryType::Directory : EntryType::File;
+    std::uint32_t mode = get32(h + kCentralExternalAttributes) >> 16;
+    if ((get16(h + kCentralMadeBy) >> 8) == kMadeByUnix && mode != 0) {
+      e.permissions = mode & 07777;
+      e.hasPermissions = true;
+      switch (mode & S_IFMT) {
+        case S_IFREG:
+        // Info-ZIP records what it read from a pipe (the entry "-") as a
+        // FIFO; its data is an ordinary file's.
+        case S_IFIFO: e.type = EntryType::File; break;
+        case S_IFDIR: e.type = EntryType::Directory; break;
+        case S_IFLNK: e.type = EntryType::Link; break;
+        case 0: break;
+        default: e.type = EntryType::Other; break;
+      }
+    }
+    at = next;
+  }
+  count_ = static_cast<unsigned long>(count);
+  dirStart_ = dirStart;
+  return true;
+}
+
+bool ZipDirectory::dataOffset(const ZipEntry& e, std::uint64_t* offset, Failure& failure) const {
+  unsigned char h[kLocalHeaderSize];
+  char shown[512];
+  if (!readAt(fd_, h, sizeof h, e.localOffset) || get32(h) != kLocalHeader) {
+    fail(failure, FailureKind::Damaged, "%s: damaged in the archive: its header is missing",
+         shownName(e.name, e.nameLength, shown, sizeof shown));
+    return false;
+  }
+  std::uint64_t data = e.localOffset + kLocalHeaderSize + get16(h + kLocalNameLength) + get16(h + kLocalExtraLength);
+  if (data > dirStart_ || e.compressedSize > dirStart_ - data) {
+    fail(failure, FailureKind::Damaged, "%s: damaged in the archive: its data runs past the end",
+         shownName(e.name, e.nameLength, shown, sizeof shown));
+    return false;
+  }
+  *offset = data;
+  return true;
+}
+
+}  // namespace qv::tools

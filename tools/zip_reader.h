@@ -1,0 +1,73 @@
+// Reading the directory of a ZIP held in, or appended to, a file: plain ZIPs
+// and ZIP64, with offsets counted from the start of the file or from the
+// start of the ZIP (a ZIP appended raw to a program), entries with or
+// without data descriptors. Uses only the C library, for the stub.
+#pragma once
+
+#include <cstdint>
+
+#include "tools/sfx_failure.h"
+
+namespace qv::tools {
+
+enum class EntryType { File, Directory, Link, Other };
+
+struct ZipEntry {
+  const char* name = nullptr;  // NUL-terminated copy, as stored
+  unsigned nameLength = 0;
+  unsigned method = 0;
+  unsigned flags = 0;
+  std::uint32_t crc = 0;
+  std::uint64_t compressedSize = 0;
+  std::uint64_t size = 0;
+  std::uint64_t localOffset = 0;  // in the file, corrected
+  EntryType type = EntryType::File;
+  unsigned permissions = 0;  // the 0777 bits; 0 when the archive records none
+  bool hasPermissions = false;
+  long long mtime = 0;  // seconds since 1970, UTC
+  bool hasUtcTime = false;
+  std::uint16_t dosDate = 0;
+  std::uint16_t dosTime = 0;
+};
+
+class ZipDirectory {
+ public:
+  ZipDirectory() = default;
+  ~ZipDirectory();
+  ZipDirectory(const ZipDirectory&) = delete;
+  ZipDirectory& operator=(const ZipDirectory&) = delete;
+
+  // Opens the file at `path` and reads the directory of the ZIP in it or
+  // appended to it; a program with nothing appended holds no archive.
+  // False with `failure` set.
+  bool open(const char* path, Failure& failure);
+  int fd() const { return fd_; }
+
+  unsigned long count() const { return count_; }
+  const ZipEntry& entry(unsigned long i) const { return entries_[i]; }
+
+  // Where the data of `e` starts in the file, through its local header.
+  bool dataOffset(const ZipEntry& e, std::uint64_t* offset, Failure& failure) const;
+
+ private:
+  bool read(std::uint64_t programEnd, Failure& failure);
+  bool parse(const unsigned char* dir, std::uint64_t dirSize, std::uint64_t count, std::uint64_t shift,
+             std::uint64_t dirStart, Failure& failure);
+
+  int fd_ = -1;
+  std::uint64_t fileSize_ = 0;
+  std::uint64_t dirStart_ = 0;  // where the directory starts: every entry's data ends before
+  ZipEntry* entries_ = nullptr;
+  char* names_ = nullptr;
+  unsigned long count_ = 0;
+};
+
+// The end of an ELF program in `header` (its first 64 bytes or more): where
+// its section headers end, which in a linked program is the end of the
+// file. 0 when `header` is not an ELF header.
+std::uint64_t elfProgramEnd(const unsigned char* header, unsigned long length);
+
+// Reads exactly `length` bytes at `offset`; false on an error or at the end.
+bool readAt(int fd, void* buffer, unsigned long length, std::uint64_t offset);
+
+}  // namespace qv::tools
