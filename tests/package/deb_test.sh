@@ -38,9 +38,11 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
 depends="$(field Depends)"
-for lib in libc6 libtinfo6 libarchive13; do
+for lib in libc6 libtinfo6; do
   grep -q "$lib" <<<"$depends" || fail "Depends does not name $lib: $depends"
 done
+# The stub carries its decompressors: the package needs no archive library.
+grep -q libarchive <<<"$depends" && fail "Depends names libarchive: $depends"
 
 root="$tmp/root"
 dpkg -x "$deb" "$root" || fail "dpkg -x failed"
