@@ -142,8 +142,11 @@ fs::path defaultHardDiskFolder(const char* const* environment) {
   if (data && fs::path(data).is_absolute()) {
     base = data;
   } else {
+    // A home folder that is not there (HOME=/nonexistent, as for system
+    // users) is not made: such a user has no default hard disk.
     const fs::path home = homeFolder(environment);
-    if (home.empty()) return {};
+    std::error_code ec;
+    if (home.empty() || !fs::is_directory(home, ec)) return {};
     base = home / ".local" / "share";
   }
   return (base / "qv-install" / "C").lexically_normal();

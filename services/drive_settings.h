@@ -49,7 +49,8 @@ std::string homeRelative(const std::filesystem::path& path, const std::filesyste
 
 // The hard disk C: when no setting names one: qv-install/C under the user's
 // data folder, $XDG_DATA_HOME (when absolute) or else ~/.local/share. Empty
-// when there is no home folder.
+// when there is no such folder to make it in (no home folder, or one that
+// does not exist).
 std::filesystem::path defaultHardDiskFolder(const char* const* environment);
 
 // The machine the settings describe, started in `startFolder`. Relative

@@ -135,14 +135,18 @@ TEST_F(DriveSettingsTest, DefaultHardDiskInTheWayOrSharedIsAProblem) {
 }
 
 TEST(DefaultHardDisk, UnderTheUsersDataFolder) {
-  EXPECT_EQ(defaultHardDiskFolder(Environment{"HOME=/home/ann"}.get()), "/home/ann/.local/share/qv-install/C");
-  EXPECT_EQ(defaultHardDiskFolder(Environment{"HOME=/home/ann", "XDG_DATA_HOME=/data/ann/"}.get()),
+  test::TempFolder t;
+  const std::string home = t.folder("ann").string();
+  EXPECT_EQ(defaultHardDiskFolder(Environment{"HOME=" + home}.get()), home + "/.local/share/qv-install/C");
+  EXPECT_EQ(defaultHardDiskFolder(Environment{"HOME=" + home, "XDG_DATA_HOME=/data/ann/"}.get()),
             "/data/ann/qv-install/C");
   // A relative XDG_DATA_HOME is not a data folder: it is ignored.
-  EXPECT_EQ(defaultHardDiskFolder(Environment{"XDG_DATA_HOME=data", "HOME=/home/ann"}.get()),
-            "/home/ann/.local/share/qv-install/C");
-  EXPECT_EQ(defaultHardDiskFolder(Environment{"XDG_DATA_HOME=", "HOME=/home/ann"}.get()),
-            "/home/ann/.local/share/qv-install/C");
+  EXPECT_EQ(defaultHardDiskFolder(Environment{"XDG_DATA_HOME=data", "HOME=" + home}.get()),
+            home + "/.local/share/qv-install/C");
+  EXPECT_EQ(defaultHardDiskFolder(Environment{"XDG_DATA_HOME=", "HOME=" + home}.get()),
+            home + "/.local/share/qv-install/C");
+  // A home folder that does not exist is not made.
+  EXPECT_EQ(defaultHardDiskFolder(Environment{"HOME=/nonexistent"}.get()), fs::path{});
   // No HOME: the home folder from the password database.
   EXPECT_FALSE(defaultHardDiskFolder(Environment{}.get()).empty());
 }
