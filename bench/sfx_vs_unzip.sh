@@ -1,78 +1,67 @@
 #!/bin/sh
-# A self-extracting archive of about 100 MiB expanded by qv-sfx against unzip
-# on the same file into the same file system, side by side. Prints the times
-# and their ratio (qv-sfx / unzip; aim: 1.2 or less); asserts nothing.
+# A self-extracting archive expanded by qv-sfx against unzip on the same file
+# into the same file system, side by side, best of 5: one entry of 100 MiB,
+# then 10 000 small entries. Aim: qv-sfx/unzip at most 1.00 for both.
 #
 #   bench/sfx_vs_unzip.sh [build-dir]          (default: build)
-#   QV_BENCH_DIR=/some/fs bench/sfx_vs_unzip.sh (default: the temp dir)
+#   QV_BENCH_DIR=/some/fs bench/sfx_vs_unzip.sh (where the files are made; default the temp dir)
 set -eu
+. "$(dirname "$0")/lib.sh"
 
 build=${1:-build}
-for p in qv-sfx qv-mkdist; do
-  if [ ! -x "$build/$p" ]; then
-    echo "no $build/$p: build the qv-sfx and qv-mkdist targets first" >&2
-    exit 2
-  fi
+bench_need "$build/qv-sfx" "$build/qv-mkdist"
+command -v unzip >/dev/null || { bench_note "unzip is not installed"; exit 2; }
+bench_workdir
+bench_begin sfx_vs_unzip "qv-sfx against unzip, one 100 MiB entry and 10 000 small ones, on $(bench_fs_type "$bench_work"), best of 5"
+
+# A distribution tree whose QUENVIS1 folder is filled by the caller.
+make_tree() {
+  mkdir -p "$1/QUENVIS1" "$1/QUENVIS2" "$1/QUENVIS3" "$1/MANUALS"
+  for doc in QV_FILES.DOC QV_FEATU.DOC QV_READ.ME QV_INVOI QV_LICEN.DOC; do echo "$doc" >"$1/$doc"; done
+  for folder in QUENVIS2 QUENVIS3 MANUALS; do echo "$folder" >"$1/$folder/README.TXT"; done
+}
+
+# One entry: 50 MiB of random data (which deflate cannot shrink) and 50 MiB
+# of text (which it does).
+make_tree "$bench_work/large"
+{ head -c $((50 * 1024 * 1024)) /dev/urandom; seq 1 20000000 | head -c $((50 * 1024 * 1024)); } \
+  >"$bench_work/large/QUENVIS1/LARGE.DAT"
+# 10 000 entries of a few hundred bytes in 10 folders.
+make_tree "$bench_work/small"
+d=0
+while [ $d -lt 10 ]; do
+  mkdir "$bench_work/small/QUENVIS1/DIR$d"
+  (cd "$bench_work/small/QUENVIS1/DIR$d" && seq 1 1000 | awk '{ f = "F" $1 ".TXT"; for (i = 0; i < 20; i++) print "line " i " of file " $1 > f; close(f) }')
+  d=$((d + 1))
 done
-command -v unzip >/dev/null || { echo "unzip is not installed" >&2; exit 2; }
-
-work=$(mktemp -d "${QV_BENCH_DIR:-${TMPDIR:-/tmp}}/qv-sfx-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
-
-# The tree: 25 files of random data (4 MiB each, which deflate cannot
-# shrink) and 25 of text (1 MiB each, which deflates well): an archive of
-# about 100 MiB that expands to 125 MiB.
-tree="$work/tree"
-mkdir -p "$tree/QUENVIS1" "$tree/QUENVIS2" "$tree/QUENVIS3" "$tree/MANUALS"
-for doc in QV_FILES.DOC QV_FEATU.DOC QV_READ.ME QV_INVOI QV_LICEN.DOC; do
-  echo "$doc" > "$tree/$doc"
+for kind in large small; do
+  "$build/qv-mkdist" --layout single "$bench_work/$kind" "$bench_work/dist-$kind" >&2
 done
-i=0
-while [ $i -lt 25 ]; do
-  head -c $((4 * 1024 * 1024)) /dev/urandom > "$tree/QUENVIS1/RAND$i.DAT"
-  seq 1 400000 | head -c $((1024 * 1024)) > "$tree/QUENVIS1/TEXT$i.TXT"
-  i=$((i + 1))
-done
-"$build/qv-mkdist" --layout single "$tree" "$work/dist" >/dev/null
-archive="$work/dist/QUENVIS1.EXE"
-
-# Both must expand the same files before their times mean anything.
-mkdir "$work/check-sfx" "$work/check-unzip"
-(cd "$work/check-sfx" && "$archive" </dev/null >/dev/null) || { echo "qv-sfx failed" >&2; exit 1; }
-unzip -qq "$archive" -d "$work/check-unzip"
-diff -r "$work/check-sfx" "$work/check-unzip" >/dev/null || { echo "qv-sfx and unzip differ" >&2; exit 1; }
-rm -rf "$work/check-sfx" "$work/check-unzip"
-
-now() { date +%s.%N; }
 
 # Each run expands into a fresh folder with no dirty data pending (sync, not
-# timed); the two take turns going first.
+# timed).
+run_sfx() { (cd "$bench_work/out" && "$archive" </dev/null >/dev/null); }
 time_sfx() {
-  rm -rf "$work/out"; mkdir "$work/out"; sync
-  start=$(now)
-  (cd "$work/out" && "$archive" </dev/null >/dev/null)
-  end=$(now)
-  awk "BEGIN { printf \"%.6f\", $end - $start }"
+  rm -rf "$bench_work/out" && mkdir "$bench_work/out" && sync
+  bench_time run_sfx
 }
 time_unzip() {
-  rm -rf "$work/out"; mkdir "$work/out"; sync
-  start=$(now)
-  unzip -qq -o "$archive" -d "$work/out"
-  end=$(now)
-  awk "BEGIN { printf \"%.6f\", $end - $start }"
+  rm -rf "$bench_work/out" && mkdir "$bench_work/out" && sync
+  bench_time unzip -qq -o "$archive" -d "$bench_work/out"
 }
 
-best_sfx=""; best_unzip=""
-min() { if [ -z "$1" ]; then echo "$2"; else awk "BEGIN { print ($2 < $1) ? $2 : $1 }"; fi; }
-for round in 1 2 3 4 5; do
-  if [ $((round % 2)) -eq 1 ]; then
-    best_sfx=$(min "$best_sfx" "$(time_sfx)"); best_unzip=$(min "$best_unzip" "$(time_unzip)")
-  else
-    best_unzip=$(min "$best_unzip" "$(time_unzip)"); best_sfx=$(min "$best_sfx" "$(time_sfx)")
-  fi
-done
+for kind in large small; do
+  archive="$bench_work/dist-$kind/QUENVIS1.EXE"
+  # Both must expand the same files before their times mean anything.
+  mkdir "$bench_work/check-sfx" "$bench_work/check-unzip"
+  (cd "$bench_work/check-sfx" && "$archive" </dev/null >/dev/null) || bench_fail "qv-sfx failed"
+  unzip -qq "$archive" -d "$bench_work/check-unzip" || bench_fail "unzip failed"
+  diff -r "$bench_work/check-sfx" "$bench_work/check-unzip" >/dev/null || bench_fail "qv-sfx and unzip differ"
+  rm -rf "$bench_work/check-sfx" "$bench_work/check-unzip"
 
-size=$(stat -c %s "$archive")
-printf 'archive: %s bytes (%d MiB), 50 files, 125 MiB expanded, best of 5\n' "$size" $((size / 1048576))
-awk "BEGIN { printf \"qv-sfx: %.3f s   unzip: %.3f s   ratio qv-sfx/unzip: %.2f (aim: <= 1.2)\\n\", \
-  $best_sfx, $best_unzip, $best_sfx / $best_unzip }"
+  bench_side_by_side 5 time_sfx time_unzip
+  bench_figure "$kind.archive" bytes "$(stat -c %s "$archive")"
+  bench_figure "$kind.sfx" s "$bench_best_a"
+  bench_figure "$kind.unzip" s "$bench_best_b"
+  bench_ratio "$kind.ratio" qv-sfx unzip "$bench_best_a" "$bench_best_b"
+done

@@ -166,36 +166,52 @@ int createFile(const fs::path& path, mode_t mode) {
   return fd;
 }
 
-std::uint64_t copyDocument(const DocumentPlan& doc, const fs::path& folder, bool dryRun) {
-  Fd in(::open(doc.source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (in.get() < 0) throw DistributionError("cannot read " + shown(doc.source) + ": " + reason(errno));
-  fs::path target = folder / doc.name;
-  Fd out(dryRun ? -1 : createFile(target, 0644));
-  std::unique_ptr<ZipOutput> sink;
-  if (dryRun) {
-    sink = std::make_unique<CountingOutput>();
-  } else {
-    sink = std::make_unique<FileOutput>(out.get(), shown(target));
+int openToRead(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) throw DistributionError("cannot read " + shown(path) + ": " + reason(errno));
+  return fd;
+}
+
+// A file of the distribution as it is written, or only counted in a dry run.
+class OutputFile {
+ public:
+  OutputFile(const fs::path& target, mode_t mode, bool dryRun)
+      : target_(target), fd_(dryRun ? -1 : createFile(target, mode)) {
+    if (dryRun) {
+      sink_ = std::make_unique<CountingOutput>();
+    } else {
+      sink_ = std::make_unique<FileOutput>(fd_.get(), shown(target));
+    }
   }
+  ZipOutput& sink() { return *sink_; }
+  // Its size, once closed: a failed close is a failed write.
+  std::uint64_t close() {
+    if (fd_.get() >= 0 && fd_.close() != 0) {
+      throw DistributionError("cannot write " + shown(target_) + ": " + reason(errno));
+    }
+    return sink_->position();
+  }
+
+ private:
+  fs::path target_;
+  Fd fd_;
+  std::unique_ptr<ZipOutput> sink_;
+};
+
+std::uint64_t copyDocument(const DocumentPlan& doc, const fs::path& folder, bool dryRun) {
+  Fd in(openToRead(doc.source));
+  OutputFile out(folder / doc.name, 0644, dryRun);
   ZipSource source = fileSource(in.get(), shown(doc.source));
   std::unique_ptr<char[]> block(new char[kBlock]);
-  for (std::size_t n; (n = source(block.get(), kBlock)) > 0;) sink->write(block.get(), n);
-  if (!dryRun && out.close() != 0) throw DistributionError("cannot write " + shown(target) + ": " + reason(errno));
-  return sink->position();
+  for (std::size_t n; (n = source(block.get(), kBlock)) > 0;) out.sink().write(block.get(), n);
+  return out.close();
 }
 
 std::uint64_t packArchive(const ArchivePlan& archive, const std::vector<char>& stub, const fs::path& folder,
                           bool dryRun, const BuildProgress& progress) {
-  fs::path target = folder / archive.name;
-  Fd out(dryRun ? -1 : createFile(target, 0755));
-  std::unique_ptr<ZipOutput> sink;
-  if (dryRun) {
-    sink = std::make_unique<CountingOutput>();
-  } else {
-    sink = std::make_unique<FileOutput>(out.get(), shown(target));
-  }
-  sink->write(stub.data(), stub.size());
-  ZipWriter zip(*sink);
+  OutputFile out(folder / archive.name, 0755, dryRun);
+  out.sink().write(stub.data(), stub.size());
+  ZipWriter zip(out.sink());
   std::uint64_t files = 0;
   std::uint64_t bytes = 0;
   for (const Member& m : archive.members) {
@@ -203,8 +219,7 @@ std::uint64_t packArchive(const ArchivePlan& archive, const std::vector<char>& s
       zip.add({m.name, S_IFDIR | 0755});
       continue;
     }
-    Fd in(::open(m.source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (in.get() < 0) throw DistributionError("cannot read " + shown(m.source) + ": " + reason(errno));
+    Fd in(openToRead(m.source));
     ZipSource read = fileSource(in.get(), shown(m.source));
     zip.add({m.name, S_IFREG | (m.executable ? 0755u : 0644u)}, [&](char* buffer, std::size_t capacity) {
       std::size_t n = read(buffer, capacity);
@@ -215,8 +230,7 @@ std::uint64_t packArchive(const ArchivePlan& archive, const std::vector<char>& s
     ++files;
   }
   zip.finish();
-  if (!dryRun && out.close() != 0) throw DistributionError("cannot write " + shown(target) + ": " + reason(errno));
-  return sink->position();
+  return out.close();
 }
 
 // Moves what was built into the output: the whole folder when there is no

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace qv::tools {
@@ -11,6 +12,8 @@ namespace {
 
 // Written only outside the handler; `held` is set last and cleared first,
 // so the handler never sees a half-written name.
+const int kEnding[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
 volatile sig_atomic_t held = 0;
 int heldDir = -1;
 char heldName[4096];
@@ -32,6 +35,19 @@ void holdPendingTemp(int dirFd, const char* name) {
   held = 1;
 }
 
+int createHeld(int dirFd, const char* name, int flags, unsigned mode) {
+  sigset_t ending, old;
+  sigemptyset(&ending);
+  for (int sig : kEnding) sigaddset(&ending, sig);
+  ::sigprocmask(SIG_BLOCK, &ending, &old);
+  int fd = ::openat(dirFd, name, flags | O_CREAT | O_EXCL, mode);
+  int error = errno;
+  if (fd >= 0) holdPendingTemp(dirFd, name);
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  errno = error;
+  return fd;
+}
+
 void releasePendingTemp() { held = 0; }
 
 void removePendingTemp() {
@@ -46,7 +62,6 @@ void removePendingTempOnSignals() {
   sa.sa_handler = endBySignal;
   sa.sa_flags = SA_RESETHAND | SA_NODEFER;
   sigemptyset(&sa.sa_mask);
-  static const int kEnding[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
   for (int sig : kEnding) {
     // A signal ignored by whoever started the program (nohup) stays ignored.
     struct sigaction old {};

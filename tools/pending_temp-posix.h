@@ -6,6 +6,11 @@ namespace qv::tools {
 
 // Records `name` in the folder `dirFd` before the file is made.
 void holdPendingTemp(int dirFd, const char* name);
+// Creates `name` in `dirFd` (it must not be there) and holds it, with the
+// ending signals blocked meanwhile: a file of that name that was there
+// already is never the one a signal removes. Returns the descriptor, or -1
+// with errno set.
+int createHeld(int dirFd, const char* name, int flags, unsigned mode);
 // The file is gone or has its real name now.
 void releasePendingTemp();
 // Removes the file, if one is held; safe in a signal handler.

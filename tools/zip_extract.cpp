@@ -399,10 +399,8 @@ class Extractor {
         !expandEntryData(archive_, offset, e, keepInMemory, &memory, result_.failure)) {
       return false;
     }
-    holdPendingTemp(dir, base);
-    Fd out(::openat(dir, base, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, modeOf(e)));
+    Fd out(createHeld(dir, base, O_WRONLY | O_NOFOLLOW | O_CLOEXEC, modeOf(e)));
     if (out.fd < 0) {
-      releasePendingTemp();
       if (errno == EEXIST) return writeFileBeside(e, dir, base, &memory);
       return entryFailure(e, FailureKind::System, "cannot be written", std::strerror(errno));
     }
@@ -451,11 +449,9 @@ class Extractor {
     }
     if (!unnamedFiles_) {
       tempName(temp, sizeof temp);
-      holdPendingTemp(dir, temp);
-      out.reset(::openat(dir, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+      out.reset(createHeld(dir, temp, O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600));
     }
     if (out.fd < 0) {
-      releasePendingTemp();
       return entryFailure(e, FailureKind::System, "cannot be written", std::strerror(errno));
     }
     auto discard = [&]() {
