@@ -5,12 +5,13 @@ set -euo pipefail
 
 # zlib1g-dev, libbz2-dev and liblzma-dev give the static libraries linked
 # into the self-extracting stub; zip, unzip, libarchive-tools (bsdtar) and
-# python3 make and check the archives of the stub's tests.
+# python3 make and check the archives of the stub's tests; time measures the
+# builder's peak memory in its benchmark.
 packages=(
   g++ cmake ninja-build pkg-config clang-format git
   libncurses-dev libgtest-dev libgmock-dev libvterm-dev
   zlib1g-dev libbz2-dev liblzma-dev
-  tmux unzip zip libarchive-tools python3 procps util-linux
+  tmux unzip zip libarchive-tools python3 procps util-linux time
   dpkg-dev file
 )
 

@@ -330,7 +330,10 @@ class Extractor {
   // no link, made where it is missing when `create` is set.
   int openFolder(const ZipEntry& e, const char* path, bool create) {
     int current = ::dup(root_.fd);
-    if (current < 0) return system("cannot open the folder", std::strerror(errno)), -1;
+    if (current < 0) {
+      system("cannot open the folder", std::strerror(errno));
+      return -1;
+    }
     char part[kMaxName + 2];
     for (const char* p = path; *p;) {
       const char* end = std::strchr(p, '/');
@@ -342,8 +345,10 @@ class Extractor {
       int next = ::openat(current, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (next < 0 && errno == ENOENT && create) {
         if (::mkdirat(current, part, 0777) != 0 && errno != EEXIST) {
+          int error = errno;
           ::close(current);
-          return entryFailure(e, FailureKind::System, "cannot make its folder", std::strerror(errno)), -1;
+          entryFailure(e, FailureKind::System, "cannot make its folder", std::strerror(error));
+          return -1;
         }
         next = ::openat(current, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         // The owner must be able to fill it, whatever the umask.
@@ -354,8 +359,12 @@ class Extractor {
         struct statx st {};
         bool link = ::statx(current, part, AT_SYMLINK_NOFOLLOW, STATX_TYPE, &st) == 0 && S_ISLNK(st.stx_mode);
         ::close(current);
-        if (link) return entryFailure(e, FailureKind::Refused, "refused, the name passes through a link"), -1;
-        return entryFailure(e, FailureKind::System, "cannot open its folder", std::strerror(error)), -1;
+        if (link) {
+          entryFailure(e, FailureKind::Refused, "refused, the name passes through a link");
+        } else {
+          entryFailure(e, FailureKind::System, "cannot open its folder", std::strerror(error));
+        }
+        return -1;
       }
       ::close(current);
       current = next;

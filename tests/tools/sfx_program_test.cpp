@@ -233,11 +233,11 @@ TEST(SfxProgram, AnUnwritableFolderIsNamedWithTheSystemsReason) {
 // a temporary one, and ends by the same signal.
 TEST(SfxProgram, ASignalMidFileLeavesNoTemporaryFile) {
   TempFolder t;
-  // 2 GiB of zeros deflate to about 2 MiB: the stub writes for a while.
+  // 768 MiB of zeros deflate to less than a MiB: the stub writes for a while.
   {
     tools::MemoryOutput out;
     tools::ZipWriter zip(out);
-    std::uint64_t left = 2ull << 30;
+    std::uint64_t left = 768ull << 20;
     std::vector<char> zeros(1 << 20, '\0');
     zip.add({"HUGE.DAT", S_IFREG | 0644}, [&](char* buffer, std::size_t capacity) {
       std::size_t n = std::min<std::uint64_t>({capacity, left, zeros.size()});
