@@ -153,8 +153,8 @@ bool collectLinkTarget(void* context, const unsigned char* data, unsigned long l
 
 class Extractor {
  public:
-  Extractor(ExtractMode mode, ExtractListener& listener, ExtractResult& result)
-      : mode_(mode), listener_(listener), result_(result) {
+  Extractor(ExtractMode mode, TemporaryFiles temporaries, ExtractListener& listener, ExtractResult& result)
+      : mode_(mode), listener_(listener), result_(result), unnamedFiles_(temporaries == TemporaryFiles::Unnamed) {
     mode_t mask = ::umask(0);
     ::umask(mask);
     umask_ = mask;
@@ -559,7 +559,7 @@ class Extractor {
   Fd root_;
   Fd parent_;
   char parentPath_[kMaxName + 2] = "";
-  bool unnamedFiles_ = true;
+  bool unnamedFiles_;
   unsigned long serial_ = 0;
   unsigned long* directories_ = nullptr;
   unsigned long directoryCount_ = 0;
@@ -567,10 +567,10 @@ class Extractor {
 
 }  // namespace
 
-ExtractResult extractZip(const char* archivePath, const char* destination, ExtractMode mode,
-                         ExtractListener& listener) {
+ExtractResult extractZip(const char* archivePath, const char* destination, ExtractMode mode, ExtractListener& listener,
+                         TemporaryFiles temporaries) {
   ExtractResult result;
-  Extractor extractor(mode, listener, result);
+  Extractor extractor(mode, temporaries, listener, result);
   result.ok = extractor.run(archivePath, destination);
   return result;
 }

@@ -31,6 +31,12 @@ enum class ExtractMode {
   Test,    // expand and check every entry, write nothing
 };
 
+// Where a file is written before it is put in place.
+enum class TemporaryFiles {
+  Unnamed,  // a file with no name (O_TMPFILE) where the file system has them
+  Named,    // always a temporary name, as where the file system has none
+};
+
 struct ExtractResult {
   bool ok = false;
   unsigned long files = 0;  // files written (or checked)
@@ -52,6 +58,7 @@ struct ExtractResult {
 // lead out of the folder are refused. Set-user-ID, set-group-ID and sticky
 // bits are never restored and every folder stays readable, writable and
 // searchable by its owner.
-ExtractResult extractZip(const char* archivePath, const char* destination, ExtractMode mode, ExtractListener& listener);
+ExtractResult extractZip(const char* archivePath, const char* destination, ExtractMode mode, ExtractListener& listener,
+                         TemporaryFiles temporaries = TemporaryFiles::Unnamed);
 
 }  // namespace qv::tools

@@ -7,10 +7,13 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <thread>
 
 #include "tests/tools/tools_fixture.h"
+#include "tools/pending_temp-posix.h"
+#include "tools/zip_extract.h"
 
 namespace qv::test {
 namespace {
@@ -229,65 +232,99 @@ TEST(SfxProgram, AnUnwritableFolderIsNamedWithTheSystemsReason) {
   EXPECT_EQ(out.find("damaged"), std::string::npos) << out;
 }
 
+// 768 MiB of zeros deflate to less than a MiB: a stub writes them for a
+// while.
+void writeZerosArchive(const fs::path& zip) {
+  tools::MemoryOutput out;
+  tools::ZipWriter writer(out);
+  std::uint64_t left = 768ull << 20;
+  writer.add({"HUGE.DAT", S_IFREG | 0644}, [&](char* buffer, std::size_t capacity) {
+    std::size_t n = std::min<std::uint64_t>(capacity, left);
+    std::memset(buffer, 0, n);
+    left -= n;
+    return n;
+  });
+  writer.finish();
+  writeBytes(zip, out.bytes);
+}
+
+// Starts `expand` in a child working in `out`, waits until the child has
+// written 16 MiB into a file there, sends `sig` and checks that the child
+// ended by it and left nothing in `out`.
+void endMidFile(const fs::path& out, int sig, const std::function<void()>& expand) {
+  SCOPED_TRACE(sig);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::chdir(out.c_str()) != 0) ::_exit(120);
+    int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGQUIT, SIG_DFL);
+    expand();
+    ::_exit(121);
+  }
+  std::uint64_t written = 0;
+  for (int i = 0; i < 500 && written < (16u << 20); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+      if (fs::read_symlink(fd.path(), ec).string().rfind(out.string() + "/", 0) != 0) continue;
+      struct stat st {};
+      if (::stat(fd.path().c_str(), &st) == 0) written = static_cast<std::uint64_t>(st.st_size);
+    }
+  }
+  EXPECT_GE(written, 16u << 20) << "the stub never got going";
+  ::kill(pid, sig);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), sig);
+  EXPECT_TRUE(namesIn(out).empty());
+}
+
 // Ended in the middle of a large file, the stub leaves neither the file nor
 // a temporary one, and ends by the same signal.
 TEST(SfxProgram, ASignalMidFileLeavesNoTemporaryFile) {
   TempFolder t;
-  // 768 MiB of zeros deflate to less than a MiB: the stub writes for a while.
-  {
-    tools::MemoryOutput out;
-    tools::ZipWriter zip(out);
-    std::uint64_t left = 768ull << 20;
-    std::vector<char> zeros(1 << 20, '\0');
-    zip.add({"HUGE.DAT", S_IFREG | 0644}, [&](char* buffer, std::size_t capacity) {
-      std::size_t n = std::min<std::uint64_t>({capacity, left, zeros.size()});
-      std::memcpy(buffer, zeros.data(), n);
-      left -= n;
-      return n;
-    });
-    zip.finish();
-    writeBytes(t / "zip", out.bytes);
-  }
+  writeZerosArchive(t / "zip");
   fs::path exe = selfExtractor(t / "zip", t / "SIG.EXE");
   fs::create_directory(t / "out");
   for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
-    SCOPED_TRACE(sig);
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      if (::chdir((t / "out").c_str()) != 0) ::_exit(120);
-      int null = ::open("/dev/null", O_RDWR);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      ::signal(SIGINT, SIG_DFL);
-      ::signal(SIGQUIT, SIG_DFL);
-      ::execl(exe.c_str(), exe.c_str(), nullptr);
-      ::_exit(121);
-    }
-    // Wait until its output file is open and being written.
-    std::uint64_t written = 0;
-    for (int i = 0; i < 500 && written < (16u << 20); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
-        std::error_code ec;
-        auto target = fs::read_symlink(fd.path(), ec).string();
-        if (target.find(t.path().string() + "/out") == 0 && target.find("(deleted)") == std::string::npos) {
-          auto size = fs::file_size(target, ec);
-          if (!ec) written = size;
-        } else if (target.find("(deleted)") != std::string::npos) {
-          struct stat st {};
-          if (::stat(fd.path().c_str(), &st) == 0) written = static_cast<std::uint64_t>(st.st_size);
-        }
-      }
-    }
-    ASSERT_GE(written, 16u << 20) << "the stub never got going";
-    ::kill(pid, sig);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
-    EXPECT_EQ(WTERMSIG(status), sig);
-    EXPECT_TRUE(namesIn(t / "out").empty());
+    endMidFile(t / "out", sig, [&] { ::execl(exe.c_str(), exe.c_str(), nullptr); });
   }
+}
+
+// Where the file system has no files without a name, the file is written
+// under a temporary name, which the signal removes.
+TEST(SfxProgram, ASignalMidFileRemovesTheTemporaryName) {
+  TempFolder t;
+  writeZerosArchive(t / "zip");
+  fs::create_directory(t / "out");
+  for (int sig : {SIGTERM, SIGINT}) {
+    endMidFile(t / "out", sig, [&] {
+      tools::removePendingTempOnSignals();
+      struct : tools::ExtractListener {
+      } quiet;
+      tools::extractZip((t / "zip").c_str(), ".", tools::ExtractMode::Expand, quiet, tools::TemporaryFiles::Named);
+    });
+  }
+}
+
+TEST(SfxProgram, AFullFileSystemIsNamedAndLeavesNoPartialFile) {
+  TempFolder t;
+  SmallFileSystem disk(t / "disk");
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  std::string big;
+  for (long i = 0; i < 300000; ++i) big += std::to_string(i * 7919 % 100003) + "\n";
+  writeBytes(t / "zip", rawZip({rawFile("FIRST.TXT", "first"), rawFile("BIG.DAT", big)}));
+  fs::path exe = selfExtractor(t / "zip", t / "FULL.EXE");
+  std::string out;
+  EXPECT_EQ(runProgram({exe.string()}, t / "disk", &out), 1);
+  EXPECT_NE(out.find("  ERROR: BIG.DAT: cannot be written: No space left on device\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("damaged"), std::string::npos) << out;
+  EXPECT_EQ(namesIn(t / "disk"), (std::vector<std::string>{"FIRST.TXT"}));
 }
 
 }  // namespace

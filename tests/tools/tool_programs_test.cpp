@@ -161,5 +161,18 @@ TEST(ToolPrograms, InstalledMkdistFindsTheStubBesideIt) {
   EXPECT_TRUE(std::equal(stub.begin(), stub.end(), archive.begin()));
 }
 
+TEST(ToolPrograms, MkdistOnAFullFileSystemLeavesNoPartialDistribution) {
+  TempFolder t;
+  SmallFileSystem disk(t / "disk");
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  // The sample's distribution needs more than 800 KiB: its last archives no
+  // longer fit.
+  std::string out;
+  EXPECT_EQ(runProgram({kMkdist, kSample.string(), "disk/dist"}, t.path(), &out), 1);
+  EXPECT_NE(out.find(": No space left on device\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("qv-mkdist: nothing was built\n"), std::string::npos) << out;
+  EXPECT_TRUE(namesIn(t / "disk").empty());
+}
+
 }  // namespace
 }  // namespace qv::test

@@ -1,6 +1,7 @@
 // Temporary folders, small files and ZIP fixtures for the tools' tests.
 #pragma once
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -138,6 +139,25 @@ inline std::size_t entryDataOffset(const std::vector<char>& zip, const std::stri
   };
   return header + 30 + u16(header + 26) + u16(header + 28);
 }
+
+// A file system of 512 KiB, mounted for the test where the system lets it.
+class SmallFileSystem {
+ public:
+  explicit SmallFileSystem(const fs::path& at) : at_(at) {
+    fs::create_directories(at);
+    mounted_ = ::mount("qv-test", at.c_str(), "tmpfs", 0, "size=512k") == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) ::umount(at_.c_str());
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  fs::path at_;
+  bool mounted_ = false;
+};
 
 // Runs a program with a working directory and stdin from /dev/null; returns
 // its exit status and leaves what it printed in `output`. `prefix` goes
