@@ -151,16 +151,8 @@ int list() {
   for (unsigned long i = 0; i < dir.count(); ++i) {
     const qv::tools::ZipEntry& e = dir.entry(i);
     struct tm t {};
-    if (e.hasUtcTime) {
-      time_t seconds = static_cast<time_t>(e.mtime);
-      ::localtime_r(&seconds, &t);
-    } else {
-      t.tm_year = ((e.dosDate >> 9) & 0x7f) + 80;
-      t.tm_mon = ((e.dosDate >> 5) & 0x0f) - 1;
-      t.tm_mday = e.dosDate & 0x1f;
-      t.tm_hour = (e.dosTime >> 11) & 0x1f;
-      t.tm_min = (e.dosTime >> 5) & 0x3f;
-    }
+    time_t seconds = static_cast<time_t>(qv::tools::modificationTime(e));
+    ::localtime_r(&seconds, &t);
     char shown[1024];
     std::printf("%9llu  %04d-%02d-%02d %02d:%02d   %s\n", static_cast<unsigned long long>(e.size), t.tm_year + 1900,
                 t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
@@ -179,7 +171,10 @@ int expand(ExtractMode mode, const char* destination) {
   if (mode == ExtractMode::Expand) {
     std::printf("  %s - self-extracting archive\n", archiveName);
     if (::mkdir(destination, 0777) != 0 && errno != EEXIST) {
-      std::fprintf(stderr, "  ERROR: cannot make the folder %s: %s\n", destination, std::strerror(errno));
+      char shown[512];
+      std::fprintf(stderr, "  ERROR: cannot make the folder %s: %s\n",
+                   qv::tools::shownName(destination, std::strlen(destination), shown, sizeof shown),
+                   std::strerror(errno));
       return 1;
     }
   }

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "tools/entry_data.h"
 #include "tools/pending_temp-posix.h"
@@ -73,16 +72,10 @@ int compareKeys(const void* a, const void* b) {
   return std::strcmp(*static_cast<char* const*>(a), *static_cast<char* const*>(b));
 }
 
-long long dosTimeToUnix(std::uint16_t date, std::uint16_t time) {
-  struct tm t {};
-  t.tm_year = ((date >> 9) & 0x7f) + 80;
-  t.tm_mon = ((date >> 5) & 0x0f) - 1;
-  t.tm_mday = date & 0x1f;
-  t.tm_hour = (time >> 11) & 0x1f;
-  t.tm_min = (time >> 5) & 0x3f;
-  t.tm_sec = (time & 0x1f) * 2;
-  t.tm_isdst = -1;
-  return static_cast<long long>(std::mktime(&t));
+// The modification time of `e` for futimens.
+void entryTimes(const ZipEntry& e, struct timespec* times) {
+  times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(modificationTime(e));
+  times[0].tv_nsec = times[1].tv_nsec = 0;
 }
 
 struct WriteTarget {
@@ -428,8 +421,7 @@ class Extractor {
   bool finishFile(const ZipEntry& e, Fd& out) {
     mode_t mode = modeOf(e);
     struct timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = e.hasUtcTime ? e.mtime : dosTimeToUnix(e.dosDate, e.dosTime);
-    times[0].tv_nsec = times[1].tv_nsec = 0;
+    entryTimes(e, times);
     if (((mode & umask_) != 0 && ::fchmod(out.fd, mode) != 0) || ::futimens(out.fd, times) != 0) {
       return entryFailure(e, FailureKind::System, "cannot be written", std::strerror(errno));
     }
@@ -541,8 +533,7 @@ class Extractor {
       if (d.fd < 0) return false;
       mode_t mode = (e.hasPermissions ? (e.permissions & 0777) : (0777 & ~umask_)) | 0700;
       struct timespec times[2];
-      times[0].tv_sec = times[1].tv_sec = e.hasUtcTime ? e.mtime : dosTimeToUnix(e.dosDate, e.dosTime);
-      times[0].tv_nsec = times[1].tv_nsec = 0;
+      entryTimes(e, times);
       if (::fchmod(d.fd, mode) != 0 || ::futimens(d.fd, times) != 0) {
         return entryFailure(e, FailureKind::System, "cannot be written", std::strerror(errno));
       }

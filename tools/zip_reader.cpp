@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "tools/zip_format.h"
 
@@ -71,6 +72,19 @@ bool readAt(int fd, void* buffer, unsigned long length, std::uint64_t offset) {
     offset += static_cast<std::uint64_t>(n);
   }
   return true;
+}
+
+long long modificationTime(const ZipEntry& e) {
+  if (e.hasUtcTime) return e.mtime;
+  struct tm t {};
+  t.tm_year = ((e.dosDate >> 9) & 0x7f) + 80;
+  t.tm_mon = ((e.dosDate >> 5) & 0x0f) - 1;
+  t.tm_mday = e.dosDate & 0x1f;
+  t.tm_hour = (e.dosTime >> 11) & 0x1f;
+  t.tm_min = (e.dosTime >> 5) & 0x3f;
+  t.tm_sec = (e.dosTime & 0x1f) * 2;
+  t.tm_isdst = -1;
+  return static_cast<long long>(std::mktime(&t));
 }
 
 std::uint64_t elfProgramEnd(const unsigned char* header, unsigned long length) {

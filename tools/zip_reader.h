@@ -62,6 +62,10 @@ class ZipDirectory {
   unsigned long count_ = 0;
 };
 
+// When `e` was last modified, in seconds since 1970 UTC: its extended time
+// stamp, else its DOS date and time taken in the local zone.
+long long modificationTime(const ZipEntry& e);
+
 // The end of an ELF program in `header` (its first 64 bytes or more): where
 // its section headers end, which in a linked program is the end of the
 // file. 0 when `header` is not an ELF header.
