@@ -33,39 +33,43 @@ struct Fd {
   }
 };
 
-// The key two names are compared by: components without "." and empty
-// ones, lower case. Written into `out`; false when nothing is left.
-bool nameKey(const char* name, char* out) {
-  unsigned at = 0;
-  const char* p = name;
-  while (*p) {
-    const char* end = std::strchr(p, '/');
-    unsigned length = end ? static_cast<unsigned>(end - p) : static_cast<unsigned>(std::strlen(p));
-    if (length > 0 && !(length == 1 && p[0] == '.')) {
-      if (at > 0) out[at++] = '/';
-      for (unsigned i = 0; i < length; ++i) {
-        char c = p[i];
-        out[at++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-      }
-    }
-    p += length;
-    if (*p == '/') ++p;
-  }
-  out[at] = '\0';
-  return at > 0;
-}
-
-// True for a relative name none of whose parts is "..".
-bool staysInside(const char* name) {
-  if (name[0] == '/') return false;
+// Calls `each(part, length)` for every part of a name between slashes,
+// empty ones and "." left out, while it returns true; false if it stopped.
+template <typename Each>
+bool forEachPart(const char* name, Each each) {
   for (const char* p = name; *p;) {
     const char* end = std::strchr(p, '/');
     unsigned length = end ? static_cast<unsigned>(end - p) : static_cast<unsigned>(std::strlen(p));
-    if (length == 2 && p[0] == '.' && p[1] == '.') return false;
+    if (length > 0 && !(length == 1 && p[0] == '.') && !each(p, length)) return false;
     p += length;
     if (*p == '/') ++p;
   }
   return true;
+}
+
+// The name as it is written: its parts joined by one slash each, in lower
+// case when `folded` (the key two names are compared by). Written into
+// `out`; false when nothing is left.
+bool joinParts(const char* name, char* out, bool folded) {
+  unsigned at = 0;
+  forEachPart(name, [&](const char* part, unsigned length) {
+    if (at > 0) out[at++] = '/';
+    for (unsigned i = 0; i < length; ++i) {
+      char c = part[i];
+      out[at++] = folded && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return true;
+  });
+  out[at] = '\0';
+  return at > 0;
+}
+bool nameKey(const char* name, char* out) { return joinParts(name, out, true); }
+
+// True for a relative name none of whose parts is "..".
+bool staysInside(const char* name) {
+  return name[0] != '/' && forEachPart(name, [](const char* part, unsigned length) {
+           return !(length == 2 && part[0] == '.' && part[1] == '.');
+         });
 }
 
 int compareKeys(const void* a, const void* b) {
@@ -209,8 +213,9 @@ class Extractor {
         return entryFailure(e, FailureKind::Damaged, "damaged in the archive: the name is empty or holds a NUL");
       }
       if (e.nameLength > kMaxName) return entryFailure(e, FailureKind::Refused, "refused, the name is too long");
-      if (!staysInside(e.name))
+      if (!staysInside(e.name)) {
         return entryFailure(e, FailureKind::Refused, "refused, the name leads outside this folder");
+      }
       if (e.type == EntryType::Other) return entryFailure(e, FailureKind::Refused, "refused, not a plain file");
       if (e.flags & (zip::kFlagEncrypted | zip::kFlagStrongEncryption)) {
         return entryFailure(e, FailureKind::Unsupported, "encrypted archives are not supported");
@@ -270,8 +275,9 @@ class Extractor {
       const ZipEntry& e = dir_.entry(i);
       if (e.type == EntryType::Directory) continue;
       char shown[512];
-      if (e.type == EntryType::File)
+      if (e.type == EntryType::File) {
         listener_.fileStarted(shownName(e.name, e.nameLength, shown, sizeof shown), e.size);
+      }
       std::uint64_t offset = 0;
       if (!dir_.dataOffset(e, &offset, result_.failure)) return false;
       if (!expandEntryData(archive_, offset, e, countBlock, &listener_, result_.failure)) return false;
@@ -284,7 +290,7 @@ class Extractor {
     char path[kMaxName + 2];
     if (!nameKey(e.name, path)) return true;  // the folder itself
     // The real spelling, without "." parts and doubled slashes.
-    normalise(e.name, path);
+    joinParts(e.name, path, false);
     if (e.type == EntryType::Directory) {
       Fd d(openFolder(e, path, true));
       if (d.fd < 0) return false;
@@ -303,22 +309,6 @@ class Extractor {
     return writeFile(e, parent, base);
   }
 
-  static void normalise(const char* name, char* out) {
-    unsigned at = 0;
-    for (const char* p = name; *p;) {
-      const char* end = std::strchr(p, '/');
-      unsigned length = end ? static_cast<unsigned>(end - p) : static_cast<unsigned>(std::strlen(p));
-      if (length > 0 && !(length == 1 && p[0] == '.')) {
-        if (at > 0) out[at++] = '/';
-        std::memcpy(out + at, p, length);
-        at += length;
-      }
-      p += length;
-      if (*p == '/') ++p;
-    }
-    out[at] = '\0';
-  }
-
   // The folder `path` below the destination, opened by a walk that follows
   // no link, made where it is missing when `create` is set.
   int openFolder(const ZipEntry& e, const char* path, bool create) {
@@ -328,20 +318,14 @@ class Extractor {
       return -1;
     }
     char part[kMaxName + 2];
-    for (const char* p = path; *p;) {
-      const char* end = std::strchr(p, '/');
-      unsigned length = end ? static_cast<unsigned>(end - p) : static_cast<unsigned>(std::strlen(p));
-      std::memcpy(part, p, length);
+    bool walked = forEachPart(path, [&](const char* name, unsigned length) {
+      std::memcpy(part, name, length);
       part[length] = '\0';
-      p += length;
-      if (*p == '/') ++p;
       int next = ::openat(current, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (next < 0 && errno == ENOENT && create) {
         if (::mkdirat(current, part, 0777) != 0 && errno != EEXIST) {
-          int error = errno;
-          ::close(current);
-          entryFailure(e, FailureKind::System, "cannot make its folder", std::strerror(error));
-          return -1;
+          entryFailure(e, FailureKind::System, "cannot make its folder", std::strerror(errno));
+          return false;
         }
         next = ::openat(current, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         // The owner must be able to fill it, whatever the umask.
@@ -350,17 +334,20 @@ class Extractor {
       if (next < 0) {
         int error = errno;
         struct statx st {};
-        bool link = ::statx(current, part, AT_SYMLINK_NOFOLLOW, STATX_TYPE, &st) == 0 && S_ISLNK(st.stx_mode);
-        ::close(current);
-        if (link) {
+        if (::statx(current, part, AT_SYMLINK_NOFOLLOW, STATX_TYPE, &st) == 0 && S_ISLNK(st.stx_mode)) {
           entryFailure(e, FailureKind::Refused, "refused, the name passes through a link");
         } else {
           entryFailure(e, FailureKind::System, "cannot open its folder", std::strerror(error));
         }
-        return -1;
+        return false;
       }
       ::close(current);
       current = next;
+      return true;
+    });
+    if (!walked) {
+      ::close(current);
+      return -1;
     }
     return current;
   }
@@ -528,7 +515,7 @@ class Extractor {
     for (unsigned long i = directoryCount_; i-- > 0;) {
       const ZipEntry& e = dir_.entry(directories_[i]);
       char path[kMaxName + 2];
-      normalise(e.name, path);
+      joinParts(e.name, path, false);
       Fd d(openFolder(e, path, false));
       if (d.fd < 0) return false;
       mode_t mode = (e.hasPermissions ? (e.permissions & 0777) : (0777 & ~umask_)) | 0700;
