@@ -27,7 +27,8 @@ cat "$E2E_TMP"/example[123].txt | cmp -s - "$E2E_TMP/man.txt" ||
 
 # This build's programs, and the test's folder where the examples say /tmp.
 for n in 1 2 3; do
-  sed -e "s#\$PWD/build/#$QV_BUILD/#g" -e "s#^build/#$QV_BUILD/#" -e "s#/tmp/#$E2E_TMP/#g" \
+  # /tmp/ first: the build may itself lie under /tmp.
+  sed -e "s#/tmp/#$E2E_TMP/#g" -e "s#\$PWD/build/#$QV_BUILD/#g" -e "s#^build/#$QV_BUILD/#" \
     "$E2E_TMP/example$n.txt" >"$E2E_TMP/example$n.sh"
 done
 
