@@ -138,7 +138,9 @@ bool DosMachine::isRemovable(char letter) const {
 
 fs::path DosMachine::diskFolder(char letter) const {
   const Drive* d = drive(letter);
-  return d ? d->disks[d->disk] : fs::path{};
+  if (d == nullptr) return {};
+  if (d->removable) selected_ = d->letter;  // its drive light comes on: the disk keys follow it
+  return d->disks[d->disk];
 }
 
 bool DosMachine::isReady(char letter) const { return host::isReadableFolder(diskFolder(letter)); }
@@ -195,16 +197,23 @@ std::optional<std::uint64_t> DosMachine::freeBytes(char letter) const {
 
 std::string DosMachine::statusLine() const {
   std::string line;
+  const char selected = selectedDrive();
+  int removable = 0;
+  for (const Drive& d : drives_) removable += d.removable ? 1 : 0;
   for (const Drive& d : drives_) {
     if (!d.removable) continue;
     if (!line.empty()) line += "  ";
-    line += std::string(1, d.letter) + ": ";
+    std::string disk = std::string(1, d.letter) + ": ";
     if (host::isReadableFolder(d.disks[d.disk]))
-      line += "disk " + std::to_string(d.disk + 1) + " of " + std::to_string(d.disks.size());
+      disk += "disk " + std::to_string(d.disk + 1) + " of " + std::to_string(d.disks.size());
     else
-      line += "no disk";
-    line += " (F12 swaps)";
+      disk += "no disk";
+    if (removable == 1)
+      line += disk + " (" + kSwapKeyName + " swaps)";
+    else
+      line += d.letter == selected ? "[" + disk + "]" : disk;
   }
+  if (removable > 1) line += std::string("  ") + kSwapKeyName + " swaps [ ], " + kSelectDriveKeyNames + " selects";
   for (const Drive& d : drives_) {
     if (d.statusNote.empty()) continue;
     if (!line.empty()) line += "  ";
@@ -214,9 +223,31 @@ std::string DosMachine::statusLine() const {
   return line;
 }
 
-void DosMachine::swapDisk() {
+char DosMachine::selectedDrive() const {
+  if (selected_ != 0) return selected_;
   for (const Drive& d : drives_)
-    if (d.removable) return swapDisk(d.letter);
+    if (d.removable) return d.letter;
+  return 0;
+}
+
+void DosMachine::selectNextDrive() {
+  const char from = selectedDrive();
+  if (from == 0) return;
+  // The next removable drive after the selected one, after the last the first.
+  const Drive* first = nullptr;
+  for (const Drive& d : drives_) {
+    if (!d.removable) continue;
+    if (first == nullptr) first = &d;
+    if (d.letter > from) {
+      selected_ = d.letter;
+      return;
+    }
+  }
+  selected_ = first->letter;
+}
+
+void DosMachine::swapDisk() {
+  if (const char letter = selectedDrive(); letter != 0) swapDisk(letter);
 }
 
 void DosMachine::swapDisk(char letter) {

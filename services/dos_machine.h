@@ -73,11 +73,19 @@ class DosMachine : public MachineStatus {
   std::optional<std::uint64_t> freeBytes(char letter) const;
 
   // Removable drives: "A: disk 2 of 3 (F12 swaps)" or "A: no disk (F12
-  // swaps)", then the drives' notes ("C: ~/.local/share/qv-install/C"),
-  // separated by two blanks; "" when there is nothing to say.
+  // swaps)"; with several, each drive's disk, the selected drive in
+  // brackets, then the keys ("[A: disk 2 of 3]  B: no disk  F12 swaps [ ],
+  // Shift+F12 or Ctrl+\ selects"); then the drives' notes ("C:
+  // ~/.local/share/qv-install/C"), separated by two blanks; "" when there is
+  // nothing to say.
   std::string statusLine() const override;
-  // The swap key: the next disk goes into the lowest-lettered removable drive.
+  // The swap key: the next disk goes into the selected removable drive.
   void swapDisk() override;
+  // The removable drive the swap key acts on: the one last used (the one
+  // whose drive light was last on), before any use the lowest-lettered one;
+  // selectNextDrive() moves it on by hand. 0 when there is none.
+  char selectedDrive() const;
+  void selectNextDrive() override;
   // The next disk of the stack (after the last, the first) goes into that
   // drive; its current directory goes back to the root.
   void swapDisk(char letter);
@@ -99,6 +107,9 @@ class DosMachine : public MachineStatus {
   const Drive* drive(char letter) const;
 
   std::vector<Drive> drives_;  // sorted by letter
+  // The selected removable drive; 0 until a use or a selection. Every look
+  // at a removable drive's disk sets it, reads included.
+  mutable char selected_ = 0;
   char current_ = 'A';
 };
 

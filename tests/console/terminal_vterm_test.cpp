@@ -39,6 +39,7 @@ class FixedStatus : public MachineStatus {
  public:
   std::string statusLine() const override { return "A: disk " + std::to_string(swaps + 1) + " of 2"; }
   void swapDisk() override { ++swaps; }
+  void selectNextDrive() override {}
   int swaps = 0;
 };
 

@@ -193,21 +193,60 @@ TEST_F(DosMachineTest, RemovableDriveCyclesThroughItsDisks) {
   EXPECT_GT(machine->freeBytes('C').value_or(0), 0u);
 }
 
-TEST(DosMachineSwapKey, SwapsTheLowestLetteredRemovableDrive) {
+TEST(DosMachineDiskKeys, F12SwapsTheSelectedDriveWhichFollowsTheLastUse) {
   test::TempFolder t;
+  t.folder("b1");
+  t.folder("b2");
+  t.folder("d1");
   const auto machine = makeMachine(
       {{{'C', {t.path()}, false}, {'D', {t / "d1", t / "d2"}, true}, {'B', {t / "b1", t / "b2", t / "b3"}, true}},
        t.path()});
   ASSERT_TRUE(machine);
+  const std::string keys = "  F12 swaps [ ], Shift+F12 or Ctrl+\\ selects";
+  // Before any use: the lowest-lettered removable drive.
+  EXPECT_EQ(machine->selectedDrive(), 'B');
+  EXPECT_EQ(machine->statusLine(), "[B: disk 1 of 3]  D: disk 1 of 2" + keys);
   machine->swapDisk();
   EXPECT_EQ(machine->diskIndex('B'), 1u);
   EXPECT_EQ(machine->diskIndex('D'), 0u);
-  t.folder("b2");
-  EXPECT_EQ(machine->statusLine(), "B: disk 2 of 3 (F12 swaps)  D: no disk (F12 swaps)");
+
+  // A look at D: (a listing, a probe, a drive switch) selects it; a fixed
+  // drive and the status line itself do not count.
+  EXPECT_EQ(machine->locate("D:QUENVIS2.EXE").fault, DosFault::None);
+  EXPECT_EQ(machine->selectedDrive(), 'D');
+  EXPECT_TRUE(machine->isReady('C'));
+  EXPECT_EQ(machine->statusLine(), "B: disk 2 of 3  [D: disk 1 of 2]" + keys);
+  EXPECT_EQ(machine->selectedDrive(), 'D');
+  machine->swapDisk();
+  EXPECT_EQ(machine->diskIndex('D'), 1u);
+  EXPECT_EQ(machine->statusLine(), "B: disk 2 of 3  [D: no disk]" + keys);
+
+  // By hand: the next removable drive, after the last the first.
+  machine->selectNextDrive();
+  EXPECT_EQ(machine->selectedDrive(), 'B');
+  machine->selectNextDrive();
+  EXPECT_EQ(machine->selectedDrive(), 'D');
+  machine->selectNextDrive();
+  machine->swapDisk();
+  EXPECT_EQ(machine->diskIndex('B'), 2u);
+  EXPECT_EQ(machine->statusLine(), "[B: no disk]  D: no disk" + keys);
 }
 
-// A drive's note (where the default hard disk lies) follows the removable
-// drives; the line never grows beyond 80 characters.
+TEST(DosMachineDiskKeys, OneRemovableDriveOrNoneNamesOnlyWhatTheKeysDo) {
+  test::TempFolder t;
+  const auto one = makeMachine({{{'A', {t / "a1", t / "a2"}, true}, {'C', {t.path()}, false}}, t.path()});
+  ASSERT_TRUE(one);
+  one->selectNextDrive();  // nothing else to select
+  EXPECT_EQ(one->selectedDrive(), 'A');
+  EXPECT_EQ(one->statusLine(), "A: no disk (F12 swaps)");
+  const auto none = makeMachine({{{'C', {t.path()}, false}}, t.path()});
+  ASSERT_TRUE(none);
+  none->selectNextDrive();
+  none->swapDisk();
+  EXPECT_EQ(none->selectedDrive(), 0);
+  EXPECT_EQ(none->statusLine(), "");
+}
+
 TEST(DosMachineStatusLine, NotesFollowTheRemovableDrives) {
   test::TempFolder t;
   DriveConfig c{'C', {t.path()}, false, true, "C: ~/.local/share/qv-install/C"};
