@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_output.h"
 #include "console/terminal_console.h"
 
 namespace {
@@ -239,36 +240,34 @@ int main() {
     int decimals = 0;
   };
   auto bytes = [](const Figures& f, Phase p) { return static_cast<double>(f.bytes[p]); };
-  auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
   static const Row kRows[] = {
-      {"start (text mode, blank screen)", [](const Figures& f) { return static_cast<double>(f.bytes[kStart]); },
-       "bytes"},
-      {"first screen", [](const Figures& f) { return static_cast<double>(f.bytes[kFirstScreen]); }, "bytes"},
-      {"one changed cell", [](const Figures& f) { return static_cast<double>(f.bytes[kOneCell]); }, "bytes"},
-      {"typed 20-character directory name", [](const Figures& f) { return static_cast<double>(f.typedEchoes); },
-       "bytes"},
-      {"typed name with its Return", [](const Figures& f) { return static_cast<double>(f.bytes[kTypedName]); },
-       "bytes"},
-      {"screen switch", [](const Figures& f) { return static_cast<double>(f.bytes[kScreenSwitch]); }, "bytes"},
-      {"full repaint of the switched-to screen",
-       [](const Figures& f) { return static_cast<double>(f.bytes[kSwitchRepaint]); }, "bytes"},
-      {"whole-screen change", [](const Figures& f) { return static_cast<double>(f.bytes[kWholeScreenB]); }, "bytes"},
-      {"full repaint of the changed screen",
-       [](const Figures& f) { return static_cast<double>(f.bytes[kFullRepaint]); }, "bytes"},
-      {"hand back", [](const Figures& f) { return static_cast<double>(f.bytes[kHandBack]); }, "bytes"},
-      {"present() with nothing changed", [](const Figures& f) { return f.presentNs; }, "ns a call", 1},
+      {"start", [](const Figures& f) { return static_cast<double>(f.bytes[kStart]); }, "bytes"},
+      {"first_screen", [](const Figures& f) { return static_cast<double>(f.bytes[kFirstScreen]); }, "bytes"},
+      {"one_cell", [](const Figures& f) { return static_cast<double>(f.bytes[kOneCell]); }, "bytes"},
+      {"typed_20_characters", [](const Figures& f) { return static_cast<double>(f.typedEchoes); }, "bytes"},
+      {"typed_name_and_return", [](const Figures& f) { return static_cast<double>(f.bytes[kTypedName]); }, "bytes"},
+      {"screen_switch", [](const Figures& f) { return static_cast<double>(f.bytes[kScreenSwitch]); }, "bytes"},
+      {"switch_repaint", [](const Figures& f) { return static_cast<double>(f.bytes[kSwitchRepaint]); }, "bytes"},
+      {"whole_screen_change", [](const Figures& f) { return static_cast<double>(f.bytes[kWholeScreenB]); }, "bytes"},
+      {"full_repaint", [](const Figures& f) { return static_cast<double>(f.bytes[kFullRepaint]); }, "bytes"},
+      {"hand_back", [](const Figures& f) { return static_cast<double>(f.bytes[kHandBack]); }, "bytes"},
+      {"idle_present", [](const Figures& f) { return f.presentNs; }, "ns", 1},
   };
+  // Figures are named <what>.<TERM>, the two terminal types side by side.
+  const BenchOutput out("redraw_bytes",
+                        "bytes the terminal console sends, per change, for TERM=screen and TERM=xterm-256color");
+  auto named = [](const char* what, const char* term) { return std::string(what) + "." + term; };
   for (const Row& row : kRows)
     for (std::size_t i = 0; i < all.size(); ++i)
-      std::printf("%s [%s]: %.*f %s\n", row.name, kTerms[i], row.decimals, row.value(all[i]), row.unit);
+      out.figure(named(row.name, kTerms[i]).c_str(), row.value(all[i]), row.unit, row.decimals);
   for (std::size_t i = 0; i < all.size(); ++i) {
     const Figures& f = all[i];
-    std::printf("screen switch / its full repaint [%s]: %.2f ratio\n", kTerms[i],
-                ratio(bytes(f, kScreenSwitch), bytes(f, kSwitchRepaint)));
-    std::printf("whole-screen change / its full repaint [%s]: %.2f ratio\n", kTerms[i],
-                ratio(bytes(f, kWholeScreenB), bytes(f, kFullRepaint)));
-    std::printf("full repaint / one changed cell [%s]: %.0f ratio\n", kTerms[i],
-                ratio(bytes(f, kFullRepaint), bytes(f, kOneCell)));
+    out.ratio(named("switch_against_repaint", kTerms[i]).c_str(), "switch", "repaint", bytes(f, kScreenSwitch),
+              bytes(f, kSwitchRepaint));
+    out.ratio(named("change_against_repaint", kTerms[i]).c_str(), "change", "repaint", bytes(f, kWholeScreenB),
+              bytes(f, kFullRepaint));
+    out.ratio(named("repaint_against_one_cell", kTerms[i]).c_str(), "repaint", "cell", bytes(f, kFullRepaint),
+              bytes(f, kOneCell));
   }
   return 0;
 }
