@@ -336,19 +336,20 @@ TEST(TerminalOnEmulator, AfterTheWindowWasTooSmallTheScreenComesBackAsItWasAndTy
       EXPECT_EQ(emu.rowText(1, 80).substr(0, 6), "key k ") << "the first key after the window fits again";
       return;
     }
-    auto resizeTo = [&](int rows, int cols) {
+    // Resizes the window and waits (5 s at most) until row `row` shows `text`.
+    auto resizeTo = [&](int rows, int cols, int row, const std::string& text) {
       winsize size{};
       size.ws_row = static_cast<unsigned short>(rows);
       size.ws_col = static_cast<unsigned short>(cols);
       ioctl(master, TIOCSWINSZ, &size);
       emu.resize(rows, cols);
-      pump(master, emu, 200);
+      for (int i = 0; i < 50 && emu.rowText(row, cols).find(text) == std::string::npos; ++i) pump(master, emu, 100);
+      return emu.rowText(row, cols);
     };
-    resizeTo(20, 60);
-    EXPECT_EQ(emu.rowText(1, 60).substr(0, 48), "Please make this window at least 80 columns wide");
+    EXPECT_EQ(resizeTo(20, 60, 1, "Please make").substr(0, 48), "Please make this window at least 80 columns wide");
     (void)!write(master, "n\x1b", 2);
     pump(master, emu, 200);
-    resizeTo(26, 80);
+    EXPECT_NE(resizeTo(26, 80, 12, "color monitor").find("color monitor"), std::string::npos);
     (void)!write(master, "k", 1);
   };
   EXPECT_EQ(runAndCompare("xterm", steps, resize), "");
