@@ -21,11 +21,34 @@ struct Named {
 constexpr std::array<Named, 5> kOrdinary{{{8, "Backspace"}, {9, "Tab"}, {13, "Enter"}, {27, "Escape"}, {32, "Space"}}};
 
 // Extended keys by scan code.
-constexpr std::array<Named, 23> kExtended{
-    {{59, "F1"},   {60, "F2"},   {61, "F3"},     {62, "F4"},     {63, "F5"},        {64, "F6"},
-     {65, "F7"},   {66, "F8"},   {67, "F9"},     {68, "F10"},    {133, "F11"},      {134, "F12"},
-     {71, "Home"}, {72, "Up"},   {73, "PgUp"},   {75, "Left"},   {77, "Right"},     {79, "End"},
-     {80, "Down"}, {81, "PgDn"}, {82, "Insert"}, {83, "Delete"}, {136, "Shift+F12"}}};
+constexpr std::array<Named, 24> kExtended{
+    {{59, "F1"},   {60, "F2"},   {61, "F3"},     {62, "F4"},     {63, "F5"},         {64, "F6"},
+     {65, "F7"},   {66, "F8"},   {67, "F9"},     {68, "F10"},    {133, "F11"},       {134, "F12"},
+     {71, "Home"}, {72, "Up"},   {73, "PgUp"},   {75, "Left"},   {77, "Right"},      {79, "End"},
+     {80, "Down"}, {81, "PgDn"}, {82, "Insert"}, {83, "Delete"}, {136, "Shift+F12"}, {15, "Shift+Tab"}}};
+
+// The Alt keys deliver the scan code of their key's place on the PC keyboard:
+// the letter rows from Q, A and Z, and the digit row from 1 (Alt+0 last).
+struct KeyRow {
+  std::string_view keys;
+  std::uint8_t firstScan;
+};
+constexpr std::array<KeyRow, 4> kAltRows{{{"QWERTYUIOP", 16}, {"ASDFGHJKL", 30}, {"ZXCVBNM", 44}, {"1234567890", 120}}};
+
+std::optional<std::string> altName(std::uint8_t scan) {
+  for (const KeyRow& row : kAltRows)
+    if (scan >= row.firstScan && scan < row.firstScan + row.keys.size())
+      return std::string("Alt+") + row.keys[scan - row.firstScan];
+  return std::nullopt;
+}
+
+std::optional<std::uint8_t> altScan(char key) {
+  const char upper = key >= 'a' && key <= 'z' ? static_cast<char>(key - 'a' + 'A') : key;
+  for (const KeyRow& row : kAltRows)
+    if (const auto at = row.keys.find(upper); at != std::string_view::npos)
+      return static_cast<std::uint8_t>(row.firstScan + at);
+  return std::nullopt;
+}
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -58,6 +81,7 @@ std::string keyName(std::string_view key) {
     const auto scan = static_cast<std::uint8_t>(key[1]);
     for (const Named& n : kExtended)
       if (n.code == scan) return n.name;
+    if (std::optional<std::string> alt = altName(scan)) return *alt;
     return "Scan " + std::to_string(scan);
   }
   for (const Named& n : kOrdinary)
@@ -81,6 +105,10 @@ std::optional<std::string> keyNamed(std::string_view name) {
     const char c = lower(name[5]);
     if (c >= 'a' && c <= 'z') return ordinary(static_cast<std::uint8_t>(c - 'a' + 1));
     if (c == '[') return ordinary(27);
+    return std::nullopt;
+  }
+  if (name.size() == 5 && sameNameBlind(name.substr(0, 4), "Alt+")) {
+    if (std::optional<std::uint8_t> scan = altScan(name[4])) return extended(*scan);
     return std::nullopt;
   }
   if (std::optional<std::uint8_t> code = numbered(name, "Code "); code && *code != 0) return ordinary(*code);

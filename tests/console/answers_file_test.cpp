@@ -80,6 +80,15 @@ TEST(KeyNames, EveryKeyHasANameThatReadsBackAsIt) {
   EXPECT_EQ(keyName("\r"), "Enter");
   EXPECT_EQ(keyName(ext(75)), "Left");
   EXPECT_EQ(keyName("\x02"), "Ctrl+B");
+  // The Alt keys and Shift+Tab by the names a user reads, as the PC numbers them.
+  EXPECT_EQ(keyName(ext(21)), "Alt+Y");
+  EXPECT_EQ(keyName(ext(30)), "Alt+A");
+  EXPECT_EQ(keyName(ext(50)), "Alt+M");
+  EXPECT_EQ(keyName(ext(129)), "Alt+0");
+  EXPECT_EQ(keyName(ext(15)), "Shift+Tab");
+  EXPECT_EQ(keyNamed("alt+q"), ext(16));
+  EXPECT_EQ(keyNamed("Alt+1"), ext(120));
+  EXPECT_EQ(keyNamed("Alt+!"), std::nullopt);
   EXPECT_EQ(keyNamed("Ctrl+M"), "\r");
   EXPECT_EQ(keyNamed("Code 0"), std::nullopt);
   EXPECT_EQ(keyNamed("Scan 256"), std::nullopt);
