@@ -76,7 +76,7 @@ std::string Console::readLine() {
     }
     auto code = static_cast<std::uint8_t>(k[0]);
     if (code == 0) {
-      if (k.size() > 1 && static_cast<std::uint8_t>(k[1]) == key::kLeftScan && !typed.empty()) eraseLast();
+      if (k.size() > 1 && static_cast<std::uint8_t>(k[1]) == scan::kLeft && !typed.empty()) eraseLast();
       continue;
     }
     if (code == key::kReturn) break;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/key_set.h"
+#include "console/pc_keys.h"
 #include "console/screen_model.h"
 
 namespace qv {
@@ -85,13 +86,5 @@ class Console {
   std::uint64_t question_ = 0;
   std::uint64_t questionsAsked_ = 0;
 };
-
-// Key codes the installer names.
-namespace key {
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kReturn = 13;
-constexpr std::uint8_t kEscape = 27;
-constexpr std::uint8_t kLeftScan = 75;
-}  // namespace key
 
 }  // namespace qv

@@ -1,4 +1,5 @@
 #include "console/key_names.h"
+#include "console/pc_keys.h"
 
 #include <array>
 #include <charconv>
@@ -8,9 +9,6 @@
 namespace qv {
 
 namespace {
-
-constexpr std::uint8_t kSwapScan = 134;         // F12
-constexpr std::uint8_t kSelectDriveScan = 136;  // Shift+F12
 
 struct Named {
   std::uint8_t code;
@@ -27,26 +25,18 @@ constexpr std::array<Named, 24> kExtended{
      {71, "Home"}, {72, "Up"},   {73, "PgUp"},   {75, "Left"},   {77, "Right"},      {79, "End"},
      {80, "Down"}, {81, "PgDn"}, {82, "Insert"}, {83, "Delete"}, {136, "Shift+F12"}, {15, "Shift+Tab"}}};
 
-// The Alt keys deliver the scan code of their key's place on the PC keyboard:
-// the letter rows from Q, A and Z, and the digit row from 1 (Alt+0 last).
-struct KeyRow {
-  std::string_view keys;
-  std::uint8_t firstScan;
-};
-constexpr std::array<KeyRow, 4> kAltRows{{{"QWERTYUIOP", 16}, {"ASDFGHJKL", 30}, {"ZXCVBNM", 44}, {"1234567890", 120}}};
-
-std::optional<std::string> altName(std::uint8_t scan) {
-  for (const KeyRow& row : kAltRows)
-    if (scan >= row.firstScan && scan < row.firstScan + row.keys.size())
-      return std::string("Alt+") + row.keys[scan - row.firstScan];
+// "Alt+Q" for the scan code of Alt+Q, "Alt+1" for Alt+1 (Alt+0 last).
+std::optional<std::string> altName(std::uint8_t code) {
+  if (const char letter = altLetterOf(code)) return std::string("Alt+") + letter;
+  if (code >= scan::kAlt1 && code <= scan::kAlt0)
+    return std::string("Alt+") + static_cast<char>(code == scan::kAlt0 ? '0' : '1' + (code - scan::kAlt1));
   return std::nullopt;
 }
 
 std::optional<std::uint8_t> altScan(char key) {
-  const char upper = key >= 'a' && key <= 'z' ? static_cast<char>(key - 'a' + 'A') : key;
-  for (const KeyRow& row : kAltRows)
-    if (const auto at = row.keys.find(upper); at != std::string_view::npos)
-      return static_cast<std::uint8_t>(row.firstScan + at);
+  if (const std::uint8_t code = altLetterScan(key)) return code;
+  if (key == '0') return scan::kAlt0;
+  if (key >= '1' && key <= '9') return static_cast<std::uint8_t>(scan::kAlt1 + (key - '1'));
   return std::nullopt;
 }
 
@@ -116,9 +106,9 @@ std::optional<std::string> keyNamed(std::string_view name) {
   return std::nullopt;
 }
 
-std::string swapKey() { return extended(kSwapScan); }
+std::string swapKey() { return extended(scan::kF12); }
 bool isSwapKey(std::string_view key) { return key == swapKey(); }
-std::string selectDriveKey() { return extended(kSelectDriveScan); }
+std::string selectDriveKey() { return extended(scan::kShiftF12); }
 bool isSelectDriveKey(std::string_view key) { return key == selectDriveKey(); }
 
 }  // namespace qv

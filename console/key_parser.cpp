@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console/cp437.h"
+#include "console/pc_keys.h"
 
 namespace qv {
 
@@ -11,30 +12,7 @@ namespace {
 constexpr std::uint8_t kEsc = 0x1b;
 constexpr std::size_t kMaxSequence = 32;
 
-// PC scan codes of the extended keys.
-namespace scan {
-constexpr std::uint8_t kF1 = 59;  // F1..F10 are 59..68
-constexpr std::uint8_t kF11 = 133;
-constexpr std::uint8_t kHome = 71;
-constexpr std::uint8_t kUp = 72;
-constexpr std::uint8_t kPageUp = 73;
-constexpr std::uint8_t kLeft = 75;
-constexpr std::uint8_t kRight = 77;
-constexpr std::uint8_t kEnd = 79;
-constexpr std::uint8_t kDown = 80;
-constexpr std::uint8_t kPageDown = 81;
-constexpr std::uint8_t kInsert = 82;
-constexpr std::uint8_t kDelete = 83;
-constexpr std::uint8_t kShiftTab = 15;
-constexpr std::uint8_t kAlt1 = 120;  // Alt+1..Alt+9 are 120..128, Alt+0 129
-constexpr std::uint8_t kAlt0 = 129;
-}  // namespace scan
-
 constexpr std::uint8_t kSelectDriveByte = 0x1c;  // Ctrl+backslash (the byte FS)
-
-// The PC scan codes of the letters, as Alt+letter delivers them.
-constexpr std::uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 // Alt with a key that is no letter or digit, as the PC delivers it; 0 for
 // one it has no code for.
@@ -137,9 +115,9 @@ void KeyParser::emitExtended(std::uint8_t scanCode) {
 
 void KeyParser::emitAlt(std::uint8_t byte) {
   if (byte >= 'a' && byte <= 'z') {
-    emitExtended(kLetterScan[byte - 'a']);
+    emitExtended(altLetterScan(static_cast<char>(byte)));
   } else if (byte >= 'A' && byte <= 'Z') {
-    emitExtended(kLetterScan[byte - 'A']);
+    emitExtended(altLetterScan(static_cast<char>(byte)));
   } else if (byte >= '1' && byte <= '9') {
     emitExtended(static_cast<std::uint8_t>(scan::kAlt1 + (byte - '1')));
   } else if (byte == '0') {

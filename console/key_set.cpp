@@ -3,12 +3,9 @@
 #include <vector>
 
 #include "console/key_names.h"
+#include "console/pc_keys.h"
 
 namespace qv {
-
-namespace {
-constexpr std::uint8_t kLeftScan = 75;
-}
 
 KeySet KeySet::of(std::set<std::uint8_t> codes, std::set<std::uint8_t> scans) {
   KeySet set;
@@ -19,9 +16,9 @@ KeySet KeySet::of(std::set<std::uint8_t> codes, std::set<std::uint8_t> scans) {
 }
 
 KeySet KeySet::lineEntry() {
-  std::set<std::uint8_t> codes{8, 13, 27};
+  std::set<std::uint8_t> codes{key::kBackspace, key::kReturn, key::kEscape};
   for (std::uint8_t c = 32; c <= 126; ++c) codes.insert(c);
-  return of(std::move(codes), {kLeftScan});
+  return of(std::move(codes), {scan::kLeft});
 }
 
 bool KeySet::accepts(std::string_view key) const {
