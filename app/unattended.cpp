@@ -6,10 +6,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/standard_streams-posix.h"
 #include "console/key_names.h"
 #include "console/replay_console.h"
 #include "console/terminal_console.h"
+#include "console/terminal_port.h"
 #include "dialogue/exits.h"
 
 namespace qv {
@@ -60,7 +60,7 @@ bool Unattended::readAnswers(std::vector<std::string>& problems) {
 }
 
 std::unique_ptr<Console> Unattended::openConsole(std::string& error) {
-  if (mode_ == Mode::Replay && !standardStreamsAreTerminals()) {
+  if (mode_ == Mode::Replay && !terminal_port::attached()) {
     auto console = std::make_unique<ReplayConsole>(stdout);
     replayConsole_ = console.get();
     return console;
