@@ -6,13 +6,16 @@ set -euo pipefail
 # zlib1g-dev, libbz2-dev and liblzma-dev give the static libraries linked
 # into the self-extracting stub; zip, unzip, libarchive-tools (bsdtar) and
 # python3 make and check the archives of the stub's tests; time measures the
-# builder's peak memory in its benchmark.
+# builder's peak memory in its benchmark. The Windows build uses mingw-w64
+# with its zlib, and runs its tests under wine; dpkg-dev unpacks the sources
+# of the libraries Debian has no mingw build of (build-mingw-deps.sh).
 packages=(
   g++ cmake ninja-build pkg-config clang-format git
   libncurses-dev libgtest-dev libgmock-dev libvterm-dev
   zlib1g-dev libbz2-dev liblzma-dev
   tmux unzip zip libarchive-tools python3 procps util-linux time
   dpkg-dev file
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
 )
 
 missing=()
@@ -22,7 +25,9 @@ for p in "${packages[@]}"; do
   fi
 done
 
+here="$(dirname "$0")"
 if [ ${#missing[@]} -eq 0 ]; then
+  "$here/build-mingw-deps.sh"
   exit 0
 fi
 
@@ -39,3 +44,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"$here/build-mingw-deps.sh"

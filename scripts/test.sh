@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything twice, normally and with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs the whole test suite in both builds,
-# after checking that the code is formatted.
+# after checking that the code is formatted; then cross-builds for Windows
+# and runs that build's tests under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,4 +21,10 @@ for preset in default asan; do
   cmake --build --preset "$preset"
   ctest --preset "$preset" || status=1
 done
+echo "=== windows build ==="
+cmake --preset windows >/dev/null
+cmake --build --preset windows
+ctest --preset windows || status=1
+# The build's wine server and services were started for its tests alone.
+WINEPREFIX="$PWD/build-windows/wine-prefix" wineserver -k 2>/dev/null || true
 exit $status
