@@ -1,7 +1,5 @@
-// qv-install: the installer of Quennoral Vistrak on a terminal, over host
-// folders that stand in for DOS drives.
-#include <unistd.h>
-
+// qv-install: the installer of Quennoral Vistrak on a terminal or in the
+// Windows console, over host folders that stand in for DOS drives.
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -35,7 +33,9 @@ void tellWhereInstalled(const qv::DosMachine& machine) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The environment comes as main's third argument, which both C libraries
+// the program is built with pass.
+int main(int argc, char** argv, char** envp) {
   const qv::Arguments arguments = qv::parseArguments(argc, argv);
   switch (arguments.action) {
     case qv::Arguments::Action::Help: std::fputs(qv::kHelp, stdout); return qv::kExitCompleted;
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   // The drives are checked before the screen starts, so that every problem
   // can be told at once on a terminal as the user left it.
   std::vector<std::string> problems;
-  const std::optional<qv::MachineConfig> config = qv::driveSetup(arguments, environ, problems);
+  const std::optional<qv::MachineConfig> config = qv::driveSetup(arguments, envp, problems);
   if (!config) return setupError(problems);
   std::string error;
   std::unique_ptr<qv::DosMachine> machine = qv::DosMachine::create(*config, error);
