@@ -38,20 +38,6 @@ void giveBack() {
   SetConsoleMode(gSaved.input, gSaved.inputMode);
 }
 
-// Ctrl+Break, the window closed, logging off, shutting down (and Ctrl+C sent
-// from outside): the window gets its buffer back, then the default handler
-// ends the program.
-BOOL WINAPI onControl(DWORD type) {
-  switch (type) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT: giveBack(); return FALSE;
-    default: return FALSE;
-  }
-}
-
 CHAR_INFO cellOf(const Cell& cell) {
   CHAR_INFO out{};
   out.Char.UnicodeChar = static_cast<WCHAR>(cp437::displayCodePoint(cell.ch));
@@ -70,6 +56,17 @@ bool isConsoleHandle(HANDLE handle) {
 }
 
 }  // namespace
+
+BOOL WINAPI WindowsConsole::controlHandler(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT: giveBack(); return FALSE;
+    default: return FALSE;
+  }
+}
 
 bool WindowsConsole::attached() {
   return isConsoleHandle(GetStdHandle(STD_INPUT_HANDLE)) && isConsoleHandle(GetStdHandle(STD_OUTPUT_HANDLE));
@@ -107,16 +104,25 @@ void WindowsConsole::onTextMode() {
 }
 
 void WindowsConsole::startScreen() {
+  // The buffer the window shows now, by a handle of its own: a standard
+  // output handle may follow whichever buffer is active (it does under wine).
+  earlier_ = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
   gSaved.input = input_;
-  gSaved.output = output_;
-  if (!GetConsoleMode(input_, &gSaved.inputMode)) throw std::runtime_error("cannot read the console's input mode");
-  if (!GetConsoleCursorInfo(output_, &gSaved.cursor)) gSaved.cursor = {25, TRUE};
+  gSaved.output = earlier_ != INVALID_HANDLE_VALUE ? earlier_ : output_;
+  const auto fail = [this](const char* what) {
+    if (earlier_ != INVALID_HANDLE_VALUE) CloseHandle(earlier_);
+    earlier_ = INVALID_HANDLE_VALUE;
+    throw std::runtime_error(what);
+  };
+  if (!GetConsoleMode(input_, &gSaved.inputMode)) fail("cannot read the console's input mode");
+  if (!GetConsoleCursorInfo(gSaved.output, &gSaved.cursor)) gSaved.cursor = {25, TRUE};
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!GetConsoleScreenBufferInfo(output_, &info)) throw std::runtime_error("cannot read the console window's size");
+  if (!GetConsoleScreenBufferInfo(gSaved.output, &info)) fail("cannot read the console window's size");
 
   screen_ = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       CONSOLE_TEXTMODE_BUFFER, nullptr);
-  if (screen_ == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot make a screen buffer in the console");
+  if (screen_ == INVALID_HANDLE_VALUE) fail("cannot make a screen buffer in the console");
   // The buffer is as large as the window, so that there is nothing to scroll.
   const COORD window{static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1),
                      static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1)};
@@ -124,7 +130,7 @@ void WindowsConsole::startScreen() {
   SetConsoleTextAttribute(screen_, kPlain);
 
   InterlockedExchange(&gGivenBack, 0);
-  SetConsoleCtrlHandler(onControl, TRUE);
+  SetConsoleCtrlHandler(controlHandler, TRUE);
   started_ = true;
   if (!SetConsoleMode(input_, kInputMode) || !SetConsoleActiveScreenBuffer(screen_)) {
     stop();
@@ -139,9 +145,11 @@ void WindowsConsole::startScreen() {
 void WindowsConsole::stop() {
   if (!started_) return;
   giveBack();
-  SetConsoleCtrlHandler(onControl, FALSE);
+  SetConsoleCtrlHandler(controlHandler, FALSE);
   CloseHandle(screen_);
   screen_ = INVALID_HANDLE_VALUE;
+  if (earlier_ != INVALID_HANDLE_VALUE) CloseHandle(earlier_);
+  earlier_ = INVALID_HANDLE_VALUE;
   started_ = false;
 }
 

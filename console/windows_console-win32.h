@@ -41,6 +41,11 @@ class WindowsConsole : public HostConsole {
   // The window's earlier buffer and modes come back.
   void handBack() override;
 
+  // Installed while the text mode is on: Ctrl+Break, the window closed,
+  // logging off and shutting down (and Ctrl+C sent from outside) give the
+  // window back, then let the default handler end the program.
+  static BOOL WINAPI controlHandler(DWORD event);
+
   // The buffer the DOS screen is written to (for tests that read it back);
   // INVALID_HANDLE_VALUE before the text mode.
   HANDLE screenBuffer() const { return screen_; }
@@ -66,7 +71,8 @@ class WindowsConsole : public HostConsole {
   void placeCursor();
 
   HANDLE input_;
-  HANDLE output_;  // the buffer the window showed at start
+  HANDLE output_;                          // standard output
+  HANDLE earlier_ = INVALID_HANDLE_VALUE;  // the buffer the window showed at start
   HANDLE screen_ = INVALID_HANDLE_VALUE;
   MachineStatus* machineStatus_ = nullptr;
   bool started_ = false;
