@@ -72,7 +72,8 @@ std::unique_ptr<Console> Unattended::openConsole(std::string& error) {
 
 bool Unattended::startRecording(std::string& error) {
   if (mode_ != Mode::Record) return true;
-  record_ = std::fopen(file_.c_str(), "w");
+  // Binary: the same file on every platform (a replay reads either line end).
+  record_ = std::fopen(file_.c_str(), "wb");
   if (record_ == nullptr) {
     error = located(std::string("cannot write the answers: ") + std::strerror(errno));
     return false;
