@@ -51,8 +51,8 @@ TEST(FatImageWriter, MtoolsAndFsckReadTheImageAsDescribed) {
   const std::string root = mtools("mdir -a " + i + "::/");
   EXPECT_NE(root.find("Volume in drive : is QV DISK 1"), std::string::npos) << root;
   EXPECT_NE(root.find("Volume Serial Number is 2026-1225"), std::string::npos) << root;
-  EXPECT_NE(root.find("QV_READ  ME        1234 2026-12-25  10:30"), std::string::npos) << root;
-  EXPECT_NE(root.find("QUENVIS1 EXE      70000 2026-12-25  10:30"), std::string::npos) << root;
+  EXPECT_NE(root.find("QV_READ  ME       1234 2026-12-25  10:30"), std::string::npos) << root;
+  EXPECT_NE(root.find("QUENVIS1 EXE     70000 2026-12-25  10:30"), std::string::npos) << root;
   EXPECT_NE(root.find("EMPTY        <DIR>     2026-12-25  10:30"), std::string::npos) << root;
   EXPECT_NE(root.find("SUB          <DIR>     2026-12-25  10:30"), std::string::npos) << root;
   const std::string files = mtools("mdir -a -/ -b " + i + "::/");
