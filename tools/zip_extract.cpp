@@ -494,7 +494,9 @@ class Extractor {
     if (target.length == 0 || std::strlen(target.text) != target.length || !staysInside(target.text)) {
       return entryFailure(e, FailureKind::Refused, "refused, a link that leads outside this folder");
     }
-    parent_.reset();  // a link may now stand where a cached folder was named
+    // A link may now stand where the cached folder was named: the cache is
+    // dropped, but its descriptor stays open, as `dir` may be that folder.
+    parentPath_[0] = '\0';
     if (::symlinkat(target.text, dir, base) == 0) return true;
     if (errno != EEXIST) return entryFailure(e, FailureKind::System, "cannot be written", std::strerror(errno));
     char temp[64];

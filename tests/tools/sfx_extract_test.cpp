@@ -113,6 +113,20 @@ TEST(SfxExtract, ReplacesALinkInAFilesPlaceWithoutWritingThroughIt) {
   EXPECT_EQ(readText(t / "outside2.txt"), "not the archive's\n");
 }
 
+// The folder of a link is the one the files before it went into: making
+// the link must not close it.
+TEST(SfxExtract, MakesLinksInsideFolders) {
+  TempFolder t;
+  fs::create_directory(t / "out");
+  auto archive = packed(t, {rawFile("QVDATA/QV.BAT", "qv\n"), rawLink("QVDATA/LINK", "QV.BAT"),
+                            rawLink("QVDATA/AGAIN", "QV.BAT"), rawFile("QVDATA/AFTER.TXT", "after\n")});
+  Outcome o = extract(archive, t / "out");
+  ASSERT_TRUE(o.result.ok) << o.error();
+  EXPECT_EQ(fs::read_symlink(t / "out/QVDATA/LINK"), "QV.BAT");
+  EXPECT_EQ(fs::read_symlink(t / "out/QVDATA/AGAIN"), "QV.BAT");
+  EXPECT_EQ(readText(t / "out/QVDATA/AFTER.TXT"), "after\n");
+}
+
 TEST(SfxExtract, NeverRestoresSetIdOrStickyBitsAndKeepsFoldersOpenToTheOwner) {
   TempFolder t;
   fs::create_directory(t / "out");
