@@ -280,6 +280,13 @@ class Extractor {
       }
       std::uint64_t offset = 0;
       if (!dir_.dataOffset(e, &offset, result_.failure)) return false;
+      if (e.type == EntryType::Link) {
+        // A link the expansion would refuse fails the test too.
+        LinkTarget target;
+        if (!expandEntryData(archive_, offset, e, collectLinkTarget, &target, result_.failure)) return false;
+        if (!linkAllowed(e, target)) return false;
+        continue;
+      }
       if (!expandEntryData(archive_, offset, e, countBlock, &listener_, result_.failure)) return false;
       if (e.type == EntryType::File) ++result_.files;
     }
@@ -484,6 +491,14 @@ class Extractor {
     return finishFile(e, out);
   }
 
+  // A link is made only when it leads to somewhere in this folder.
+  bool linkAllowed(const ZipEntry& e, const LinkTarget& target) {
+    if (target.length == 0 || std::strlen(target.text) != target.length || !staysInside(target.text)) {
+      return entryFailure(e, FailureKind::Refused, "refused, a link that leads outside this folder");
+    }
+    return true;
+  }
+
   bool writeLink(const ZipEntry& e, int dir, const char* base) {
     LinkTarget target;
     std::uint64_t offset = 0;
@@ -491,9 +506,7 @@ class Extractor {
         !expandEntryData(archive_, offset, e, collectLinkTarget, &target, result_.failure)) {
       return false;
     }
-    if (target.length == 0 || std::strlen(target.text) != target.length || !staysInside(target.text)) {
-      return entryFailure(e, FailureKind::Refused, "refused, a link that leads outside this folder");
-    }
+    if (!linkAllowed(e, target)) return false;
     // A link may now stand where the cached folder was named: the cache is
     // dropped, but its descriptor stays open, as `dir` may be that folder.
     parentPath_[0] = '\0';

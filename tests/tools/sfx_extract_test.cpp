@@ -159,6 +159,20 @@ TEST(SfxExtract, TestModeChecksEveryFileAndWritesNothing) {
   EXPECT_TRUE(namesIn(t / "out").empty());
 }
 
+// What the expansion would refuse, the test refuses too, rather than report
+// an archive as sound that then stops midway.
+TEST(SfxExtract, TestModeRefusesALinkThatLeadsOut) {
+  TempFolder t;
+  fs::create_directory(t / "out");
+  for (const char* target : {"../elsewhere", "/etc", ""}) {
+    auto archive = packed(t, {rawFile("A.TXT", "alpha"), rawLink("LINK", target)});
+    auto r = extract(archive, t / "out", tools::ExtractMode::Test);
+    EXPECT_FALSE(r.result.ok) << target;
+    EXPECT_EQ(r.error(), "LINK: refused, a link that leads outside this folder") << target;
+  }
+  EXPECT_TRUE(namesIn(t / "out").empty());
+}
+
 // A hostile or unusable archive: refused as a whole before anything is
 // written, with the entry named and the reason given.
 struct RefusedCase {
