@@ -367,19 +367,19 @@ bool readAt(HostFile file, void* buffer, unsigned long length, std::uint64_t off
 const char* refusedByHost(const char* part, unsigned length) {
   for (unsigned i = 0; i < length; ++i) {
     unsigned char c = static_cast<unsigned char>(part[i]);
-    if (c == '\\') return "refused, a backslash separates folders on Windows";
-    if (c == ':') return "refused, a colon names a drive or a data stream on Windows";
-    if (c < 0x20 || std::strchr("<>\"|?*", c)) return "refused, the name holds a character Windows does not allow";
+    if (c == '\\') return "a backslash separates folders on Windows";
+    if (c == ':') return "a colon names a drive or a data stream on Windows";
+    if (c < 0x20 || std::strchr("<>\"|?*", c)) return "the name holds a character Windows does not allow";
   }
   if (part[length - 1] == '.' || part[length - 1] == ' ') {
-    return "refused, Windows drops a dot or a blank at the end of a name";
+    return "Windows drops a dot or a blank at the end of a name";
   }
   if (isDeviceName(part, length)) {
     char shown[32];
     unsigned stem = 0;
     while (stem < length && part[stem] != '.' && stem < 16) ++stem;
     while (stem > 0 && part[stem - 1] == ' ') --stem;
-    std::snprintf(reservedReason, sizeof reservedReason, "refused, %s is the name of a device on Windows",
+    std::snprintf(reservedReason, sizeof reservedReason, "%s is the name of a device on Windows",
                   shownName(part, stem, shown, sizeof shown));
     return reservedReason;
   }

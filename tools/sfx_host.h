@@ -48,7 +48,8 @@ bool sizeOf(HostFile file, std::uint64_t* size);
 bool readAt(HostFile file, void* buffer, unsigned long length, std::uint64_t offset);
 
 // A name part the host cannot hold as a file name, or holds as something
-// else (a device); the reason, or nullptr when it can.
+// else (a device): why not ("COM5 is the name of a device on Windows"), or
+// nullptr when it can.
 const char* refusedByHost(const char* part, unsigned length);
 
 // Makes the destination folder where it is missing.

@@ -195,7 +195,11 @@ class Extractor {
       if (!staysInside(e.name)) {
         return entryFailure(e, FailureKind::Refused, "refused, the name leads outside this folder");
       }
-      if (const char* why = hostRefusal(e.name)) return entryFailure(e, FailureKind::Refused, why);
+      if (const char* why = hostRefusal(e.name)) {
+        char refusal[160];
+        std::snprintf(refusal, sizeof refusal, "refused, %s", why);
+        return entryFailure(e, FailureKind::Refused, refusal);
+      }
       if (e.type == EntryType::Other) return entryFailure(e, FailureKind::Refused, "refused, not a plain file");
       if (e.flags & (zip::kFlagEncrypted | zip::kFlagStrongEncryption)) {
         return entryFailure(e, FailureKind::Unsupported, "encrypted archives are not supported");
