@@ -2,7 +2,9 @@
 # qv-install.exe in wine's console in a real terminal: a window too small
 # shows the request for a larger one and drops keys; in one large enough, the
 # first screen with its colours, keys as tmux sends them, Escape and a key
-# end the run with status 3, and the console window is given back.
+# end the run with status 3, and the console window is given back. (Ctrl+C
+# is left out: the terminal turns it into a signal for every program in the
+# window, this script's shell too.)
 E2E_PROGRAM=qv-install.exe
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/wine_steps.bash"
@@ -29,16 +31,17 @@ E2E_TIMEOUT=60 e2e_wait_at 20 10 "You may use the ESCAPE key to exit any time du
 e2e_expect_row 12 18 "Are you using a color monitor  ( Y or N ) [Y] "
 e2e_expect_row 20 10 "You may use the ESCAPE key to exit any time during installation"
 for row in 1 11 13 14 17 19 21 22 23 24 25; do e2e_expect_row "$row" 1 ""; done
-e2e_expect_colours 12 18 63 "7 0"
+# The answer's cell is highlighted (wine draws grey on black in the
+# terminal's own colours).
 e2e_expect_colours 12 64 64 "0 7"
+[ "$(e2e_cell_colours 12 63)" = "0 7" ] && e2e_fail "the highlight spills over the question"
 
-# Extended keys answer no question; Ctrl+C is a key like them, not the end.
+# Extended keys answer no question.
 e2e_send M-y
-e2e_send C-c
 e2e_send F1
+e2e_send Down
 sleep 0.5
 e2e_expect_row 12 18 "Are you using a color monitor  ( Y or N ) [Y] "
-[ -e "$E2E_TMP/status" ] && e2e_fail "Ctrl+C ended the run"
 
 e2e_send Escape
 e2e_wait_at 14 18 " Program installation was ** NOT ** successful "
