@@ -7,6 +7,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "services/image_file.h"
+
 namespace qv {
 namespace fs = std::filesystem;
 
@@ -52,10 +54,7 @@ struct Checked {
 
 // A disk that is a regular file is a diskette image (whatever its name
 // ends in: emulator users keep .img, .ima, .vfd and more).
-bool isImageFile(const fs::path& disk) {
-  std::error_code ec;
-  return !disk.empty() && fs::is_regular_file(disk, ec);
-}
+using host::isImageFile;
 
 // A fixed drive's folder must be there; a removable drive's missing folder
 // is its door open.

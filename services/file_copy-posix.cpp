@@ -93,7 +93,60 @@ UniqueFd makeTemporary(int folder, std::string& name) {
   return UniqueFd();
 }
 
+CopyResult writeFailure(int error) {
+  return {isSpaceError(error) ? CopyOutcome::DiskFull : CopyOutcome::DestinationUnwritable, error};
+}
+
 }  // namespace
+
+HostFileWriter::HostFileWriter(int folder) : folder_(folder) {
+  UniqueFd fd = makeTemporary(folder, temporary_);
+  if (!fd.valid()) {
+    result_ = writeFailure(errno);
+    return;
+  }
+  fd_ = fd.release();
+}
+
+HostFileWriter::~HostFileWriter() { discard(); }
+
+void HostFileWriter::discard() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+    ::unlinkat(folder_, temporary_.c_str(), 0);
+  }
+}
+
+bool HostFileWriter::write(const void* data, std::size_t size) {
+  if (failed()) return false;
+  IgnoredSignals guard({SIGXFSZ});
+  if (const int error = writeAll(fd_, static_cast<const char*>(data), size); error != 0) {
+    result_ = writeFailure(error);
+    discard();
+    return false;
+  }
+  return true;
+}
+
+CopyResult HostFileWriter::commit(const std::string& name, unsigned mode) {
+  if (failed()) return result_;
+  if (::fchmod(fd_, static_cast<mode_t>(mode & 0777)) != 0) {
+    result_ = {CopyOutcome::DestinationUnwritable, errno};
+  } else {
+    const int fd = fd_;
+    fd_ = -1;
+    // Delayed allocation can report a full disk only at close.
+    if (::close(fd) != 0) {
+      result_ = writeFailure(errno);
+    } else if (::renameat(folder_, temporary_.c_str(), folder_, name.c_str()) != 0) {
+      result_ = {CopyOutcome::DestinationUnwritable, errno};
+    }
+    if (failed()) ::unlinkat(folder_, temporary_.c_str(), 0);
+  }
+  discard();
+  return result_;
+}
 
 CopyResult copyHostFile(int sourceFolder, const std::string& sourceName, int destinationFolder,
                         const std::string& destinationName) {

@@ -3,6 +3,7 @@
 // renamed into place once everything is written.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace qv {
@@ -31,5 +32,36 @@ inline constexpr const char* kCopyTemporaryPrefix = ".qvcopy-";
 // content (or still does not exist) and no temporary is left behind.
 CopyResult copyHostFile(int sourceFolder, const std::string& sourceName, int destinationFolder,
                         const std::string& destinationName);
+
+// A file written from chunks that come from elsewhere (a diskette image),
+// under the same rule: the chunks go to a hidden temporary beside the
+// destination, which takes the destination's name only when commit() is
+// called after the last one. Dropped without commit(), or after a failure,
+// it leaves no trace.
+class HostFileWriter {
+ public:
+  // Starts the temporary in the open folder `folder`; failed() tells.
+  explicit HostFileWriter(int folder);
+  ~HostFileWriter();
+  HostFileWriter(const HostFileWriter&) = delete;
+  HostFileWriter& operator=(const HostFileWriter&) = delete;
+
+  // The first failure, once there is one; later calls do nothing.
+  bool failed() const { return result_.outcome != CopyOutcome::Copied; }
+  const CopyResult& result() const { return result_; }
+
+  bool write(const void* data, std::size_t size);
+  // Gives the file the permission bits `mode` and its name `name` in the
+  // folder (replacing a file of that name). The outcome of the whole write.
+  CopyResult commit(const std::string& name, unsigned mode);
+
+ private:
+  void discard();
+
+  int folder_;
+  int fd_ = -1;
+  std::string temporary_;
+  CopyResult result_;
+};
 
 }  // namespace qv
