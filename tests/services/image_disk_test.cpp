@@ -8,7 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 
 #include "console/simulated_console.h"
@@ -320,6 +323,130 @@ TEST_F(ImageDiskTest, StartsOnTheImageDriveWhenTheFolderIsOnNone) {
   t.file("folder.img/QUENVIS1.EXE", "in a folder");
   makeMachine({t / "folder.img"});
   EXPECT_EQ(services->deleteFiles("A:QUENVIS1.EXE"), ServiceResult{});
+}
+
+// Where things lie on a 1.44 MB diskette made by mformat: the FAT after the
+// boot sector, the root directory after the two FATs, the data after it.
+constexpr std::size_t kFat = 512;
+constexpr std::size_t kRoot = 19 * 512;
+
+// The root directory entry stored as `stored` (11 bytes, blank-padded).
+std::size_t rootEntry(const Bytes& image, const std::string& stored) {
+  for (std::size_t at = kRoot; at < kRoot + 224 * 32; at += 32)
+    if (std::equal(stored.begin(), stored.end(), image.begin() + static_cast<long>(at))) return at;
+  ADD_FAILURE() << "no entry " << stored;
+  return kRoot;
+}
+
+std::uint16_t firstCluster(const Bytes& image, std::size_t entry) {
+  return static_cast<std::uint16_t>(image[entry + 26] | image[entry + 27] << 8);
+}
+
+void setFat12(Bytes& image, std::uint32_t cluster, std::uint16_t value) {
+  const std::size_t at = kFat + cluster * 3 / 2;
+  if (cluster % 2 == 0) {
+    image[at] = static_cast<std::uint8_t>(value);
+    image[at + 1] = static_cast<std::uint8_t>((image[at + 1] & 0xF0) | (value >> 8));
+  } else {
+    image[at] = static_cast<std::uint8_t>((image[at] & 0x0F) | (value << 4));
+    image[at + 1] = static_cast<std::uint8_t>(value >> 4);
+  }
+}
+
+void put32(Bytes& image, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) image[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// Damaged images as disks: each is a read error of the drive (or the file
+// is not there), never a crash, never a partial file, never a success.
+TEST_F(ImageDiskTest, DamagedImagesAreDisksWithReadErrors) {
+  const Bytes good = stateOf(disk1).bytes;
+  const std::size_t q1 = rootEntry(good, "QUENVIS1EXE");
+  const std::string copied = "        1 file(s) copied";
+  const std::string dataError = "Data error reading drive A";
+  const std::string generalFailure = "General failure reading drive A";
+  struct Case {
+    std::string what;
+    std::function<void(Bytes&)> damage;
+    ServiceResult probe;                 // listFiles("A:QUENVIS1.EXE")
+    std::vector<std::string> copy;       // COPY A:QUENVIS1.EXE C:\ prints
+    std::optional<std::size_t> arrives;  // bytes of archive1 that arrive, when it is copied
+  };
+  const std::vector<Case> cases = {
+      {"cut short inside the archive", [](Bytes& b) { b.resize(33 * 512 + 8192); }, {}, {dataError}, {}},
+      {"cut short inside the FAT", [](Bytes& b) { b.resize(1000); }, ServiceError::DiskMediaError, {dataError}, {}},
+      {"zero-filled",
+       [](Bytes& b) { std::fill(b.begin(), b.end(), 0); },
+       ServiceError::DiskMediaError,
+       {generalFailure},
+       {}},
+      {"three bytes", [](Bytes& b) { b.resize(3); }, ServiceError::DiskMediaError, {generalFailure}, {}},
+      {"empty", [](Bytes& b) { b.clear(); }, ServiceError::DiskMediaError, {generalFailure}, {}},
+      {"a chain that loops",
+       [&](Bytes& b) { setFat12(b, firstCluster(b, q1) + 5, firstCluster(b, q1)); },
+       {},
+       {dataError},
+       {}},
+      {"a chain that leaves the image",
+       [&](Bytes& b) { setFat12(b, firstCluster(b, q1) + 5, 0xFF0 - 1); },
+       {},
+       {dataError},
+       {}},
+      {"a first cluster beyond the image",
+       [&](Bytes& b) {
+         b[q1 + 26] = 0xEF;
+         b[q1 + 27] = 0x0F;
+       },
+       {},
+       {dataError},
+       {}},
+      {"a size larger than its chain", [&](Bytes& b) { put32(b, q1 + 28, 100000); }, {}, {dataError}, {}},
+      {"a size smaller than its chain", [&](Bytes& b) { put32(b, q1 + 28, 1000); }, {}, {copied}, 1000},
+      {"a name that is no DOS name",
+       [&](Bytes& b) { std::copy_n("quen vis", 8, b.begin() + static_cast<long>(q1)); },
+       ServiceError::FileNotFound,
+       {"File not found - A:QUENVIS1.EXE", "        0 file(s) copied"},
+       {}},
+      {"two entries with one name",
+       [&](Bytes& b) {
+         const std::size_t ro = rootEntry(b, "RO      TXT");
+         std::copy_n(b.begin() + static_cast<long>(q1), 11, b.begin() + static_cast<long>(ro));
+       },
+       {},
+       {copied},
+       40000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes damaged = good;
+    c.damage(damaged);
+    const fs::path image = t / "damaged.img";
+    test::writeBytes(image, damaged);
+    makeMachine({image});
+    console.clearScreen();
+    console.moveCursor(1, 1);
+    EXPECT_EQ(services->listFiles("A:QUENVIS1.EXE"), c.probe);
+    if (c.probe.ok()) {
+      EXPECT_EQ(trimmed(console.rowText(2)), "QUENVIS1.EXE");
+    }
+    fs::remove(t / "c/QUENVIS1.EXE");
+    EXPECT_EQ(run("COPY A:QUENVIS1.EXE C:\\"), c.copy);
+    if (c.arrives) {
+      EXPECT_EQ(test::readBytes(t / "c/QUENVIS1.EXE"), Bytes(archive1.begin(), archive1.begin() + *c.arrives));
+    } else {
+      EXPECT_FALSE(fs::exists(t / "c/QUENVIS1.EXE"));
+    }
+    // A listing of the whole disk: a read error or what can be read.
+    const ServiceResult all = services->listFiles("A:*.*");
+    EXPECT_TRUE(all.ok() || all.failedWith(ServiceError::DiskMediaError)) << all;
+    EXPECT_EQ(test::readBytes(image), damaged);  // never written
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(t / "c")) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    const std::vector<std::string> expected =
+        c.arrives ? std::vector<std::string>{"QUENVIS1.EXE", "QV"} : std::vector<std::string>{"QV"};
+    EXPECT_EQ(left, expected);  // no temporary left behind
+  }
 }
 
 }  // namespace
