@@ -8,11 +8,11 @@
 #include "services/dos_folder.h"
 #include "services/dos_machine.h"
 #include "services/dos_name.h"
-#include "services/file_copy-posix.h"
+#include "services/file_copy.h"
 #include "services/host_folder.h"
+#include "services/host_handle.h"
 #include "services/image_disk.h"
 #include "services/interpreter_messages.h"
-#include "services/unique_fd-posix.h"
 
 namespace qv {
 
@@ -27,7 +27,7 @@ struct SourceFile {
 // The files to copy, all in one folder, held open so that the files copied
 // are the ones found there.
 struct Sources {
-  UniqueFd folder;
+  HostHandle folder;
   // Or, on an image disk, the image and the directory in it.
   std::unique_ptr<ImageDisk> image;
   char imageDrive = 0;
@@ -40,7 +40,7 @@ struct Sources {
 // Where the copies go: into a folder under their own names, or one file.
 struct Destination {
   char drive = 0;
-  UniqueFd folder;
+  HostHandle folder;
   std::optional<std::string> fileName;  // DOS name of the one target file
 };
 
@@ -85,14 +85,14 @@ std::vector<SourceFile> matchingFiles(const std::vector<DosEntry>& entries, cons
 
 // A DOS program on a diskette image has no execute bits to keep: its copy
 // gets them by its extension, as DOS tells programs.
-unsigned imageCopyMode(const std::string& dosName) {
+bool isProgramName(const std::string& dosName) {
   const auto dot = dosName.rfind('.');
   const std::string extension = dot == std::string::npos ? "" : dosName.substr(dot + 1);
-  return extension == "EXE" || extension == "COM" || extension == "BAT" ? 0755 : 0644;
+  return extension == "EXE" || extension == "COM" || extension == "BAT";
 }
 
 // The visible files of an open folder that match a pattern, in DOS name order.
-std::vector<SourceFile> matchingFiles(int folder, const std::string& pattern) {
+std::vector<SourceFile> matchingFiles(NativeHandle folder, const std::string& pattern) {
   std::vector<SourceFile> files;
   for (const DosEntry& entry : readDosFolderAt(folder)) {
     if (!entry.directory && dosNameMatches(pattern, entry.dosName)) files.push_back({entry.hostName, entry.dosName});
@@ -289,7 +289,7 @@ class CopyRun {
   // existing file's own spelling, or the upper-case name for a new file.
   // Empty when that name is taken by a directory or by a host entry the DOS
   // layer does not show (which must not be replaced).
-  static std::string targetName(int folder, const std::string& dosName) {
+  static std::string targetName(NativeHandle folder, const std::string& dosName) {
     if (std::optional<DosEntry> entry = findDosEntryAt(folder, dosName)) {
       return entry->directory ? std::string() : entry->hostName;
     }
@@ -298,20 +298,20 @@ class CopyRun {
     return dosName;
   }
 
-  static bool sameFile(int folderA, const std::string& a, int folderB, const std::string& b) {
+  static bool sameFile(NativeHandle folderA, const std::string& a, NativeHandle folderB, const std::string& b) {
     const auto first = host::entryStatus(folderA, a);
     const auto second = host::entryStatus(folderB, b);
     return first && second && first->device == second->device && first->inode == second->inode;
   }
 
   // An existing file that nobody may write (DOS's read-only attribute).
-  static bool isReadOnly(int folder, const std::string& name) {
+  static bool isReadOnly(NativeHandle folder, const std::string& name) {
     const auto status = host::entryStatus(folder, name);
     return status && !status->writable;
   }
 
-  bool copyOne(int sourceFolder, const SourceFile& file, const Destination& target) {
-    const int folder = target.folder.get();
+  bool copyOne(NativeHandle sourceFolder, const SourceFile& file, const Destination& target) {
+    const NativeHandle folder = target.folder.get();
     const std::string destination = targetName(folder, target.fileName.value_or(file.dosName));
     if (destination.empty()) {
       fail(message::kCreationError);
@@ -352,7 +352,7 @@ class CopyRun {
   // beside the destination, named only once every byte arrived. A file that
   // cannot be read whole leaves nothing behind.
   bool copyOneFromImage(Sources& sources, const SourceFile& file, const Destination& target) {
-    const int folder = target.folder.get();
+    const NativeHandle folder = target.folder.get();
     const std::string destination = targetName(folder, target.fileName.value_or(file.dosName));
     if (destination.empty()) {
       fail(message::kCreationError);
@@ -362,11 +362,13 @@ class CopyRun {
       fail(message::kAccessDenied);
       return false;
     }
-    HostFileWriter writer(folder);
-    if (!writer.failed()) {
-      const DosFault fault = sources.image->readFile(
-          sources.imageDirs, file.dosName,
-          [&](std::span<const std::uint8_t> chunk) { return writer.write(chunk.data(), chunk.size()); });
+    FileWriter writer(folder, destination);
+    if (isProgramName(file.dosName)) writer.makeExecutable();
+    if (writer.status().outcome == CopyOutcome::Copied) {
+      const DosFault fault =
+          sources.image->readFile(sources.imageDirs, file.dosName, [&](std::span<const std::uint8_t> chunk) {
+            return writer.write(std::string_view(reinterpret_cast<const char*>(chunk.data()), chunk.size()));
+          });
       if (fault == DosFault::PathNotFound) {
         fail(std::string(message::kFileNotFound) + file.dosName);
         return false;
@@ -376,7 +378,7 @@ class CopyRun {
         return false;
       }
     }
-    const CopyResult result = writer.commit(destination, imageCopyMode(file.dosName));
+    const CopyResult result = writer.finish();
     switch (result.outcome) {
       case CopyOutcome::Copied: return true;
       case CopyOutcome::DiskFull: fail(message::kDiskFull); return false;

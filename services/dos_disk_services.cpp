@@ -92,9 +92,9 @@ ServiceResult DosDiskServices::deleteFiles(std::string_view pattern) {
     return ServiceError::FileNotFound;
   }
 
-  // Read and delete through one descriptor of the folder, reached without
+  // Read and delete through one handle of the folder, reached without
   // following a link, so that the names deleted are the names read there.
-  const UniqueFd folder = machine_.openFolder(loc.drive, loc.dirs);
+  const HostHandle folder = machine_.openFolder(loc.drive, loc.dirs);
   if (!folder.valid()) return ServiceError::DiskNotReady;
   bool readable = false;
   const std::vector<DosEntry> entries = readDosFolderAt(folder.get(), &readable);
@@ -125,7 +125,7 @@ ServiceResult DosDiskServices::makeDirectory(std::string_view name) {
   if (!loc.ok() || loc.name.empty() || loc.wildcard || loc.fullText().size() > kMaxDirectoryText ||
       machine_.holdsImage(loc.drive))
     return ServiceError::CannotCreateDirectory;
-  const UniqueFd folder = machine_.openFolder(loc.drive, loc.dirs);
+  const HostHandle folder = machine_.openFolder(loc.drive, loc.dirs);
   if (!folder.valid() || findDosEntryAt(folder.get(), loc.name) || !host::makeFolder(folder.get(), loc.name))
     return ServiceError::CannotCreateDirectory;
   return {};

@@ -187,7 +187,7 @@ DosFault DosMachine::readDirectory(char letter, const std::vector<std::string>& 
   }
   // Read through one descriptor of the folder, reached without following a
   // link.
-  const UniqueFd folder = openFolder(letter, dirs);
+  const HostHandle folder = openFolder(letter, dirs);
   if (!folder.valid()) return DosFault::PathNotFound;
   bool readable = false;
   entries = readDosFolderAt(folder.get(), &readable);
@@ -219,10 +219,10 @@ std::optional<fs::path> DosMachine::hostFolderOf(char letter, const std::vector<
   return host;
 }
 
-UniqueFd DosMachine::openFolder(char letter, const std::vector<std::string>& dirs) const {
+HostHandle DosMachine::openFolder(char letter, const std::vector<std::string>& dirs) const {
   const fs::path root = diskFolder(letter);
   if (root.empty()) return {};
-  UniqueFd folder = host::openFolder(root);
+  HostHandle folder = host::openFolder(root);
   for (const auto& element : dirs) {
     if (!folder.valid()) break;
     const auto entry = findDosEntryAt(folder.get(), element);

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "services/host_handle.h"
 #include "services/image_file.h"
-#include "services/unique_fd-posix.h"
 
 namespace qv::host {
 
@@ -14,13 +14,14 @@ namespace {
 
 class ImageFileSource final : public fat::ByteSource {
  public:
-  ImageFileSource(UniqueFd fd, std::uint64_t size) : fd_(std::move(fd)), size_(size) {}
+  ImageFileSource(HostHandle fd, std::uint64_t size) : fd_(std::move(fd)), size_(size) {}
   std::uint64_t size() const override { return size_; }
   bool readAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
     if (offset > size_ || out.size() > size_ - offset) return false;
     std::size_t done = 0;
     while (done < out.size()) {
-      const ssize_t n = ::pread(fd_.get(), out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+      const ssize_t n =
+          ::pread(static_cast<int>(fd_.get()), out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
       if (n < 0 && errno == EINTR) continue;
       // A file that shrank since it was opened has no more bytes to give.
       if (n <= 0) return false;
@@ -30,7 +31,7 @@ class ImageFileSource final : public fat::ByteSource {
   }
 
  private:
-  UniqueFd fd_;
+  HostHandle fd_;
   std::uint64_t size_;
 };
 
@@ -47,11 +48,11 @@ std::unique_ptr<fat::ByteSource> openImageFile(const std::filesystem::path& path
   // anyone else opens it as usual. O_NONBLOCK: a pipe put in the image's
   // place does not hang the drive.
   constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  UniqueFd fd(::open(path.c_str(), kFlags | O_NOATIME));
+  HostHandle fd(::open(path.c_str(), kFlags | O_NOATIME));
   if (!fd.valid() && errno == EPERM) fd.reset(::open(path.c_str(), kFlags));
   if (!fd.valid()) return nullptr;
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+  if (::fstat(static_cast<int>(fd.get()), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
   return std::make_unique<ImageFileSource>(std::move(fd), static_cast<std::uint64_t>(info.st_size));
 }
 

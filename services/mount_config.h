@@ -17,9 +17,12 @@
 // An imgmount line takes diskette images only (-t floppy, -fs fat, -ro,
 // -pr; -size is passed over, a diskette's geometry is its image's own);
 // hard-disk images (no -t, or -t hdd) and ISO images (-t iso, cdrom) are
-// named as lines it cannot use. Upper or lower case, a leading "@". Other
+// named as lines it cannot use. Upper or lower case, a leading "@".
+// `mount -u X` (or `imgmount -u X`) unmounts X as the emulator does, in the
+// order of the lines, so that a later line may mount it again. Other
 // commands of the section (drive switches, cd, echo ...) set up no drive
-// and are passed over. A mount or imgmount line that cannot be read this way, a letter mounted twice, or no
+// and are passed over. A mount or imgmount line that cannot be read this
+// way, a letter mounted twice, or no
 // mount line at all is a problem; the lines are named in one message.
 #pragma once
 

@@ -306,7 +306,8 @@ std::string joinLines(const std::vector<std::string>& lines) {
 }  // namespace
 
 std::string shown(const std::string& name) {
-  std::string out(name.size() * 4 + 1, '\0');
+  // shownName keeps room for one more escape and the terminating zero.
+  std::string out(name.size() * 4 + 5, '\0');
   shownName(name.data(), name.size(), out.data(), out.size());
   out.resize(std::strlen(out.c_str()));
   return out;
@@ -407,8 +408,8 @@ std::vector<char> loadStub(const fs::path& path) {
   if (std::search(stub.begin(), stub.end(), marker.begin(), marker.end()) == stub.end()) {
     throw DistributionError(shown(path) + " is not a qv-sfx stub");
   }
-  std::uint64_t end =
-      elfProgramEnd(reinterpret_cast<const unsigned char*>(stub.data()), static_cast<unsigned long>(stub.size()));
+  std::uint64_t end = programEnd(reinterpret_cast<const unsigned char*>(stub.data()),
+                                 static_cast<unsigned long>(std::min<std::size_t>(stub.size(), kProgramHeaderBytes)));
   if (end != stub.size()) {
     throw DistributionError(shown(path) + " is not a bare qv-sfx stub: something is appended to it");
   }

@@ -180,6 +180,8 @@ int main(int argc, char** argv) {
       positional.emplace_back(arg);
     }
   }
+  if (positional.size() > 2)
+    return usageError("unexpected argument " + qv::tools::shown(positional[2]) + ": give TREE and OUTPUT");
   if (positional.size() != 2) return usageError("give TREE and OUTPUT");
   if (layout == DiskLayout::Images) {
     if (capacity) return usageError("--capacity does not go with --layout images: an image is a 1.44 MB diskette");

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "tools/sfx_failure.h"
+#include "tools/sfx_host.h"
 
 namespace qv::tools {
 
@@ -41,7 +42,7 @@ class ZipDirectory {
   // appended to it; a program with nothing appended holds no archive.
   // False with `failure` set.
   bool open(const char* path, Failure& failure);
-  int fd() const { return fd_; }
+  HostFile file() const { return file_; }
 
   unsigned long count() const { return count_; }
   const ZipEntry& entry(unsigned long i) const { return entries_[i]; }
@@ -54,7 +55,7 @@ class ZipDirectory {
   bool parse(const unsigned char* dir, std::uint64_t dirSize, std::uint64_t count, std::uint64_t shift,
              std::uint64_t dirStart, Failure& failure);
 
-  int fd_ = -1;
+  HostFile file_ = kNoFile;
   std::uint64_t fileSize_ = 0;
   std::uint64_t dirStart_ = 0;  // where the directory starts: every entry's data ends before
   ZipEntry* entries_ = nullptr;
@@ -66,12 +67,13 @@ class ZipDirectory {
 // stamp, else its DOS date and time taken in the local zone.
 long long modificationTime(const ZipEntry& e);
 
-// The end of an ELF program in `header` (its first 64 bytes or more): where
-// its section headers end, which in a linked program is the end of the
-// file. 0 when `header` is not an ELF header.
-std::uint64_t elfProgramEnd(const unsigned char* header, unsigned long length);
+// How many of a program's first bytes programEnd needs.
+constexpr unsigned long kProgramHeaderBytes = 4096;
 
-// Reads exactly `length` bytes at `offset`; false on an error or at the end.
-bool readAt(int fd, void* buffer, unsigned long length, std::uint64_t offset);
+// The end of the program in `header` (its first kProgramHeaderBytes, or as
+// many as the file has): where an ELF program's section headers end, or a
+// Windows program's last section, which in a linked program is the end of
+// the file. 0 when `header` is neither.
+std::uint64_t programEnd(const unsigned char* header, unsigned long length);
 
 }  // namespace qv::tools

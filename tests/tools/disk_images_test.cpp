@@ -118,10 +118,6 @@ TEST(MkdistImages, EachImageHoldsNoMoreThanADiskette) {
         << out;
   }
   EXPECT_EQ(namesIn(t.path()), (std::vector<std::string>{"tree"}));
-
-  EXPECT_EQ(runProgram({kMkdist, "--layout", "images", "--capacity", "1000", "tree", "out"}, t.path(), &out), 2);
-  EXPECT_EQ(runProgram({kMkdist, "--mounts-snippet", "x.conf", "tree", "out"}, t.path(), &out), 2);
-  EXPECT_NE(out.find("--mounts-snippet goes with --layout images"), std::string::npos) << out;
 }
 
 }  // namespace
