@@ -16,17 +16,17 @@ awk -v dir="$E2E_TMP" '
   block && /^ *```$/ { block = 0; next }
   block && !/^ *#/ { sub(/^  /, ""); print > (dir "/example" n ".txt") }
 ' "$QV_SOURCE/README.md"
-[ -s "$E2E_TMP/example3.txt" ] || e2e_fail "the README's three examples were not found"
+[ -s "$E2E_TMP/example4.txt" ] || e2e_fail "the README's four examples were not found"
 
 # The man page shows the same commands, in the same order.
 sed -n '/^\.SH EXAMPLES/,/^\.SH /p' "$QV_SOURCE/man/qv-install.1" |
   sed -n '/^\.nf$/,/^\.fi$/p' | grep -v '^\.[nf][fi]$' |
   sed -e 's/\\-/-/g' -e "s/\\\\(aq/'/g" -e 's/\\e/\\/g' >"$E2E_TMP/man.txt"
-cat "$E2E_TMP"/example[123].txt | cmp -s - "$E2E_TMP/man.txt" ||
-  e2e_fail "the man page's examples differ from the README's: $(cat "$E2E_TMP"/example[123].txt | diff - "$E2E_TMP/man.txt")"
+cat "$E2E_TMP"/example[1234].txt | cmp -s - "$E2E_TMP/man.txt" ||
+  e2e_fail "the man page's examples differ from the README's: $(cat "$E2E_TMP"/example[1234].txt | diff - "$E2E_TMP/man.txt")"
 
 # This build's programs, and the test's folder where the examples say /tmp.
-for n in 1 2 3; do
+for n in 1 2 3 4; do
   # /tmp/ first: the build may itself lie under /tmp.
   sed -e "s#/tmp/#$E2E_TMP/#g" -e "s#\$PWD/build/#$QV_BUILD/#g" -e "s#^build/#$QV_BUILD/#" \
     "$E2E_TMP/example$n.txt" >"$E2E_TMP/example$n.sh"
@@ -50,4 +50,5 @@ run_example() {
 run_example 1 single "$XDG_DATA_HOME/qv-install/C/QV"
 run_example 2 disks "$E2E_TMP/qv-c/QV"
 run_example 3 single "$E2E_TMP/qv-dosbox-c/QV"
+run_example 4 disks "$E2E_TMP/qv-images-c/QV"
 exit 0
