@@ -63,6 +63,7 @@ e2e_stop
 
 # Bad drive settings: every problem at once, each naming its variable and
 # folder, before any terminal is looked at; nothing is made.
+touch "$E2E_TMP/a-file"
 mkfifo "$E2E_TMP/a-pipe"
 (cd "$drive" && env DOSDRIVE_A="$drive" DOSDRIVE_C=no-such-folder DOSDRIVE_D="$E2E_TMP/a-pipe" DOSDRIVE_E= \
   DOSDRIVE_F="$drive" "$QV_INSTALL" </dev/null >"$out" 2>"$err")
