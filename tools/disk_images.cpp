@@ -1,15 +1,13 @@
 #include "tools/disk_images.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <cstring>
+#include <chrono>
 #include <string_view>
+#include <system_error>
 
 #include "services/fat/fat_image_writer.h"
+#include "services/host_handle.h"
+#include "tools/builder_host.h"
 #include "tools/distribution.h"
 
 namespace qv::tools {
@@ -36,17 +34,22 @@ fat::ImageSpec specOf(const BuiltDisk& disk) {
 
 // Reads all of `into` from the file at `path`; false when it cannot.
 bool readWhole(const fs::path& path, std::span<std::uint8_t> into) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
+  HostHandle file(openSource(path, false));
+  if (!file.valid()) return false;
   std::size_t done = 0;
   while (done < into.size()) {
-    const ssize_t n = ::read(fd, into.data() + done, into.size() - done);
-    if (n < 0 && errno == EINTR) continue;
+    const long long n = readSome(file.get(), reinterpret_cast<char*>(into.data() + done), into.size() - done);
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
-  ::close(fd);
   return done == into.size();
+}
+
+// Writes `bytes` as the new file `path`; throws when it cannot.
+void writeNewFile(const fs::path& path, const void* bytes, std::size_t size, const fs::path& shownAs) {
+  HostHandle file(createOutput(path, false));
+  if (!file.valid() || !writeAt(file.get(), 0, bytes, size) || !file.close())
+    throw DistributionError("cannot write " + shown(shownAs) + ": " + lastReason());
 }
 
 }  // namespace
@@ -71,8 +74,11 @@ fat::DosStamp imageStamp(const char* sourceDateEpoch, const std::vector<fs::path
   }
   std::int64_t newest = 0;
   for (const fs::path& file : files) {
-    struct stat st {};
-    if (::stat(file.c_str(), &st) == 0 && st.st_mtime > newest) newest = st.st_mtime;
+    std::error_code ec;
+    const fs::file_time_type modified = fs::last_write_time(file, ec);
+    if (ec) continue;
+    const auto since1970 = std::chrono::file_clock::to_sys(modified).time_since_epoch();
+    newest = std::max<std::int64_t>(newest, std::chrono::duration_cast<std::chrono::seconds>(since1970).count());
   }
   return fat::dosStampFromUnix(newest);
 }
@@ -92,21 +98,7 @@ void writeDiskImage(const BuiltDisk& disk, const fs::path& folder, const fs::pat
                                  : ": " + (built.plan.detail.empty() ? std::string("its files cannot be read")
                                                                      : shown(built.plan.detail))));
   }
-  const int fd = ::open(image.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) throw DistributionError("cannot write " + shown(image) + ": " + std::strerror(errno));
-  std::size_t done = 0;
-  int error = 0;
-  while (done < built.bytes.size()) {
-    const ssize_t n = ::write(fd, built.bytes.data() + done, built.bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = errno;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) throw DistributionError("cannot write " + shown(image) + ": " + std::strerror(error));
+  writeNewFile(image, built.bytes.data(), built.bytes.size(), image);
 }
 
 std::string mountsSnippet(const std::vector<BuiltDisk>& disks) {
@@ -121,14 +113,18 @@ std::string mountsSnippet(const std::vector<BuiltDisk>& disks) {
 void writeMountsSnippet(const fs::path& file, const std::vector<BuiltDisk>& disks) {
   const std::string text = mountsSnippet(disks);
   const fs::path temporary = file.string() + ".qv-mkdist-new";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) throw DistributionError("cannot write " + shown(file) + ": " + std::strerror(errno));
-  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  const int error = written ? 0 : errno;
-  if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), file.c_str()) != 0) {
-    const int why = error != 0 ? error : errno;
-    ::unlink(temporary.c_str());
-    throw DistributionError("cannot write " + shown(file) + ": " + std::strerror(why));
+  std::error_code ec;
+  fs::remove(temporary, ec);  // left by a build that was ended
+  try {
+    writeNewFile(temporary, text.data(), text.size(), file);
+  } catch (const DistributionError&) {
+    fs::remove(temporary, ec);
+    throw;
+  }
+  if (!renamePath(temporary, file)) {
+    const std::string why = lastReason();
+    fs::remove(temporary, ec);
+    throw DistributionError("cannot write " + shown(file) + ": " + why);
   }
 }
 
