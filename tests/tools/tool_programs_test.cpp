@@ -155,7 +155,7 @@ TEST(ToolPrograms, InstalledMkdistFindsTheStubBesideIt) {
   std::string out;
   ASSERT_EQ(runProgram({"cmake", "--install", QV_BINARY_DIR, "--prefix", (t / "usr").string()}, t.path(), &out), 0)
       << out;
-  for (const char* page : {"qv-install.1", "qv-mkdist.1", "qv-sfx.1"}) {
+  for (const char* page : {"qv-install.1.gz", "qv-mkdist.1.gz", "qv-sfx.1.gz"}) {
     EXPECT_TRUE(fs::exists(t / "usr/share/man/man1" / page)) << page;
   }
   for (const char* program : {"qv-install", "qv-mkdist", "qv-sfx"}) {
