@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything twice, normally and with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs the whole test suite in both builds,
-# after checking that the code is formatted; then cross-builds for Windows
-# and runs that build's tests under wine.
+# after checking that the code is formatted; then builds the fuzz targets
+# with clang and runs each a few seconds over its seed corpus; then
+# cross-builds for Windows and runs that build's tests under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,6 +22,10 @@ for preset in default asan; do
   cmake --build --preset "$preset"
   ctest --preset "$preset" || status=1
 done
+echo "=== fuzz ==="
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+ctest --preset fuzz || status=1
 echo "=== windows build ==="
 cmake --preset windows >/dev/null
 cmake --build --preset windows

@@ -64,11 +64,12 @@ e2e_stop
 # Bad drive settings: every problem at once, each naming its variable and
 # folder, before any terminal is looked at; nothing is made.
 touch "$E2E_TMP/a-file"
-(cd "$drive" && env DOSDRIVE_A="$drive" DOSDRIVE_C=no-such-folder DOSDRIVE_D="$E2E_TMP/a-file" DOSDRIVE_E= \
+mkfifo "$E2E_TMP/a-pipe"
+(cd "$drive" && env DOSDRIVE_A="$drive" DOSDRIVE_C=no-such-folder DOSDRIVE_D="$E2E_TMP/a-pipe" DOSDRIVE_E= \
   DOSDRIVE_F="$drive" "$QV_INSTALL" </dev/null >"$out" 2>"$err")
 [ $? = 2 ] || e2e_fail "bad drive settings: the exit status is not 2"
 for text in "qv-install: DOSDRIVE_C: the folder $drive/no-such-folder does not exist" \
-  "qv-install: DOSDRIVE_D: $E2E_TMP/a-file is not a folder" "qv-install: DOSDRIVE_E is empty" \
+  "qv-install: DOSDRIVE_D: $E2E_TMP/a-pipe is neither a folder nor a diskette image" "qv-install: DOSDRIVE_E is empty" \
   "qv-install: DOSDRIVE_A and DOSDRIVE_F name the same folder $drive"; do
   grep -qF -- "$text" "$err" || e2e_fail "bad drive settings: no \"$text\" in \"$(cat "$err")\""
 done
@@ -79,10 +80,32 @@ grep -q terminal "$err" && e2e_fail "bad drive settings: the terminal was looked
 printf '[autoexec]\nmount c %s\nimgmount d cd.iso -t iso\nmount e %s -z\n' "$drive" "$drive" >"$E2E_TMP/dosbox.conf"
 (cd "$drive" && "$QV_INSTALL" --mounts "$E2E_TMP/dosbox.conf" </dev/null >"$out" 2>"$err")
 [ $? = 2 ] || e2e_fail "--mounts with bad lines: the exit status is not 2"
-grep -qx "  line 3: imgmount d cd.iso -t iso (a disk image cannot serve as a drive)" "$err" &&
+grep -qx "  line 3: imgmount d cd.iso -t iso (an ISO image cannot serve as a drive: qv-install takes diskette images with -t floppy)" "$err" &&
   grep -qx "  line 4: mount e $drive -z (the option -z is not one qv-install can follow)" "$err" &&
   [ "$(grep -c '^qv-install: ' "$err")" = 1 ] || e2e_fail "--mounts with bad lines: \"$(cat "$err")\""
 [ -e "$E2E_TMP/data" ] && e2e_fail "a setup error made the default hard disk"
+
+# No hard disk C: possible: no DOSDRIVE_C, and a home folder that does not
+# exist (so no data folder for the default one), or a data folder that cannot
+# be made. Told before the screen starts, naming what to set, with exit 2.
+(cd "$drive" && env -u XDG_DATA_HOME HOME="$E2E_TMP/no-home" DOSDRIVE_A="$drive" "$QV_INSTALL" \
+  </dev/null >"$out" 2>"$err")
+[ $? = 2 ] || e2e_fail "no hard disk: the exit status is not 2"
+[ "$(cat "$err")" = "qv-install: there is no hard disk C:: DOSDRIVE_C is not set, and the home folder \
+$E2E_TMP/no-home (HOME) does not exist to keep the default one in: set DOSDRIVE_C to a folder, or HOME to a \
+folder that exists" ] || e2e_fail "no hard disk: \"$(cat "$err")\""
+printf '[autoexec]\nmount a %s\n' "$drive" >"$E2E_TMP/no-c.conf"
+(cd "$drive" && env -u XDG_DATA_HOME HOME="$E2E_TMP/no-home" "$QV_INSTALL" --mounts "$E2E_TMP/no-c.conf" \
+  </dev/null >"$out" 2>"$err")
+[ $? = 2 ] && grep -qF "$E2E_TMP/no-c.conf mounts no C:" "$err" && grep -qF "mount c in the file" "$err" ||
+  e2e_fail "no hard disk with --mounts: \"$(cat "$err")\""
+e2e_start "$drive" env XDG_DATA_HOME="$E2E_TMP/a-file/data" HOME="$E2E_TMP/no-home" DOSDRIVE_A="$drive" "$QV_INSTALL"
+e2e_wait_exit
+[ "$(e2e_exit_status)" = 2 ] || e2e_fail "a data folder that cannot be made: exit status $(e2e_exit_status)"
+e2e_tmux capture-pane -p -J -S - -t "$E2E_TARGET" | grep -q "^qv-install: the hard disk folder .* cannot be made.*DOSDRIVE_C.*HOME" ||
+  e2e_fail "a data folder that cannot be made: $(e2e_tmux capture-pane -p -J -S - -t "$E2E_TARGET")"
+grep -qF $'\e[?1049h' "$E2E_TMP/output" && e2e_fail "a data folder that cannot be made entered the alternate screen"
+e2e_stop
 
 # A terminal of a type the system does not know: refused the same way.
 e2e_start "$drive" env TERM=no-such-terminal DOSDRIVE_A="$drive" "$QV_INSTALL"
