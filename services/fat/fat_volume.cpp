@@ -113,16 +113,18 @@ bool Volume::inImage(std::uint64_t offset, std::uint64_t length) const {
 
 // The clusters of the chain from `first` up to its end mark, or only its
 // first `needed` ones. A cluster number outside the data area (free,
-// reserved, bad, or past the last cluster) or a chain longer than the data
-// area (one that comes back on itself) is damage: the walk never takes more
-// steps than there are clusters.
+// reserved, bad, or past the last cluster) or one the chain has passed
+// already (a loop) is damage: the walk never takes more steps than there
+// are clusters.
 Status Volume::chain(std::uint32_t first, std::optional<std::uint64_t> needed,
                      std::vector<std::uint32_t>& clusters) const {
   clusters.clear();
   const std::uint32_t last = geometry_.clusterCount() + 1;
   const std::uint32_t endOfChain = geometry_.isFat12() ? 0xFF8 : 0xFFF8;
+  std::vector<bool> visited(std::size_t{last} + 1);
   for (std::uint32_t cluster = first;;) {
-    if (cluster < 2 || cluster > last || clusters.size() >= geometry_.clusterCount()) return Status::damaged;
+    if (cluster < 2 || cluster > last || visited[cluster]) return Status::damaged;
+    visited[cluster] = true;
     clusters.push_back(cluster);
     if (needed && clusters.size() == *needed) return Status::ok;
     const std::uint32_t next = fatEntry(cluster);
