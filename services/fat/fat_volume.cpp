@@ -16,7 +16,7 @@ constexpr std::uint64_t kReadPiece = 64 * 1024;
 
 }  // namespace
 
-// An entry with its name as stored, which lookups compare.
+// An entry with its stored name (a to z upper-cased), which lookups compare.
 struct Volume::Listed {
   StoredName stored;
   Entry entry;
@@ -166,9 +166,17 @@ Status Volume::readDirectory(std::uint32_t firstCluster, bool root, std::vector<
       if (rootLabel && !*rootLabel) *rootLabel = storedLabel(raw.first(11));
       continue;
     }
-    StoredName stored = storedNameOf(raw);
+    const StoredName stored = storedNameOf(raw);
     if (isDotEntry(stored)) continue;
-    if (!seen.insert(stored).second) continue;
+    // Lookups and the check for a second entry of one name fold a to z, as
+    // the DOS layer folds the names it is given.
+    StoredName key = stored;
+    for (std::uint8_t& c : key)
+      if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 'A');
+    // A name that does not lead back to its entry (a dot in it, an empty
+    // name field) is one no DOS program can open; it is left out.
+    if (storedNameFor(displayName(key)) != key) continue;
+    if (!seen.insert(key).second) continue;
     Entry entry;
     entry.name = displayName(stored);
     entry.attributes = attributes;
@@ -176,7 +184,7 @@ Status Volume::readDirectory(std::uint32_t firstCluster, bool root, std::vector<
     entry.time = le16(raw, 22);
     entry.date = le16(raw, 24);
     entry.firstCluster = le16(raw, 26);
-    entries.push_back({stored, std::move(entry)});
+    entries.push_back({key, std::move(entry)});
   }
   return Status::ok;
 }

@@ -228,8 +228,8 @@ TEST(DamagedImages, TwoEntriesWithOneNameShowTheFirst) {
 }
 
 TEST(DamagedImages, NamesThatAreNoDosNamesComeAsStoredAndMatchNothingElse) {
-  // The DOS layer applies its own name rule to what it lists; a lookup of a
-  // proper name never lands on such an entry.
+  // The DOS layer applies its own name rule to what it lists; a lookup of
+  // another name never lands on such an entry, its own (in any case) does.
   Bytes image = baseImage();
   const std::string stored = "b\x01 x    TXT";
   std::copy(stored.begin(), stored.end(), image.begin() + static_cast<std::ptrdiff_t>(rootEntry(kBEntry)));
@@ -245,6 +245,24 @@ TEST(DamagedImages, NamesThatAreNoDosNamesComeAsStoredAndMatchNothingElse) {
   Entry e;
   EXPECT_EQ(opened.volume->find(kRootDir, "B.TXT", e), Status::notFound);
   EXPECT_EQ(opened.volume->find(kRootDir, "A.TXT", e), Status::notFound);
+  EXPECT_EQ(opened.volume->find(kRootDir, "B\x01 X.TXT", e), Status::ok);
+  EXPECT_EQ(e.firstCluster, 6u);
+}
+
+TEST(DamagedImages, NamesThatCannotBeOpenedAreLeftOut) {
+  // A dot inside the stored name would list as "A.B", which opens another
+  // file; an empty name field would list as ".TXT".
+  Bytes image = baseImage();
+  const std::string dotted = "A.B        ", unnamed = "        TXT";
+  std::copy(dotted.begin(), dotted.end(), image.begin() + static_cast<std::ptrdiff_t>(rootEntry(kAEntry)));
+  std::copy(unnamed.begin(), unnamed.end(), image.begin() + static_cast<std::ptrdiff_t>(rootEntry(kBEntry)));
+  test::CheckedSource source(image);
+  Volume::Opened opened = Volume::open(source);
+  ASSERT_EQ(opened.status, Status::ok);
+  std::vector<Entry> entries;
+  ASSERT_EQ(opened.volume->list(kRootDir, entries), Status::ok);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "SUB");
 }
 
 TEST(DamagedImages, ADiskOfLoopsIsReadInBoundedWork) {
