@@ -8,7 +8,8 @@ set -euo pipefail
 # python3 make and check the archives of the stub's tests; time measures the
 # builder's peak memory in its benchmark. mtools and dosfstools (fsck.fat)
 # are the oracles of the diskette image tests; dosbox, where it runs, reads
-# the written images as emulator users would.
+# the written images as emulator users would. clang-14 and libclang-rt-14-dev
+# build the fuzz targets with libFuzzer.
 packages=(
   g++ cmake ninja-build pkg-config clang-format git
   libncurses-dev libgtest-dev libgmock-dev libvterm-dev
@@ -16,6 +17,7 @@ packages=(
   tmux unzip zip libarchive-tools python3 procps util-linux time
   dpkg-dev file
   mtools dosfstools dosbox
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -273,6 +273,13 @@ class Extractor {
       }
       std::uint64_t offset = 0;
       if (!dir_.dataOffset(e, &offset, result_.failure)) return false;
+      if (e.type == EntryType::Link) {
+        // A link the expansion would refuse fails the test too.
+        LinkTarget target;
+        if (!expandEntryData(archive_, offset, e, collectLinkTarget, &target, result_.failure)) return false;
+        if (!linkAllowed(e, target)) return false;
+        continue;
+      }
       if (!expandEntryData(archive_, offset, e, countBlock, &listener_, result_.failure)) return false;
       if (e.type == EntryType::File) ++result_.files;
     }
@@ -401,6 +408,14 @@ class Extractor {
     return place(e, dir, file, base);
   }
 
+  // A link is made only when it leads to somewhere in this folder.
+  bool linkAllowed(const ZipEntry& e, const LinkTarget& target) {
+    if (target.length == 0 || std::strlen(target.text) != target.length || !staysInside(target.text)) {
+      return entryFailure(e, FailureKind::Refused, "refused, a link that leads outside this folder");
+    }
+    return true;
+  }
+
   bool writeLink(const ZipEntry& e, HostFile dir, const char* base) {
     LinkTarget target;
     std::uint64_t offset = 0;
@@ -408,10 +423,10 @@ class Extractor {
         !expandEntryData(archive_, offset, e, collectLinkTarget, &target, result_.failure)) {
       return false;
     }
-    if (target.length == 0 || std::strlen(target.text) != target.length || !staysInside(target.text)) {
-      return entryFailure(e, FailureKind::Refused, "refused, a link that leads outside this folder");
-    }
-    parent_.reset();  // a link may now stand where a cached folder was named
+    if (!linkAllowed(e, target)) return false;
+    // A link may now stand where the cached folder was named: the cache is
+    // dropped, but its descriptor stays open, as `dir` may be that folder.
+    parentPath_[0] = '\0';
     switch (makeLink(dir, base, target.text)) {
       case LinkOutcome::Made: return true;
       case LinkOutcome::Unsupported:
