@@ -3,10 +3,13 @@
 unit tests: python3 tests/fuzz/make_seeds.py tests/fuzz/corpus
 
 The inputs that once found a fault (regress-* and the like) are kept in the
-corpus as they were found and are not made here. Info-ZIP's archives carry
-the time they were made, so they differ from run to run."""
+corpus as they were found and are not made here. Info-ZIP's archives and the
+disk images carry the time they were made, so they differ from run to run."""
 import os, sys, struct, zipfile, io, subprocess, tempfile, shutil
 base = sys.argv[1]
+for target in ("key_parser", "answers_file", "mount_config", "drive_settings", "command_line", "zip_extract",
+               "fat_volume", "image_disk"):
+    os.makedirs(os.path.join(base, target), exist_ok=True)
 def put(target, name, data):
     if isinstance(data, str): data = data.encode('latin-1')
     open(os.path.join(base, target, name), 'wb').write(data)
