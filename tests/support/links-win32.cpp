@@ -53,8 +53,9 @@ bool makeJunction(const std::wstring& target, const std::wstring& link) {
 // Under wine, the host's path of a Windows path; empty elsewhere.
 std::string hostPath(const std::wstring& path) {
   using UnixName = char*(CDECL*)(LPCWSTR);
-  const auto unixName =
-      reinterpret_cast<UnixName>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+  // A function of wine's own kernel32, absent on Windows.
+  const auto unixName = reinterpret_cast<UnixName>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
   if (!unixName) return {};
   char* name = unixName(path.c_str());
   if (!name) return {};
