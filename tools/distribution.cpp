@@ -1,19 +1,19 @@
 #include "tools/distribution.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
 
 #include "services/dos_name.h"
+#include "services/host_handle.h"
+#include "tools/builder_host.h"
+#include "tools/disk_images.h"
 #include "tools/sfx_failure.h"
+#include "tools/sfx_host.h"
 #include "tools/sfx_marker.h"
 #include "tools/zip_build.h"
+#include "tools/zip_format.h"
 #include "tools/zip_reader.h"
 
 namespace qv::tools {
@@ -28,32 +28,10 @@ namespace {
 constexpr int kDiskOfArchive[] = {1, 2, 3, 3};
 constexpr std::size_t kBlock = 256 * 1024;
 
-std::string reason(int error) { return std::strerror(error); }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closes now: a failed close is a failed write.
-  int close() {
-    int r = ::close(fd_);
-    fd_ = -1;
-    return r;
-  }
-
- private:
-  int fd_;
-};
-
-// A file that can be opened for reading; else why not.
-std::optional<std::string> unreadable(const fs::path& path, int flags) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | flags));
-  if (fd.get() < 0) return reason(errno);
+// A file (or folder) that can be opened for reading; else why not.
+std::optional<std::string> unreadable(const fs::path& path, bool folder) {
+  HostHandle file(openSource(path, folder));
+  if (!file.valid()) return lastReason();
   return std::nullopt;
 }
 
@@ -86,6 +64,13 @@ std::map<std::string, fs::path> listFolder(const fs::path& folder, bool checkNam
       problems.push_back("\"" + shown(hostName) + "\" in " + shown(folder) + " is not a valid DOS 8.3 name");
       continue;
     }
+    // Checked before anything opens it: on Windows, such a name opens a
+    // device.
+    if (const char* why =
+            checkNames ? refusedByHost(hostName.data(), static_cast<unsigned>(hostName.size())) : nullptr) {
+      problems.push_back("\"" + shown(hostName) + "\" in " + shown(folder) + " cannot be packed: " + why);
+      continue;
+    }
     if (++counts[dosName] == 2) {
       problems.push_back("two files in " + shown(folder) + " have the DOS name " + shown(dosName));
     }
@@ -111,7 +96,7 @@ void collectInto(const fs::path& folder, const std::string& prefix, std::vector<
       problems.push_back(shown(path) + " is a link (to " + shown(target) +
                          "), which is not packed: put the file itself there");
     } else if (fs::is_directory(st)) {
-      if (auto why = unreadable(path, O_DIRECTORY)) {
+      if (auto why = unreadable(path, true)) {
         problems.push_back("cannot read the folder " + shown(path) + ": " + *why);
         continue;
       }
@@ -121,7 +106,7 @@ void collectInto(const fs::path& folder, const std::string& prefix, std::vector<
       if (out.size() == before && !fs::is_empty(path, ec)) continue;
       if (out.size() == before) warnings.push_back(shown(path) + " is an empty folder: it is packed as one");
     } else if (fs::is_regular_file(st)) {
-      if (auto why = unreadable(path, 0)) {
+      if (auto why = unreadable(path, false)) {
         problems.push_back("cannot read " + shown(path) + ": " + *why);
         continue;
       }
@@ -139,11 +124,8 @@ class BuildFolder {
  public:
   explicit BuildFolder(const fs::path& output) {
     fs::path parent = output.parent_path().empty() ? fs::path(".") : output.parent_path();
-    std::string pattern = (parent / ".qv-mkdist-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-      throw DistributionError("cannot make a folder in " + shown(parent) + ": " + reason(errno));
-    }
-    path_ = pattern;
+    path_ = makeTemporaryFolder(parent, ".qv-mkdist-");
+    if (path_.empty()) throw DistributionError("cannot make a folder in " + shown(parent) + ": " + lastReason());
   }
   ~BuildFolder() {
     if (!path_.empty()) {
@@ -159,24 +141,24 @@ class BuildFolder {
   fs::path path_;
 };
 
-// Creates `path` for writing, new and with the given mode.
-int createFile(const fs::path& path, mode_t mode) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) throw DistributionError("cannot write " + shown(path) + ": " + reason(errno));
-  return fd;
+// Creates `path` for writing, new.
+NativeHandle createFile(const fs::path& path, bool executable) {
+  NativeHandle file = createOutput(path, executable);
+  if (file == kNoHandle) throw DistributionError("cannot write " + shown(path) + ": " + lastReason());
+  return file;
 }
 
-int openToRead(const fs::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) throw DistributionError("cannot read " + shown(path) + ": " + reason(errno));
-  return fd;
+NativeHandle openToRead(const fs::path& path) {
+  NativeHandle file = openSource(path, false);
+  if (file == kNoHandle) throw DistributionError("cannot read " + shown(path) + ": " + lastReason());
+  return file;
 }
 
 // A file of the distribution as it is written, or only counted in a dry run.
 class OutputFile {
  public:
-  OutputFile(const fs::path& target, mode_t mode, bool dryRun)
-      : target_(target), fd_(dryRun ? -1 : createFile(target, mode)) {
+  OutputFile(const fs::path& target, bool executable, bool dryRun)
+      : target_(target), fd_(dryRun ? kNoHandle : createFile(target, executable)) {
     if (dryRun) {
       sink_ = std::make_unique<CountingOutput>();
     } else {
@@ -186,21 +168,19 @@ class OutputFile {
   ZipOutput& sink() { return *sink_; }
   // Its size, once closed: a failed close is a failed write.
   std::uint64_t close() {
-    if (fd_.get() >= 0 && fd_.close() != 0) {
-      throw DistributionError("cannot write " + shown(target_) + ": " + reason(errno));
-    }
+    if (fd_.valid() && !fd_.close()) throw DistributionError("cannot write " + shown(target_) + ": " + lastReason());
     return sink_->position();
   }
 
  private:
   fs::path target_;
-  Fd fd_;
+  HostHandle fd_;
   std::unique_ptr<ZipOutput> sink_;
 };
 
 std::uint64_t copyDocument(const DocumentPlan& doc, const fs::path& folder, bool dryRun) {
-  Fd in(openToRead(doc.source));
-  OutputFile out(folder / doc.name, 0644, dryRun);
+  HostHandle in(openToRead(doc.source));
+  OutputFile out(folder / doc.name, false, dryRun);
   ZipSource source = fileSource(in.get(), shown(doc.source));
   std::unique_ptr<char[]> block(new char[kBlock]);
   for (std::size_t n; (n = source(block.get(), kBlock)) > 0;) out.sink().write(block.get(), n);
@@ -209,19 +189,19 @@ std::uint64_t copyDocument(const DocumentPlan& doc, const fs::path& folder, bool
 
 std::uint64_t packArchive(const ArchivePlan& archive, const std::vector<char>& stub, const fs::path& folder,
                           bool dryRun, const BuildProgress& progress) {
-  OutputFile out(folder / archive.name, 0755, dryRun);
+  OutputFile out(folder / archive.name, true, dryRun);
   out.sink().write(stub.data(), stub.size());
   ZipWriter zip(out.sink());
   std::uint64_t files = 0;
   std::uint64_t bytes = 0;
   for (const Member& m : archive.members) {
     if (m.directory) {
-      zip.add({m.name, S_IFDIR | 0755});
+      zip.add({m.name, zip::kUnixDirectory | 0755});
       continue;
     }
-    Fd in(openToRead(m.source));
+    HostHandle in(openToRead(m.source));
     ZipSource read = fileSource(in.get(), shown(m.source));
-    zip.add({m.name, S_IFREG | (m.executable ? 0755u : 0644u)}, [&](char* buffer, std::size_t capacity) {
+    zip.add({m.name, zip::kUnixFile | (m.executable ? 0755u : 0644u)}, [&](char* buffer, std::size_t capacity) {
       std::size_t n = read(buffer, capacity);
       bytes += n;
       if (progress.packing) progress.packing(archive, files, bytes);
@@ -238,23 +218,26 @@ std::uint64_t packArchive(const ArchivePlan& archive, const std::vector<char>& s
 void publish(const fs::path& built, const fs::path& output, DiskLayout layout, const std::vector<BuiltDisk>& disks) {
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(output, ec))) {
-    if (::rename(built.c_str(), output.c_str()) != 0) {
-      throw DistributionError("cannot make " + shown(output) + ": " + reason(errno));
-    }
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(output.c_str(), 0777 & ~mask);
+    if (!renamePath(built, output)) throw DistributionError("cannot make " + shown(output) + ": " + lastReason());
+    giveUsualMode(output);
     return;
   }
   for (const BuiltDisk& d : disks) {
     fs::path from = diskFolder(built, layout, d.number);
     fs::path to = diskFolder(output, layout, d.number);
-    if (::mkdir(to.c_str(), 0777) != 0 && errno != EEXIST) {
-      throw DistributionError("cannot make the folder " + shown(to) + ": " + reason(errno));
+    if (layout == DiskLayout::Images) {
+      if (!renamePath(from, to)) throw DistributionError("cannot write " + shown(to) + ": " + lastReason());
+      continue;
+    }
+    if (!makeNewFolder(to)) {
+      std::string why = lastReason();
+      if (!fs::is_directory(fs::symlink_status(to, ec))) {
+        throw DistributionError("cannot make the folder " + shown(to) + ": " + why);
+      }
     }
     for (const BuiltFile& f : d.files) {
-      if (::rename((from / f.name).c_str(), (to / f.name).c_str()) != 0) {
-        throw DistributionError("cannot write " + shown(to / f.name) + ": " + reason(errno));
+      if (!renamePath(from / f.name, to / f.name)) {
+        throw DistributionError("cannot write " + shown(to / f.name) + ": " + lastReason());
       }
     }
   }
@@ -267,15 +250,23 @@ std::vector<std::string> overCapacity(const std::vector<BuiltDisk>& disks, const
   std::vector<std::string> problems;
   for (const BuiltDisk& d : disks) {
     std::uint64_t size = d.size();
+    if (layout == DiskLayout::Images) {
+      // A file takes whole clusters of its diskette.
+      const std::optional<std::uint64_t> excess = imageExcess(d);
+      if (!excess) continue;
+      capacity = imageCapacity();
+      size = capacity + *excess;
+    }
     if (size <= capacity) continue;
     std::string folders;
     for (const ArchivePlan& a : plan.archives) {
       if (layout == DiskLayout::Single || a.disk == d.number) folders += (folders.empty() ? "" : " or ") + a.folder;
     }
     std::string what = layout == DiskLayout::Single ? "the distribution" : "disk " + std::to_string(d.number);
-    problems.push_back(what + " needs " + std::to_string(size) + " bytes, " + std::to_string(size - capacity) +
-                       " more than its capacity of " + std::to_string(capacity) + " bytes: move files out of " +
-                       folders + ", or give a larger --capacity");
+    problems.push_back(
+        what + " needs " + std::to_string(size) + " bytes, " + std::to_string(size - capacity) +
+        " more than its capacity of " + std::to_string(capacity) + " bytes: move files out of " + folders +
+        (layout == DiskLayout::Images ? " (a 1.44 MB diskette image holds no more)" : ", or give a larger --capacity"));
   }
   return problems;
 }
@@ -335,7 +326,7 @@ TreePlan checkTree(const fs::path& tree, DiskLayout layout) {
     auto st = fs::symlink_status(found->second, ec);
     if (!fs::is_regular_file(st)) {
       plan.problems.push_back("the read-me document " + shown(found->second) + " is not a plain file");
-    } else if (auto why = unreadable(found->second, 0)) {
+    } else if (auto why = unreadable(found->second, false)) {
       plan.problems.push_back("cannot read " + shown(found->second) + ": " + *why);
     } else {
       plan.documents.push_back({doc, found->second});
@@ -358,7 +349,7 @@ TreePlan checkTree(const fs::path& tree, DiskLayout layout) {
     ArchivePlan a;
     a.name = archive;
     a.folder = found->second.filename().string();
-    a.disk = layout == DiskLayout::Disks ? kDiskOfArchive[i] : 1;
+    a.disk = layout != DiskLayout::Single ? kDiskOfArchive[i] : 1;
     a.members = collectMembers(found->second, plan.problems, plan.warnings);
     for (const Member& m : a.members) {
       if (m.directory) continue;
@@ -380,8 +371,8 @@ TreePlan checkTree(const fs::path& tree, DiskLayout layout) {
 }
 
 std::vector<char> loadStub(const fs::path& path) {
-  Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) throw DistributionError("cannot read the stub " + shown(path) + ": " + reason(errno));
+  HostHandle in(openSource(path, false, true));
+  if (!in.valid()) throw DistributionError("cannot read the stub " + shown(path) + ": " + lastReason());
   std::vector<char> stub;
   ZipSource source = fileSource(in.get(), "the stub " + shown(path));
   std::vector<char> block(kBlock);
@@ -403,12 +394,24 @@ std::vector<char> loadStub(const fs::path& path) {
 
 fs::path diskFolder(const fs::path& output, DiskLayout layout, int number) {
   if (layout == DiskLayout::Single) return output;
-  return output / ("DISK" + std::to_string(number));
+  return output / ("DISK" + std::to_string(number) + (layout == DiskLayout::Images ? ".IMG" : ""));
 }
 
 std::vector<BuiltDisk> buildDistribution(const TreePlan& plan, const std::vector<char>& stub, DiskLayout layout,
                                          std::optional<std::uint64_t> capacity, const fs::path& output, bool dryRun,
-                                         const BuildProgress& progress) {
+                                         const BuildProgress& progress, const char* sourceDateEpoch) {
+  // Images are built as disk folders first, then each folder is written as
+  // its image and goes.
+  const bool images = layout == DiskLayout::Images;
+  const DiskLayout staged = images ? DiskLayout::Disks : layout;
+  fat::DosStamp stamp;
+  if (images) {
+    std::vector<fs::path> sources;
+    for (const DocumentPlan& doc : plan.documents) sources.push_back(doc.source);
+    for (const ArchivePlan& a : plan.archives)
+      for (const Member& m : a.members) sources.push_back(m.source);
+    stamp = imageStamp(sourceDateEpoch, sources);
+  }
   std::error_code ec;
   auto st = fs::symlink_status(output, ec);
   if (fs::exists(st) && !fs::is_directory(st)) {
@@ -417,29 +420,35 @@ std::vector<BuiltDisk> buildDistribution(const TreePlan& plan, const std::vector
   std::unique_ptr<BuildFolder> folder;
   if (!dryRun) folder = std::make_unique<BuildFolder>(output);
   fs::path built = dryRun ? fs::path() : folder->path();
-  std::vector<BuiltDisk> disks(layout == DiskLayout::Disks ? 3 : 1);
+  std::vector<BuiltDisk> disks(staged == DiskLayout::Disks ? 3 : 1);
   for (std::size_t i = 0; i < disks.size(); ++i) {
     disks[i].number = static_cast<int>(i) + 1;
-    fs::path f = diskFolder(built, layout, disks[i].number);
-    if (!dryRun && layout == DiskLayout::Disks && ::mkdir(f.c_str(), 0777) != 0) {
-      throw DistributionError("cannot make the folder " + shown(f) + ": " + reason(errno));
+    fs::path f = diskFolder(built, staged, disks[i].number);
+    if (!dryRun && staged == DiskLayout::Disks && !makeNewFolder(f)) {
+      throw DistributionError("cannot make the folder " + shown(f) + ": " + lastReason());
     }
   }
   try {
     for (const DocumentPlan& doc : plan.documents) {
-      disks[0].files.push_back({doc.name, copyDocument(doc, diskFolder(built, layout, 1), dryRun)});
+      disks[0].files.push_back({doc.name, copyDocument(doc, diskFolder(built, staged, 1), dryRun)});
     }
     for (const ArchivePlan& a : plan.archives) {
-      BuiltFile file{a.name, packArchive(a, stub, diskFolder(built, layout, a.disk), dryRun, progress)};
+      BuiltFile file{a.name, packArchive(a, stub, diskFolder(built, staged, a.disk), dryRun, progress)};
       if (progress.packed) progress.packed(a, file);
       disks[a.disk - 1].files.push_back(file);
     }
   } catch (const ZipWriteError& e) {
     throw DistributionError(e.what());
   }
-  if (capacity && !dryRun) {
-    auto problems = overCapacity(disks, plan, layout, *capacity);
+  if ((capacity || images) && !dryRun) {
+    auto problems = overCapacity(disks, plan, layout, capacity.value_or(0));
     if (!problems.empty()) throw DistributionError(joinLines(problems));
+  }
+  if (images && !dryRun) {
+    for (const BuiltDisk& d : disks) {
+      writeDiskImage(d, diskFolder(built, staged, d.number), diskFolder(built, layout, d.number), stamp);
+      fs::remove_all(diskFolder(built, staged, d.number), ec);
+    }
   }
   if (!dryRun) publish(built, output, layout, disks);
   return disks;

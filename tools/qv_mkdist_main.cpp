@@ -1,11 +1,9 @@
 // qv-mkdist: builds a distribution (read-me documents and self-extracting
 // archives) from an application tree.
-#include <signal.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
@@ -16,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/builder_host.h"
+#include "tools/disk_images.h"
 #include "tools/distribution.h"
 
 namespace fs = std::filesystem;
@@ -24,8 +24,8 @@ using qv::tools::DiskLayout;
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: qv-mkdist [--layout disks|single] [--capacity BYTES] "
-    "[--stub PATH] [--dry-run] TREE OUTPUT\n";
+    "Usage: qv-mkdist [--layout disks|single|images] [--capacity BYTES] "
+    "[--stub PATH] [--mounts-snippet FILE] [--dry-run] TREE OUTPUT\n";
 
 void printHelp() {
   std::cout << kUsage
@@ -38,12 +38,21 @@ void printHelp() {
                "  --layout disks   three diskettes OUTPUT/DISK1, DISK2, DISK3 "
                "(the default)\n"
                "  --layout single  everything in OUTPUT itself\n"
+               "  --layout images  three 1.44 MB diskette images OUTPUT/DISK1.IMG, "
+               "DISK2.IMG,\n"
+               "                   DISK3.IMG (dated SOURCE_DATE_EPOCH when set, "
+               "else as the\n"
+               "                   tree's newest file)\n"
                "  --capacity BYTES refuse a disk larger than this (default 1457664, "
                "a 1.44 MB\n"
                "                   diskette; the single layout has no limit unless "
                "given)\n"
                "  --stub PATH      the self-extracting stub (default: qv-sfx beside "
                "qv-mkdist)\n"
+               "  --mounts-snippet FILE\n"
+               "                   with --layout images, also write FILE: the emulator's "
+               "imgmount\n"
+               "                   line for the images, for an [autoexec] section\n"
                "  --dry-run        print the disks and the size of every file on them; "
                "write nothing\n"
                "  --help, --version\n";
@@ -55,9 +64,8 @@ int usageError(const std::string& why) {
 }
 
 fs::path defaultStub() {
-  std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::path("qv-sfx") : self.parent_path() / "qv-sfx";
+  fs::path folder = qv::tools::ownFolder();
+  return folder.empty() ? fs::path(qv::tools::kStubFileName) : folder / qv::tools::kStubFileName;
 }
 
 std::optional<std::uint64_t> parseBytes(std::string_view text) {
@@ -124,6 +132,7 @@ int main(int argc, char** argv) {
   std::optional<std::uint64_t> capacity;
   fs::path stubPath = defaultStub();
   bool dryRun = false;
+  std::optional<fs::path> snippet;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -143,8 +152,10 @@ int main(int argc, char** argv) {
         layout = DiskLayout::Disks;
       } else if (v == "single") {
         layout = DiskLayout::Single;
+      } else if (v == "images") {
+        layout = DiskLayout::Images;
       } else {
-        return usageError("--layout takes disks or single");
+        return usageError("--layout takes disks, single or images");
       }
     } else if (arg == "--capacity") {
       auto v = value();
@@ -154,6 +165,10 @@ int main(int argc, char** argv) {
       auto v = value();
       if (!v) return usageError("--stub takes a path");
       stubPath = std::string(*v);
+    } else if (arg == "--mounts-snippet") {
+      auto v = value();
+      if (!v || v->empty()) return usageError("--mounts-snippet takes a file");
+      snippet = std::string(*v);
     } else if (arg == "--dry-run") {
       dryRun = true;
     } else if (arg.size() > 1 && arg.front() == '-') {
@@ -165,12 +180,18 @@ int main(int argc, char** argv) {
   if (positional.size() > 2)
     return usageError("unexpected argument " + qv::tools::shown(positional[2]) + ": give TREE and OUTPUT");
   if (positional.size() != 2) return usageError("give TREE and OUTPUT");
+  if (layout == DiskLayout::Images) {
+    if (capacity) return usageError("--capacity does not go with --layout images: an image is a 1.44 MB diskette");
+    capacity = qv::tools::imageCapacity();
+  } else if (snippet) {
+    return usageError("--mounts-snippet goes with --layout images");
+  }
   if (!capacity && layout == DiskLayout::Disks) {
     capacity = qv::tools::kHighDensityCapacity;
   }
 
   // A full disk or a file-size limit must come back as an error to report.
-  ::signal(SIGXFSZ, SIG_IGN);
+  qv::tools::prepareBuilder();
   try {
     std::vector<char> stub = qv::tools::loadStub(stubPath);
     qv::tools::TreePlan plan = qv::tools::checkTree(positional[0], layout);
@@ -181,9 +202,9 @@ int main(int argc, char** argv) {
       std::string closing = std::to_string(plan.problems.size()) + " problem(s) in the tree; nothing was built";
       return refuse(lines, closing.c_str());
     }
-    bool terminal = ::isatty(STDERR_FILENO) == 1;
+    bool terminal = qv::tools::errorOutputIsTerminal();
     auto disks = qv::tools::buildDistribution(plan, stub, layout, capacity, positional[1], dryRun,
-                                              progressOnTerminal(terminal, dryRun));
+                                              progressOnTerminal(terminal, dryRun), std::getenv("SOURCE_DATE_EPOCH"));
     if (dryRun) {
       printPlan(disks, positional[1], layout, capacity);
       if (capacity) {
@@ -199,6 +220,15 @@ int main(int argc, char** argv) {
     for (const auto& d : disks) {
       std::cout << "  " << qv::tools::shown(qv::tools::diskFolder(positional[1], layout, d.number)) << ": "
                 << d.files.size() << " file(s), " << d.size() << " bytes\n";
+    }
+    if (snippet) {
+      try {
+        qv::tools::writeMountsSnippet(*snippet, disks);
+      } catch (const qv::tools::DistributionError& e) {
+        // The images are built; only the snippet is missing.
+        return refuse(e.what(), "the images are built, the mounts snippet is not");
+      }
+      std::cout << "  " << qv::tools::shown(*snippet) << ": the imgmount line for the images\n";
     }
   } catch (const qv::tools::DistributionError& e) {
     return refuse(e.what(), "nothing was built");
