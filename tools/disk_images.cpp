@@ -106,6 +106,8 @@ std::string mountsSnippet(const std::vector<BuiltDisk>& disks) {
   for (const BuiltDisk& d : disks) line += " " + diskFolder("", DiskLayout::Images, d.number).string();
   return "# The distribution's diskettes in drive A:, for the [autoexec] section of the emulator's\n"
          "# configuration; the images' names are taken from the folder the emulator starts in.\n"
+         "# An emulator that takes one image a line (DOSBox 0.74) mounts DISK1.IMG alone\n"
+         "# and changes disks with \"imgmount -u a\" and \"imgmount a DISK2.IMG -t floppy\".\n"
          "[autoexec]\n" +
          line + " -t floppy\n";
 }

@@ -266,6 +266,8 @@ void discardFile(HostFile dir, NewFile& f, const char* base) {
   closeNew(f);
 }
 
+bool hostMakesLinks() { return true; }
+
 LinkOutcome makeLink(HostFile dirFile, const char* base, const char* target) {
   int dir = fdOf(dirFile);
   if (::symlinkat(target, dir, base) == 0) return LinkOutcome::Made;

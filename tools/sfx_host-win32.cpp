@@ -533,6 +533,8 @@ void discardFile(HostFile, NewFile& f, const char*) {
 
 // Making a symbolic link takes a privilege most users lack; a distribution
 // holds no links.
+bool hostMakesLinks() { return false; }
+
 LinkOutcome makeLink(HostFile, const char*, const char*) { return LinkOutcome::Unsupported; }
 
 bool finishFolder(HostFile folder, const ZipEntry& e) { return setTimeAndAttributes(handleOf(folder), e, false); }

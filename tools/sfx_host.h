@@ -89,6 +89,9 @@ PlaceOutcome placeFile(HostFile dir, NewFile& f, const char* base, const ZipEntr
 // Removes a file that is not to be kept.
 void discardFile(HostFile dir, NewFile& f, const char* base);
 
+// Whether the stub makes the links an archive holds here.
+bool hostMakesLinks();
+
 enum class LinkOutcome { Made, Unsupported, CannotWrite, CannotPlace };
 LinkOutcome makeLink(HostFile dir, const char* base, const char* target);
 

@@ -17,6 +17,24 @@ done
 [ "$(cat "$E2E_TMP/mdir1" "$E2E_TMP/mdir2" "$E2E_TMP/mdir3" | LC_ALL=C sort | tr '\n' ' ')" = \
   "::/MANUALS.EXE ::/QUENVIS1.EXE ::/QUENVIS2.EXE ::/QUENVIS3.EXE ::/QV_FEATU.DOC ::/QV_FILES.DOC ::/QV_INVOI ::/QV_LICEN.DOC ::/QV_READ.ME " ] ||
   e2e_fail "the images hold: $(cat "$E2E_TMP"/mdir?)"
+# The emulator, where it is installed, reads each image as mtools does:
+# DIR lists its files, COPY gives their bytes.
+if command -v dosbox >/dev/null; then
+  for n in 1 2 3; do
+    mkdir -p "$E2E_TMP/emu$n" "$E2E_TMP/mt$n"
+    (cd "$E2E_TMP/mt$n" && mcopy -n -i "$E2E_TMP/dist/DISK$n.IMG" '::*' .) || e2e_fail "mcopy of DISK$n.IMG"
+    printf '[autoexec]\nmount c "%s"\nimgmount a "%s" -t floppy\na:\ndir >c:\\dir.txt\ncopy *.* c:\\\nexit\n' \
+      "$E2E_TMP/emu$n" "$E2E_TMP/dist/DISK$n.IMG" >"$E2E_TMP/emu$n.conf"
+    (cd "$E2E_TMP" && HOME="$E2E_TMP" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 30 \
+      dosbox -conf "$E2E_TMP/emu$n.conf" -noconsole >/dev/null 2>&1)
+    for f in "$E2E_TMP/mt$n"/*; do
+      grep -q "^$(basename "$f" | sed 's/\..*//') " "$E2E_TMP/emu$n/DIR.TXT" ||
+        e2e_fail "the emulator's DIR of DISK$n.IMG: $(cat "$E2E_TMP/emu$n/DIR.TXT")"
+      cmp -s "$f" "$E2E_TMP/emu$n/$(basename "$f")" || e2e_fail "the emulator's copy of $(basename "$f") differs"
+    done
+  done
+fi
+
 # The bytes, then the times: the access times set well before the
 # modification, so that any plain read would move them.
 sums="$(sha256sum "$E2E_TMP"/dist/DISK?.IMG)"

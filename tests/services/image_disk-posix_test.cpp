@@ -325,6 +325,19 @@ TEST_F(ImageDiskTest, StartsOnTheImageDriveWhenTheFolderIsOnNone) {
   EXPECT_EQ(services->deleteFiles("A:QUENVIS1.EXE"), ServiceResult{});
 }
 
+// A FAT16 volume without partitions (a large removable disk) reads the
+// same way.
+TEST_F(ImageDiskTest, Fat16VolumeIsADiskToo) {
+  const fs::path big = t / "big.img";
+  test::mtools("PATH=\"$PATH:/usr/sbin:/sbin\" mkfs.fat -F 16 -C " + quoted(big.string()) + " 20480 >/dev/null");
+  test::mtools("mcopy -i " + quoted(big.string()) + " " + quoted((t / "q1").string()) + " ::QUENVIS1.EXE");
+  makeMachine({big});
+  std::string freeLine;
+  EXPECT_EQ(listed("A:", &freeLine), (std::vector<std::string>{"QUENVIS1.EXE"}));
+  EXPECT_EQ(run("COPY A:QUENVIS1.EXE C:\\"), (std::vector<std::string>{"        1 file(s) copied"}));
+  EXPECT_EQ(test::readBytes(t / "c/QUENVIS1.EXE"), archive1);
+}
+
 // Where things lie on a 1.44 MB diskette made by mformat: the FAT after the
 // boot sector, the root directory after the two FATs, the data after it.
 constexpr std::size_t kFat = 512;
