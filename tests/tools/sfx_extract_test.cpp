@@ -239,6 +239,20 @@ TEST(SfxExtract, ShowsControlCharactersInNamesEscaped) {
   EXPECT_EQ(r.error(), std::string("../\\x1b]0;owned\\x07: ") + kOutside);
 }
 
+TEST(SfxExtract, ShowsUtf8NamesAsTheyAre) {
+  TempFolder t;
+  fs::create_directory(t / "out");
+  const std::string name =
+      "Stra\xc3\x9f"
+      "e.txt";
+  writeBytes(t / "X.EXE", rawZip({rawFile(name, "x"), rawFile("Stra\xdf"
+                                                              "e.txt",
+                                                              "latin-1")}));
+  auto r = extract(t / "X.EXE", t / "out");
+  ASSERT_TRUE(r.result.ok) << r.error();
+  EXPECT_EQ(r.files, (std::vector<std::string>{name, "Stra\\xdfe.txt"}));
+}
+
 // Damage to the archive: the damaged file is not written, an older file of
 // that name stays as it was, no temporary file is left, and the failure
 // names the file and says "damaged".
