@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/own_file.h"
 #include "tools/pending_temp-posix.h"
 #include "tools/sfx_marker.h"
 #include "tools/zip_extract.h"
@@ -27,24 +28,8 @@ using qv::tools::FailureKind;
 // What qv-mkdist looks for to tell a stub from any other program.
 __attribute__((used, retain)) const char kMarker[] = QV_SFX_MARKER;
 
-// The file the archive is, as the user knows it: /proc/self/exe works
-// however the program was started, argv[0] does not.
+// The file the archive is, as the user knows it.
 char archiveName[256] = "archive";
-
-void findArchiveName(const char* argv0) {
-  char path[4096];
-  ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n > 0) {
-    path[n] = '\0';
-  } else if (argv0 && *argv0) {
-    std::snprintf(path, sizeof path, "%s", argv0);
-  } else {
-    return;
-  }
-  const char* slash = std::strrchr(path, '/');
-  qv::tools::shownName(slash ? slash + 1 : path, std::strlen(slash ? slash + 1 : path), archiveName,
-                       sizeof archiveName);
-}
 
 void printUsage(std::FILE* to) { std::fprintf(to, "Usage: %s [-l | -t] [-d DIR]\n", archiveName); }
 
@@ -141,7 +126,7 @@ class Report final : public qv::tools::ExtractListener {
 int list() {
   qv::tools::Failure failure;
   qv::tools::ZipDirectory dir;
-  if (!dir.open("/proc/self/exe", failure)) {
+  if (!dir.open(qv::tools::ownFilePath(), failure)) {
     std::fprintf(stderr, "  ERROR: %s\n", failure.message);
     return 1;
   }
@@ -179,7 +164,7 @@ int expand(ExtractMode mode, const char* destination) {
     }
   }
   Report report(mode);
-  auto result = qv::tools::extractZip("/proc/self/exe", destination, mode, report);
+  auto result = qv::tools::extractZip(qv::tools::ownFilePath(), destination, mode, report);
   report.finish();
   if (!result.ok) {
     std::fprintf(stderr, "  ERROR: %s\n", result.failure.message);
@@ -202,7 +187,7 @@ int expand(ExtractMode mode, const char* destination) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  findArchiveName(argc > 0 ? argv[0] : nullptr);
+  qv::tools::ownFileName(argc > 0 ? argv[0] : nullptr, archiveName, sizeof archiveName);
   bool listing = false;
   bool testing = false;
   const char* destination = ".";
@@ -232,6 +217,11 @@ int main(int argc, char** argv) {
   // not end the program.
   ::signal(SIGXFSZ, SIG_IGN);
   qv::tools::removePendingTempOnSignals();
+  char why[1024];
+  if (!qv::tools::canOpenOwnFile(why, sizeof why)) {
+    std::fprintf(stderr, "  ERROR: %s\n", why);
+    return 1;
+  }
   if (listing) return list();
   return expand(testing ? ExtractMode::Test : ExtractMode::Expand, destination);
 }

@@ -107,7 +107,10 @@ ZipDirectory::~ZipDirectory() {
 bool ZipDirectory::open(const char* path, Failure& failure) {
   fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) {
-    fail(failure, FailureKind::System, "cannot open the archive: %s", std::strerror(errno));
+    int error = errno;
+    char shown[512];
+    fail(failure, FailureKind::System, "cannot open the archive %s: %s",
+         shownName(path, std::strlen(path), shown, sizeof shown), std::strerror(error));
     return false;
   }
   unsigned char header[64] = {};

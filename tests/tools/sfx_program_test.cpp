@@ -201,6 +201,32 @@ TEST(SfxProgram, SaysSoWhenNoArchiveIsAppendedAndOnlyDamageIsDamage) {
   EXPECT_NE(out.find("BAD.EXE is damaged: test stopped"), std::string::npos) << out;
 }
 
+// In a chroot or a container without /proc the stub cannot find its own
+// file: it says which file it tried and why, and writes nothing.
+TEST(SfxProgram, WithoutProcSaysWhichFileItTriedAndWhy) {
+  if (!have("unshare") || ::geteuid() != 0) GTEST_SKIP() << "needs root and unshare";
+  TempFolder t;
+  writeBytes(t / "zip", rawZip({rawFile("A.TXT", "alpha")}));
+  fs::path exe = selfExtractor(t / "zip", t / "NOPROC.EXE");
+  fs::create_directory(t / "out");
+  std::string out;
+  // An empty file system over /proc, in a mount namespace of the stub's own.
+  std::string hide = "unshare -m sh -c 'mount -t tmpfs none /proc && exec \"$0\" \"$@\"'";
+  if (runProgram({"true"}, t.path(), &out, hide) != 0) GTEST_SKIP() << "cannot hide /proc here: " << out;
+  for (const char* option : {"", "-l", "-t"}) {
+    SCOPED_TRACE(option);
+    std::vector<std::string> argv = {exe.string()};
+    if (*option) argv.emplace_back(option);
+    EXPECT_EQ(runProgram(argv, t / "out", &out, hide), 1);
+    EXPECT_NE(
+        out.find("  ERROR: cannot open the archive's own file /proc/self/exe: No such file or directory (/proc is "
+                 "not mounted here"),
+        std::string::npos)
+        << out;
+  }
+  EXPECT_TRUE(namesIn(t / "out").empty());
+}
+
 // The file-size limit stands in for a full disk: the write fails with the
 // system's reason, which the message gives; the archive is not damaged.
 TEST(SfxProgram, AFullDiskIsNamedAndLeavesNoPartialFile) {
