@@ -206,6 +206,77 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"folder_and_file", {rawDir("SUB/"), rawFile("./SUB", "file")}, "SUB", kSameName}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// Archives whose entries share bytes or whose local headers tell another
+// story than the directory: refused as damaged before anything is written,
+// naming the entries.
+struct LayoutCase {
+  const char* what;
+  std::vector<char> (*build)();
+  const char* message;
+};
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.what; }
+
+// A stored entry whose recorded sizes take in the next entry, header and all.
+std::vector<char> storedHoldsNext() {
+  auto zip = rawZip({rawFile("A.TXT", "aaaa", true), rawFile("B.TXT", "bbbb", true)});
+  std::uint32_t span = static_cast<std::uint32_t>(entryDataOffset(zip, "B.TXT") + 4 - entryDataOffset(zip, "A.TXT"));
+  for (std::size_t sizes : {centralHeaderOf(zip, "A.TXT") + 20, localHeaderOf(zip, "A.TXT") + 18}) {
+    put32At(zip, sizes, span);
+    put32At(zip, sizes + 4, span);
+  }
+  return zip;
+}
+
+std::vector<char> localNameDiffers() {
+  auto zip = rawZip({rawFile("A.TXT", "a"), rawFile("B.TXT", "b")});
+  zip[localHeaderOf(zip, "B.TXT") + 30] = 'C';
+  return zip;
+}
+
+std::vector<char> localMethodDiffers() {
+  auto zip = rawZip({rawFile("A.TXT", "a"), rawFile("B.TXT", "b", true)});
+  put16At(zip, localHeaderOf(zip, "B.TXT") + 8, 8);
+  return zip;
+}
+
+std::vector<char> localSizeDiffers() {
+  auto zip = rawZip({rawFile("A.TXT", "alpha")});
+  put32At(zip, localHeaderOf(zip, "A.TXT") + 22, 500000);
+  return zip;
+}
+
+class SfxRefusesLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(SfxRefusesLayout, BeforeWritingAnything) {
+  TempFolder t;
+  fs::create_directory(t / "out");
+  writeBytes(t / "X.EXE", GetParam().build());
+  for (auto mode : {tools::ExtractMode::Expand, tools::ExtractMode::Test}) {
+    auto r = extract(t / "X.EXE", t / "out", mode);
+    EXPECT_FALSE(r.result.ok);
+    EXPECT_EQ(r.result.failure.kind, tools::FailureKind::Damaged);
+    EXPECT_EQ(r.error(), GetParam().message);
+    EXPECT_TRUE(r.files.empty());
+    EXPECT_TRUE(namesIn(t / "out").empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hostile, SfxRefusesLayout,
+    ::testing::Values(
+        LayoutCase{"shared_header", [] { return sharedHeaderZip(100, 1 << 20); },
+                   "F001.DAT: damaged in the archive: it overlaps F000.DAT (entries that share their bytes)"},
+        LayoutCase{"stored_entry_holds_the_next", storedHoldsNext,
+                   "B.TXT: damaged in the archive: it overlaps A.TXT (entries that share their bytes)"},
+        LayoutCase{"local_name_differs", localNameDiffers,
+                   "B.TXT: damaged in the archive: its local header does not "
+                   "match the directory"},
+        LayoutCase{"local_method_differs", localMethodDiffers,
+                   "B.TXT: damaged in the archive: its local header does not match the directory"},
+        LayoutCase{"local_size_differs", localSizeDiffers,
+                   "A.TXT: damaged in the archive: its local header does not match the directory"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
 // Entries that are sound but that this stub cannot expand, marked as such
 // by changing their directory entry.
 TEST(SfxExtract, NamesAnEncryptedEntryOrAnUnsupportedMethod) {
@@ -214,11 +285,13 @@ TEST(SfxExtract, NamesAnEncryptedEntryOrAnUnsupportedMethod) {
   for (bool encrypted : {true, false}) {
     SCOPED_TRACE(encrypted);
     auto zip = rawZip({rawFile("FIRST.TXT", "first"), rawFile("SECRET.DAT", "data")});
-    std::size_t central = centralHeaderOf(zip, "SECRET.DAT");
-    if (encrypted) {
-      put16At(zip, central + 8, 1);
-    } else {
-      put16At(zip, central + 10, 9);  // deflate64
+    // Both headers say so, as in an archive written that way.
+    for (std::size_t header : {centralHeaderOf(zip, "SECRET.DAT") + 2, localHeaderOf(zip, "SECRET.DAT")}) {
+      if (encrypted) {
+        put16At(zip, header + 6, 1);
+      } else {
+        put16At(zip, header + 8, 9);  // deflate64
+      }
     }
     writeBytes(t / "X.EXE", zip);
     auto r = extract(t / "X.EXE", t / "out");
@@ -294,7 +367,10 @@ TEST_P(SfxDamage, LeavesNoPartialFile) {
     case Damage::DeflatedData:
     case Damage::LargeFileData: zip[entryDataOffset(zip, "QVDATA.DBF") + 40] ^= 0x20; break;
     case Damage::DeflatedCrc: falsifyCrc(zip, "QVDATA.DBF"); break;
-    case Damage::HugeSize: put32At(zip, centralHeaderOf(zip, "QVDATA.DBF") + 24, 0xfffffff0u); break;
+    case Damage::HugeSize:
+      put32At(zip, centralHeaderOf(zip, "QVDATA.DBF") + 24, 0xfffffff0u);
+      put32At(zip, localHeaderOf(zip, "QVDATA.DBF") + 22, 0xfffffff0u);
+      break;
   }
   writeBytes(t / "BAD.EXE", zip);
 

@@ -201,6 +201,26 @@ TEST(SfxProgram, SaysSoWhenNoArchiveIsAppendedAndOnlyDamageIsDamage) {
   EXPECT_NE(out.find("BAD.EXE is damaged: test stopped"), std::string::npos) << out;
 }
 
+// A directory of 100 entries over one local header: listing, testing and
+// expanding all refuse it by name, and nothing is written.
+TEST(SfxProgram, RefusesEntriesThatShareTheirBytesInEveryMode) {
+  TempFolder t;
+  writeBytes(t / "zip", sharedHeaderZip(100, 1 << 20));
+  fs::path exe = selfExtractor(t / "zip", t / "BOMB.EXE");
+  fs::create_directory(t / "out");
+  for (const char* option : {"", "-l", "-t"}) {
+    SCOPED_TRACE(option);
+    std::vector<std::string> argv = {exe.string()};
+    if (*option) argv.emplace_back(option);
+    std::string out;
+    EXPECT_EQ(runProgram(argv, t / "out", &out), 1);
+    EXPECT_NE(out.find("  ERROR: F001.DAT: damaged in the archive: it overlaps F000.DAT"), std::string::npos) << out;
+    EXPECT_EQ(out.find("No errors"), std::string::npos) << out;
+    EXPECT_EQ(out.find("104857600"), std::string::npos) << out;
+  }
+  EXPECT_TRUE(namesIn(t / "out").empty());
+}
+
 // In a chroot or a container without /proc the stub cannot find its own
 // file: it says which file it tried and why, and writes nothing.
 TEST(SfxProgram, WithoutProcSaysWhichFileItTriedAndWhy) {
