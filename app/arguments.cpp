@@ -7,12 +7,13 @@ namespace qv {
 
 Arguments parseArguments(int argc, const char* const* argv) {
   Arguments arguments;
-  auto only = [](Arguments::Action action) {
+  auto only = [](Arguments::Action action, std::string refusal = {}) {
     Arguments a;
     a.action = action;
+    a.refusal = std::move(refusal);
     return a;
   };
-  auto usage = [&] { return only(Arguments::Action::Usage); };
+  auto usage = [&](std::string refusal) { return only(Arguments::Action::Usage, std::move(refusal)); };
   if (argc == 2 && std::string_view(argv[1]) == "--help") return only(Arguments::Action::Help);
   if (argc == 2 && std::string_view(argv[1]) == "--version") return only(Arguments::Action::Version);
   for (int i = 1; i < argc; ++i) {
@@ -27,15 +28,21 @@ Arguments parseArguments(int argc, const char* const* argv) {
         name = option;
       }
     }
+    if (slot == nullptr) {
+      if (arg == "--help" || arg == "--version") return usage(std::string(arg) + " is given with other arguments");
+      if (arg.empty()) return usage("an empty argument is not one qv-install takes");
+      return usage("unknown argument " + std::string(arg));
+    }
     std::optional<std::string> file;
-    if (slot != nullptr && arg == name && i + 1 < argc)
+    if (arg == name && i + 1 < argc)
       file = argv[++i];
-    else if (slot != nullptr && arg != name)
+    else if (arg != name)
       file = std::string(arg.substr(name.size() + 1));
-    if (!file || file->empty() || *slot) return usage();
+    if (!file || file->empty()) return usage(std::string(name) + " needs a file");
+    if (*slot) return usage(std::string(name) + " is given twice");
     *slot = std::move(file);
   }
-  if (arguments.recordFile && arguments.replayFile) return usage();
+  if (arguments.recordFile && arguments.replayFile) return usage("give one of --record and --replay");
   return arguments;
 }
 

@@ -17,6 +17,8 @@ struct Arguments {
   // one of them.
   std::optional<std::string> recordFile;
   std::optional<std::string> replayFile;
+  // For Usage: what was wrong, naming the argument refused.
+  std::string refusal;
 };
 
 Arguments parseArguments(int argc, const char* const* argv);

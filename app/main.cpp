@@ -40,7 +40,9 @@ int main(int argc, char** argv) {
   switch (arguments.action) {
     case qv::Arguments::Action::Help: std::fputs(qv::kHelp, stdout); return qv::kExitCompleted;
     case qv::Arguments::Action::Version: std::fputs("qv-install " QV_VERSION "\n", stdout); return qv::kExitCompleted;
-    case qv::Arguments::Action::Usage: std::fputs(qv::kUsage, stderr); return qv::kExitSetupError;
+    case qv::Arguments::Action::Usage:
+      std::fprintf(stderr, "qv-install: %s\n%s", arguments.refusal.c_str(), qv::kUsage);
+      return qv::kExitSetupError;
     case qv::Arguments::Action::Run: break;
   }
 

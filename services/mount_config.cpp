@@ -113,6 +113,24 @@ std::optional<Mount> readMount(const std::vector<std::string>& words, std::strin
   return mount;
 }
 
+// `mount -u X`: the letter the emulator unmounts; nullopt for another
+// mount line, or with the reason when -u is not followed by just a letter.
+std::optional<char> readUnmount(const std::vector<std::string>& words, std::string& reason) {
+  const auto u = std::find_if(words.begin() + 1, words.end(), [](const std::string& w) { return lowered(w) == "-u"; });
+  if (u == words.end()) return std::nullopt;
+  if (words.size() != 3 || u != words.begin() + 1) {
+    reason = "-u takes one drive letter";
+    return std::nullopt;
+  }
+  const std::string& drive = words[2];
+  const char letter = drive.empty() ? 0 : dosDriveLetter(drive[0]);
+  if (letter == 0 || drive.size() > 2 || (drive.size() == 2 && drive[1] != ':')) {
+    reason = drive + " is not a drive letter";
+    return std::nullopt;
+  }
+  return letter;
+}
+
 std::string homeExpanded(const std::string& folder, const fs::path& home) {
   if (home.empty()) return folder;
   if (folder == "~") return home.string();
@@ -128,6 +146,7 @@ DriveSettings driveSettingsFromMounts(std::istream& in, const std::string& name,
   std::vector<std::string> notUnderstood;
   std::vector<std::pair<char, int>> mountedOn;  // letter, line
   bool inAutoexec = false;
+  bool unmounted = false;
   std::string raw;
   for (int number = 1; std::getline(in, raw); ++number) {
     const std::string line = trimmed(raw);
@@ -153,6 +172,17 @@ DriveSettings driveSettingsFromMounts(std::istream& in, const std::string& name,
       continue;
     }
     std::string reason;
+    if (const std::optional<char> letter = readUnmount(*words, reason)) {
+      // The emulator forgets the drive: a later line may mount it again.
+      std::erase_if(mountedOn, [&](const auto& m) { return m.first == *letter; });
+      std::erase_if(settings.drives, [&](const DriveSetting& d) { return d.letter == *letter; });
+      unmounted = true;
+      continue;
+    }
+    if (!reason.empty()) {
+      notUnderstood.push_back(where + " (" + reason + ")");
+      continue;
+    }
     const std::optional<Mount> mount = readMount(*words, reason);
     if (!mount) {
       notUnderstood.push_back(where + " (" + reason + ")");
@@ -180,6 +210,8 @@ DriveSettings driveSettingsFromMounts(std::istream& in, const std::string& name,
     for (const std::string& line : notUnderstood) message += "\n  " + line;
     message += "\nqv-install reads lines such as \"mount c ~/dos\" and \"mount a /media/floppy -t floppy\"";
     settings.problems.push_back(std::move(message));
+  } else if (settings.drives.empty() && unmounted) {
+    settings.problems.push_back(name + " unmounts every drive its [autoexec] section mounts: leave the drives mounted");
   } else if (settings.drives.empty()) {
     settings.problems.push_back(name +
                                 " has no mount line in an [autoexec] section: name a configuration that mounts the "

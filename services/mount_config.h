@@ -12,7 +12,9 @@
 // relative to the start folder, or with -pr to the configuration file's
 // folder), and the options that only describe the medium: -t dir, floppy or
 // cdrom, -label, -ro, -size, -freesize, -ioctl, -noioctl, -aspi, -usecd.
-// Upper or lower case, a leading "@". Other commands of the section (drive
+// Upper or lower case, a leading "@". `mount -u X` unmounts X as the
+// emulator does, in the order of the lines, so that a later line may mount
+// it again. Other commands of the section (drive
 // switches, cd, echo ...) set up no drive and are passed over. A mount or
 // imgmount line that cannot be read this way, a letter mounted twice, or no
 // mount line at all is a problem; the lines are named in one message.

@@ -291,7 +291,8 @@ std::string joinLines(const std::vector<std::string>& lines) {
 }  // namespace
 
 std::string shown(const std::string& name) {
-  std::string out(name.size() * 4 + 1, '\0');
+  // shownName keeps room for one more escape and the terminating zero.
+  std::string out(name.size() * 4 + 5, '\0');
   shownName(name.data(), name.size(), out.data(), out.size());
   out.resize(std::strlen(out.c_str()));
   return out;

@@ -162,6 +162,8 @@ int main(int argc, char** argv) {
       positional.emplace_back(arg);
     }
   }
+  if (positional.size() > 2)
+    return usageError("unexpected argument " + qv::tools::shown(positional[2]) + ": give TREE and OUTPUT");
   if (positional.size() != 2) return usageError("give TREE and OUTPUT");
   if (!capacity && layout == DiskLayout::Disks) {
     capacity = qv::tools::kHighDensityCapacity;

@@ -1,6 +1,6 @@
 #!/bin/bash
 # The command line: --help and --version answer on standard output, any other
-# argument is refused with one usage line; without a terminal, or with drive
+# argument is refused by name, with the usage line; without a terminal, or with drive
 # settings that do not work, the program stops before the screen with exit 2.
 . "$(dirname "$0")/lib.sh"
 e2e_init "$@"
@@ -19,14 +19,29 @@ for text in "usage: qv-install" DOSDRIVE_A DOSDRIVE_Z F12 Escape "Exit status" "
 done
 [ -s "$err" ] && e2e_fail "--help wrote to standard error"
 
-for args in "-x" "install" "--help --version" "--version extra" "--HELP" "" "--mounts" "--mounts=" \
-  "--mounts a.conf --mounts b.conf" "--mounts a.conf extra" "--help --mounts a.conf"; do
-  if [ -z "$args" ]; then "$QV_INSTALL" "" >"$out" 2>"$err" </dev/null; else "$QV_INSTALL" $args >"$out" 2>"$err" </dev/null; fi
+# Each refusal names the argument it refused, then gives the usage line.
+while IFS='|' read -r args refusal; do
+  if [ "$args" = "''" ]; then "$QV_INSTALL" "" >"$out" 2>"$err" </dev/null; else "$QV_INSTALL" $args >"$out" 2>"$err" </dev/null; fi
   status=$?
   [ "$status" = 2 ] || e2e_fail "arguments \"$args\": exit status $status, expected 2"
-  [ "$(wc -l <"$err")" = 1 ] && grep -q "^usage: qv-install" "$err" || e2e_fail "arguments \"$args\": stderr \"$(cat "$err")\""
+  [ "$(wc -l <"$err")" = 2 ] && [ "$(head -n 1 "$err")" = "qv-install: $refusal" ] &&
+    tail -n 1 "$err" | grep -q "^usage: qv-install" || e2e_fail "arguments \"$args\": stderr \"$(cat "$err")\""
   [ -s "$out" ] && e2e_fail "arguments \"$args\" wrote to standard output"
-done
+done <<'CASES'
+-x|unknown argument -x
+--bogus|unknown argument --bogus
+install|unknown argument install
+--help --version|--help is given with other arguments
+--version extra|--version is given with other arguments
+--HELP|unknown argument --HELP
+''|an empty argument is not one qv-install takes
+--mounts|--mounts needs a file
+--mounts=|--mounts needs a file
+--mounts a.conf --mounts b.conf|--mounts is given twice
+--mounts a.conf extra|unknown argument extra
+--help --mounts a.conf|--help is given with other arguments
+--record a.txt --replay b.txt|give one of --record and --replay
+CASES
 
 # No terminal on standard input, then none on standard output.
 drive="$E2E_TMP/drive"

@@ -65,7 +65,7 @@ TEST(MountConfig, LinesItCannotUseAreNamedInOneMessage) {
       "mount c ~/dos\n"
       "imgmount d game.iso -t iso\n"
       "mount\n"
-      "mount -u c\n"
+      "mount -u\n"
       "mount e /srv -t overlay\n"
       "mount c /again\n"
       "mount 1 /srv\n"
@@ -79,7 +79,7 @@ TEST(MountConfig, LinesItCannotUseAreNamedInOneMessage) {
       "dosbox.conf: qv-install cannot use these lines of its [autoexec] section:\n"
       "  line 7: imgmount d game.iso -t iso (a disk image cannot serve as a drive)\n"
       "  line 8: mount (a drive letter and one folder are needed)\n"
-      "  line 9: mount -u c (the option -u is not one qv-install can follow)\n"
+      "  line 9: mount -u (-u takes one drive letter)\n"
       "  line 10: mount e /srv -t overlay (a drive of type overlay is not one qv-install can serve (dir, floppy or "
       "cdrom))\n"
       "  line 11: mount c /again (C: is mounted on line 6 already)\n"
@@ -91,6 +91,42 @@ TEST(MountConfig, LinesItCannotUseAreNamedInOneMessage) {
   EXPECT_EQ(s.problems[0], expected);
   ASSERT_EQ(s.drives.size(), 1u);  // the one good line
   EXPECT_EQ(s.drives[0].letter, 'C');
+}
+
+// `mount -u` unmounts a drive as the emulator does, line after line: the
+// letter may be mounted again, and the drive is the last mount's.
+TEST(MountConfig, UnmountFollowsTheOrderOfTheLines) {
+  struct Case {
+    std::string lines;
+    std::string drives;  // letter and folder of each drive, in order
+  };
+  const std::vector<Case> cases = {
+      {"mount c /one\nmount -u c\nmount c /two\n", "C /two"},
+      {"mount c /one\nmount d /cd\nMOUNT -U C:\n@mount c /two -t dir\n", "D /cd, C /two"},
+      {"mount c /one\nmount -u d\n", "C /one"},  // not mounted: nothing to do
+      {"mount c /one\nmount -u c\nmount -u c\nmount c /one\n", "C /one"},
+      {"mount a /fd -t floppy\nmount -u a\nmount a /fd2 -t floppy\nmount c /hd\n", "A /fd2, C /hd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    const DriveSettings s = read("[autoexec]\n" + c.lines);
+    ASSERT_TRUE(s.problems.empty()) << s.problems.front();
+    std::string drives;
+    for (const DriveSetting& d : s.drives)
+      drives += (drives.empty() ? "" : ", ") + std::string(1, d.letter) + " " + d.folders[0];
+    EXPECT_EQ(drives, c.drives);
+  }
+  // The drive is named by the line that mounted it last.
+  const DriveSettings s = read("[autoexec]\nmount c /one\nmount -u c\nmount c /two\n");
+  EXPECT_EQ(s.drives[0].origin, "dosbox.conf line 4 (mount c /two)");
+  // Unmounting every drive leaves none; -u with more than a letter is named.
+  EXPECT_EQ(read("[autoexec]\nmount c /one\nmount -u c\n").problems,
+            std::vector<std::string>{
+                "dosbox.conf unmounts every drive its [autoexec] section mounts: leave the drives mounted"});
+  const DriveSettings bad = read("[autoexec]\nmount c /one\nmount -u c /two\nmount -u 9\n");
+  ASSERT_EQ(bad.problems.size(), 1u);
+  EXPECT_NE(bad.problems[0].find("line 3: mount -u c /two (-u takes one drive letter)"), std::string::npos);
+  EXPECT_NE(bad.problems[0].find("line 4: mount -u 9 (9 is not a drive letter)"), std::string::npos);
 }
 
 TEST(MountConfig, NoMountLineOrNoFileIsAProblem) {

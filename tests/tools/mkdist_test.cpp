@@ -42,6 +42,14 @@ std::vector<std::string> fileNames(const tools::BuiltDisk& d) {
   return names;
 }
 
+// A name is shown whole, however short it is and however many of its
+// characters are escaped.
+TEST(Mkdist, ShownNamesAreWhole) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"c", "c"}, {"", ""}, {"\x01", "\\x01"}, {"a\x1b\x1b", "a\\x1b\\x1b"}, {"\\", "\\\\"}, {"QV.BAT", "QV.BAT"}};
+  for (const auto& [name, expected] : cases) EXPECT_EQ(tools::shown(name), expected);
+}
+
 TEST(Mkdist, DiskLayoutPutsEachFileOnItsDisk) {
   TempFolder t;
   makeTree(t / "tree");

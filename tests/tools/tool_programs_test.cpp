@@ -54,10 +54,20 @@ TEST(ToolPrograms, MkdistExitStatuses) {
   std::string out;
   EXPECT_EQ(runProgram({kMkdist, "--help"}, t.path(), &out), 0);
   EXPECT_NE(out.find("--capacity"), std::string::npos);
-  EXPECT_EQ(runProgram({kMkdist}, t.path(), &out), 2);
-  EXPECT_EQ(runProgram({kMkdist, "--layout", "round", "a", "b"}, t.path(), &out), 2);
-  EXPECT_EQ(runProgram({kMkdist, "--capacity", "lots", "a", "b"}, t.path(), &out), 2);
-  EXPECT_EQ(runProgram({kMkdist, "--frobnicate", "a", "b"}, t.path(), &out), 2);
+  // Wrong arguments: the message names the one refused.
+  const std::vector<std::pair<std::vector<std::string>, std::string>> wrong = {
+      {{}, "qv-mkdist: give TREE and OUTPUT"},
+      {{"--layout", "round", "a", "b"}, "qv-mkdist: --layout takes disks or single"},
+      {{"--capacity", "lots", "a", "b"}, "qv-mkdist: --capacity takes a number of bytes"},
+      {{"--frobnicate", "a", "b"}, "qv-mkdist: unknown option --frobnicate"},
+      {{"a", "b", "c"}, "qv-mkdist: unexpected argument c: give TREE and OUTPUT"},
+  };
+  for (const auto& [arguments, message] : wrong) {
+    std::vector<std::string> command = {kMkdist};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    EXPECT_EQ(runProgram(command, t.path(), &out), 2) << message;
+    EXPECT_NE(out.find(message + "\nUsage: qv-mkdist"), std::string::npos) << out;
+  }
   // A refusal: the capacity names the disk; nothing is written.
   EXPECT_EQ(runProgram({kMkdist, "--capacity", "1000", kSample.string(), "out"}, t.path(), &out), 1);
   EXPECT_NE(out.find("qv-mkdist: disk 1 needs "), std::string::npos) << out;
