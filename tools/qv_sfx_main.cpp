@@ -179,7 +179,11 @@ int expand(ExtractMode mode, const char* destination) {
   if (mode == ExtractMode::Test) {
     std::printf("  No errors detected in %s: %lu file(s) checked.\n", archiveName, result.files);
   } else {
-    std::printf("  %lu file(s) expanded.\n", result.files);
+    if (result.links > 0) {
+      std::printf("  %lu file(s) and %lu link(s) expanded.\n", result.files, result.links);
+    } else {
+      std::printf("  %lu file(s) expanded.\n", result.files);
+    }
   }
   return 0;
 }

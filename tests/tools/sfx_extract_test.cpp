@@ -134,6 +134,26 @@ TEST(SfxExtract, NeverRestoresSetIdOrStickyBitsAndKeepsFoldersOpenToTheOwner) {
   EXPECT_EQ(readText(t / "out/READONLY/FILE.TXT"), "in");
 }
 
+// Links whose targets, followed from their own folders and through the
+// archive's other links, stay inside are made as they are.
+TEST(SfxExtract, MakesLinksThatLeadToPlacesInside) {
+  TempFolder t;
+  fs::create_directory(t / "out");
+  auto archive =
+      packed(t, {rawFile("share/tool.sh", "#!/bin/sh\n"), rawLink("bin/tool", "../share/tool.sh"),
+                 rawFile("lib/libq.so.1", "q"), rawLink("lib/libq.so", "libq.so.1"), rawLink("lib64", "lib"),
+                 rawLink("bin/q", "../lib64/./libq.so"), rawLink("here", "."), rawLink("dangling", "share/missing")});
+  auto r = extract(archive, t / "out");
+  ASSERT_TRUE(r.result.ok) << r.error();
+  EXPECT_EQ(r.result.files, 2u);
+  EXPECT_EQ(r.result.links, 6u);
+  EXPECT_EQ(fs::read_symlink(t / "out/bin/tool"), "../share/tool.sh");
+  EXPECT_EQ(fs::read_symlink(t / "out/bin/q"), "../lib64/./libq.so");
+  EXPECT_EQ(readText(t / "out/bin/tool"), "#!/bin/sh\n");
+  EXPECT_EQ(readText(t / "out/bin/q"), "q");
+  EXPECT_EQ(fs::read_symlink(t / "out/dangling"), "share/missing");
+}
+
 TEST(SfxExtract, TestModeChecksEveryFileAndWritesNothing) {
   TempFolder t;
   fs::create_directory(t / "out");
@@ -175,7 +195,7 @@ TEST_P(SfxRefuses, AnEntryAndWritesNothing) {
   EXPECT_EQ(namesIn(t / "box"), (std::vector<std::string>{"elsewhere", "out"}));
   EXPECT_TRUE(namesIn(t / "box/elsewhere").empty());
   EXPECT_FALSE(fs::exists("/tmp/QVSFX-EVIL.TXT"));
-  for (const auto& name : namesIn(t / "box/out")) EXPECT_EQ(name.find(".qvsfx"), std::string::npos) << name;
+  EXPECT_EQ(namesIn(t / "box/out"), std::vector<std::string>{"OUTLINK"});
 }
 
 constexpr const char* kOutside = "refused, the name leads outside this folder";
@@ -191,6 +211,16 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"absolute", {rawFile("/tmp/QVSFX-EVIL.TXT", "x")}, "/tmp/QVSFX-EVIL.TXT", kOutside},
         RefusedCase{"link_out", {rawLink("LINK", "../elsewhere")}, "LINK", kLinkOut},
         RefusedCase{"absolute_link", {rawLink("LINK", "/etc")}, "LINK", kLinkOut},
+        RefusedCase{"link_up_from_its_folder",
+                    {rawFile("share/tool.sh", "x"), rawLink("bin/tool", "../../tool.sh")},
+                    "bin/tool",
+                    kLinkOut},
+        RefusedCase{"link_through_a_link_to_itself", {rawLink("a", "."), rawLink("b", "a/..")}, "b", kLinkOut},
+        RefusedCase{"link_through_users_link", {rawLink("X", "OUTLINK/..")}, "X", kLinkOut},
+        RefusedCase{"links_in_a_circle",
+                    {rawLink("a", "b/x"), rawLink("b", "a")},
+                    "a",
+                    "refused, a link that leads round in a circle"},
         RefusedCase{"through_own_link",
                     {rawDir("SUB/"), rawLink("LINK", "SUB"), rawFile("LINK/EVIL.TXT", "x")},
                     "LINK/EVIL.TXT",

@@ -107,6 +107,40 @@ TEST(SfxProgram, ExpandsWhatZipReadFromAPipe) {
   EXPECT_EQ(readText(t / "out/-"), "from a pipe\n");
 }
 
+// Links as zip -y stores them: one that stays inside is made, one that
+// leads out refuses the archive with nothing written.
+TEST(SfxProgram, MakesInsideLinksThatZipStoredAndRefusesOutsideOnes) {
+  if (!have("zip")) GTEST_SKIP() << "zip is not installed";
+  TempFolder t;
+  writeText(t / "src/share/tool.sh", "#!/bin/sh\necho tool\n", true);
+  fs::create_directories(t / "src/bin");
+  fs::create_symlink("../share/tool.sh", t / "src/bin/tool");
+  std::string out;
+  ASSERT_EQ(runProgram({"zip", "-qry", "../inside.zip", "bin", "share"}, t / "src", &out), 0) << out;
+  fs::create_symlink("../../tool.sh", t / "src/bin/out");
+  ASSERT_EQ(runProgram({"zip", "-qry", "../outside.zip", "share", "bin"}, t / "src", &out), 0) << out;
+
+  fs::path inside = selfExtractor(t / "inside.zip", t / "IN.EXE");
+  fs::create_directory(t / "in");
+  ASSERT_EQ(runProgram({inside.string()}, t / "in", &out), 0) << out;
+  EXPECT_NE(out.find("  1 file(s) and 1 link(s) expanded.\n"), std::string::npos) << out;
+  EXPECT_EQ(fs::read_symlink(t / "in/bin/tool"), "../share/tool.sh");
+  EXPECT_EQ(readText(t / "in/bin/tool"), "#!/bin/sh\necho tool\n");
+  EXPECT_EQ(runProgram({inside.string(), "-t"}, t.path(), &out), 0) << out;
+
+  fs::path outside = selfExtractor(t / "outside.zip", t / "OUT.EXE");
+  fs::create_directory(t / "out");
+  for (const char* option : {"", "-t"}) {
+    SCOPED_TRACE(option);
+    std::vector<std::string> argv = {outside.string()};
+    if (*option) argv.emplace_back(option);
+    EXPECT_EQ(runProgram(argv, t / "out", &out), 1);
+    EXPECT_NE(out.find("  ERROR: bin/out: refused, a link that leads outside this folder\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("stopped after 0 file(s)"), std::string::npos) << out;
+  }
+  EXPECT_TRUE(namesIn(t / "out").empty());
+}
+
 TEST(SfxProgram, RefusesAnEncryptedEntryByName) {
   if (!have("zip")) GTEST_SKIP() << "zip is not installed";
   TempFolder t;
