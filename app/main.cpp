@@ -1,6 +1,5 @@
 // qv-install: the installer of Quennoral Vistrak on a terminal, over host
 // folders that stand in for DOS drives.
-#include <unistd.h>
 
 #include <cstdio>
 #include <exception>
@@ -16,6 +15,7 @@
 #include "services/dos_disk_services.h"
 #include "services/dos_machine.h"
 #include "services/drive_settings.h"
+#include "services/host_environment.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   // The drives are checked before the screen starts, so that every problem
   // can be told at once on a terminal as the user left it.
   std::vector<std::string> problems;
-  const std::optional<qv::MachineConfig> config = qv::driveSetup(arguments, environ, problems);
+  const std::optional<qv::MachineConfig> config = qv::driveSetup(arguments, qv::host::processEnvironment(), problems);
   if (!config) return setupError(problems);
   std::string error;
   std::unique_ptr<qv::DosMachine> machine = qv::DosMachine::create(*config, error);

@@ -8,10 +8,10 @@
 #include "services/dos_folder.h"
 #include "services/dos_machine.h"
 #include "services/dos_name.h"
-#include "services/file_copy-posix.h"
+#include "services/file_copy.h"
 #include "services/host_folder.h"
+#include "services/host_handle.h"
 #include "services/interpreter_messages.h"
-#include "services/unique_fd-posix.h"
 
 namespace qv {
 
@@ -26,7 +26,7 @@ struct SourceFile {
 // The files to copy, all in one folder, held open so that the files copied
 // are the ones found there.
 struct Sources {
-  UniqueFd folder;
+  HostHandle folder;
   std::vector<SourceFile> files;
   bool several = false;    // a wildcard or a directory: names are echoed
   std::string echoPrefix;  // the source as typed, up to its file name
@@ -35,7 +35,7 @@ struct Sources {
 // Where the copies go: into a folder under their own names, or one file.
 struct Destination {
   char drive = 0;
-  UniqueFd folder;
+  HostHandle folder;
   std::optional<std::string> fileName;  // DOS name of the one target file
 };
 
@@ -71,7 +71,7 @@ bool allWildcards(const std::string& name) {
 }
 
 // The visible files of an open folder that match a pattern, in DOS name order.
-std::vector<SourceFile> matchingFiles(int folder, const std::string& pattern) {
+std::vector<SourceFile> matchingFiles(NativeHandle folder, const std::string& pattern) {
   std::vector<SourceFile> files;
   for (const DosEntry& entry : readDosFolderAt(folder)) {
     if (!entry.directory && dosNameMatches(pattern, entry.dosName)) files.push_back({entry.hostName, entry.dosName});
@@ -208,7 +208,7 @@ class CopyRun {
   // existing file's own spelling, or the upper-case name for a new file.
   // Empty when that name is taken by a directory or by a host entry the DOS
   // layer does not show (which must not be replaced).
-  static std::string targetName(int folder, const std::string& dosName) {
+  static std::string targetName(NativeHandle folder, const std::string& dosName) {
     if (std::optional<DosEntry> entry = findDosEntryAt(folder, dosName)) {
       return entry->directory ? std::string() : entry->hostName;
     }
@@ -217,20 +217,20 @@ class CopyRun {
     return dosName;
   }
 
-  static bool sameFile(int folderA, const std::string& a, int folderB, const std::string& b) {
+  static bool sameFile(NativeHandle folderA, const std::string& a, NativeHandle folderB, const std::string& b) {
     const auto first = host::entryStatus(folderA, a);
     const auto second = host::entryStatus(folderB, b);
     return first && second && first->device == second->device && first->inode == second->inode;
   }
 
   // An existing file that nobody may write (DOS's read-only attribute).
-  static bool isReadOnly(int folder, const std::string& name) {
+  static bool isReadOnly(NativeHandle folder, const std::string& name) {
     const auto status = host::entryStatus(folder, name);
     return status && !status->writable;
   }
 
-  bool copyOne(int sourceFolder, const SourceFile& file, const Destination& target) {
-    const int folder = target.folder.get();
+  bool copyOne(NativeHandle sourceFolder, const SourceFile& file, const Destination& target) {
+    const NativeHandle folder = target.folder.get();
     const std::string destination = targetName(folder, target.fileName.value_or(file.dosName));
     if (destination.empty()) {
       fail(message::kCreationError);

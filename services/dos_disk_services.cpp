@@ -52,7 +52,7 @@ ServiceResult DosDiskServices::listFiles(std::string_view pattern) {
   if (!loc.ok()) return fileFault(loc.fault);
   if (loc.name.empty()) loc.name = "*.*";  // "A:\SUB\.." names the folder
 
-  const UniqueFd folder = machine_.openFolder(loc.drive, loc.dirs);
+  const HostHandle folder = machine_.openFolder(loc.drive, loc.dirs);
   bool readable = false;
   const std::vector<DosEntry> entries =
       folder.valid() ? readDosFolderAt(folder.get(), &readable) : std::vector<DosEntry>{};
@@ -78,9 +78,9 @@ ServiceResult DosDiskServices::deleteFiles(std::string_view pattern) {
   // (and never a way to empty the parent).
   if (loc.name.empty()) return ServiceError::FileNotFound;
 
-  // Read and delete through one descriptor of the folder, reached without
+  // Read and delete through one handle of the folder, reached without
   // following a link, so that the names deleted are the names read there.
-  const UniqueFd folder = machine_.openFolder(loc.drive, loc.dirs);
+  const HostHandle folder = machine_.openFolder(loc.drive, loc.dirs);
   if (!folder.valid()) return ServiceError::DiskNotReady;
   bool readable = false;
   const std::vector<DosEntry> entries = readDosFolderAt(folder.get(), &readable);
@@ -109,7 +109,7 @@ ServiceResult DosDiskServices::makeDirectory(std::string_view name) {
   const DosLocation loc = machine_.locate(name);
   if (!loc.ok() || loc.name.empty() || loc.wildcard || loc.fullText().size() > kMaxDirectoryText)
     return ServiceError::CannotCreateDirectory;
-  const UniqueFd folder = machine_.openFolder(loc.drive, loc.dirs);
+  const HostHandle folder = machine_.openFolder(loc.drive, loc.dirs);
   if (!folder.valid() || findDosEntryAt(folder.get(), loc.name) || !host::makeFolder(folder.get(), loc.name))
     return ServiceError::CannotCreateDirectory;
   return {};

@@ -50,16 +50,16 @@ std::vector<DosEntry> readDosFolder(const std::filesystem::path& folder, bool* r
   return visibleEntries(host::listFolder(folder), readable);
 }
 
-std::vector<DosEntry> readDosFolderAt(int folderFd, bool* readable) {
-  return visibleEntries(host::listFolder(folderFd), readable);
+std::vector<DosEntry> readDosFolderAt(NativeHandle folder, bool* readable) {
+  return visibleEntries(host::listFolder(folder), readable);
 }
 
 std::optional<DosEntry> findDosEntry(const std::filesystem::path& folder, std::string_view dosName) {
   return entryNamed(readDosFolder(folder), dosName);
 }
 
-std::optional<DosEntry> findDosEntryAt(int folderFd, std::string_view dosName) {
-  return entryNamed(readDosFolderAt(folderFd), dosName);
+std::optional<DosEntry> findDosEntryAt(NativeHandle folder, std::string_view dosName) {
+  return entryNamed(readDosFolderAt(folder), dosName);
 }
 
 }  // namespace qv

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "services/host_handle.h"
+
 namespace qv {
 
 struct DosEntry {
@@ -29,12 +31,12 @@ struct DosEntry {
 // not included). Empty when the folder cannot be read; `readable` says which.
 std::vector<DosEntry> readDosFolder(const std::filesystem::path& folder, bool* readable = nullptr);
 
-// The same over an open folder (the descriptor stays open and the caller's):
-// lets a caller act on exactly the folder it read, with *at() calls.
-std::vector<DosEntry> readDosFolderAt(int folderFd, bool* readable = nullptr);
+// The same over an open folder (the handle stays open and the caller's):
+// lets a caller act on exactly the folder it read.
+std::vector<DosEntry> readDosFolderAt(NativeHandle folder, bool* readable = nullptr);
 
 // The visible entry whose DOS name is `dosName` (a normalised name).
 std::optional<DosEntry> findDosEntry(const std::filesystem::path& folder, std::string_view dosName);
-std::optional<DosEntry> findDosEntryAt(int folderFd, std::string_view dosName);
+std::optional<DosEntry> findDosEntryAt(NativeHandle folder, std::string_view dosName);
 
 }  // namespace qv

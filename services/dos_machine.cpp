@@ -170,10 +170,10 @@ std::optional<fs::path> DosMachine::hostFolderOf(char letter, const std::vector<
   return host;
 }
 
-UniqueFd DosMachine::openFolder(char letter, const std::vector<std::string>& dirs) const {
+HostHandle DosMachine::openFolder(char letter, const std::vector<std::string>& dirs) const {
   const fs::path root = diskFolder(letter);
   if (root.empty()) return {};
-  UniqueFd folder = host::openFolder(root);
+  HostHandle folder = host::openFolder(root);
   for (const auto& element : dirs) {
     if (!folder.valid()) break;
     const auto entry = findDosEntryAt(folder.get(), element);

@@ -17,8 +17,8 @@
 
 #include "console/machine_status.h"
 #include "services/dos_path.h"
+#include "services/host_handle.h"
 #include "services/machine_config.h"
-#include "services/unique_fd-posix.h"
 
 namespace qv {
 
@@ -61,13 +61,13 @@ class DosMachine : public MachineStatus {
   std::filesystem::path diskFolder(char letter) const;
   std::optional<std::filesystem::path> hostFolderOf(char letter, const std::vector<std::string>& dirs) const;
 
-  // Opens a directory of the drive's disk for the *at() calls, walking from
+  // Opens a directory of the drive's disk as a handle, walking from
   // the disk's root one visible directory at a time and following no
   // symbolic link: a folder swapped for a link since it was located ends the
   // walk instead of leading off the drive. Invalid when the walk fails.
   // Listing, deletion, making directories, COPY and the working directory
-  // of a started program act through such descriptors, not host paths.
-  UniqueFd openFolder(char letter, const std::vector<std::string>& dirs) const;
+  // of a started program act through such handles, not host paths.
+  HostHandle openFolder(char letter, const std::vector<std::string>& dirs) const;
 
   // Free bytes of the file system under the drive's disk folder.
   std::optional<std::uint64_t> freeBytes(char letter) const;

@@ -1,11 +1,10 @@
 #include "services/drive_settings.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <system_error>
+
+#include "services/host_environment.h"
 
 namespace qv {
 namespace fs = std::filesystem;
@@ -18,12 +17,15 @@ std::vector<std::string> splitFolderList(const std::string& text) {
   std::vector<std::string> folders;
   std::size_t start = 0;
   while (true) {
-    const auto colon = text.find(':', start);
-    folders.push_back(text.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
-    if (colon == std::string::npos) return folders;
-    start = colon + 1;
+    const auto separator = text.find(host::diskListSeparator(), start);
+    folders.push_back(text.substr(start, separator == std::string::npos ? std::string::npos : separator - start));
+    if (separator == std::string::npos) return folders;
+    start = separator + 1;
   }
 }
+
+// The separator as the messages show it: ':' on POSIX.
+std::string separatorText() { return std::string("'") + host::diskListSeparator() + "'"; }
 
 bool namesAFolder(const std::vector<std::string>& folders) {
   for (const auto& folder : folders)
@@ -102,15 +104,14 @@ DriveSettings driveSettingsFromEnvironment(const char* const* environment) {
     drive.folders = splitFolderList(value);
     drive.removable = drive.folders.size() > 1;
     if (value.empty()) {
-      settings.problems.push_back(drive.origin +
-                                  " is empty: give it a folder, or several separated by ':' for a drive with a stack "
-                                  "of disks");
+      settings.problems.push_back(drive.origin + " is empty: give it a folder, or several separated by " +
+                                  separatorText() + " for a drive with a stack of disks");
       continue;
     }
     if (!namesAFolder(drive.folders)) {
       settings.problems.push_back(drive.origin + "=" + value +
-                                  " names no folder: give it a folder, or several separated by ':' for a drive with a "
-                                  "stack of disks");
+                                  " names no folder: give it a folder, or several separated by " + separatorText() +
+                                  " for a drive with a stack of disks");
       continue;
     }
     settings.drives.push_back(std::move(drive));
@@ -121,12 +122,7 @@ DriveSettings driveSettingsFromEnvironment(const char* const* environment) {
   return settings;
 }
 
-fs::path homeFolder(const char* const* environment) {
-  const char* home = environmentValue(environment, "HOME");
-  if (home && *home) return home;
-  if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir && *user->pw_dir) return user->pw_dir;
-  return {};
-}
+fs::path homeFolder(const char* const* environment) { return host::homeFolder(environment); }
 
 std::string homeRelative(const fs::path& path, const fs::path& home) {
   const fs::path relative = path.lexically_relative(home);
@@ -135,21 +131,9 @@ std::string homeRelative(const fs::path& path, const fs::path& home) {
 }
 
 fs::path defaultHardDiskFolder(const char* const* environment) {
-  // A relative XDG_DATA_HOME is no data folder: it is ignored, as the XDG
-  // base directory rules say.
-  const char* data = environmentValue(environment, "XDG_DATA_HOME");
-  fs::path base;
-  if (data && fs::path(data).is_absolute()) {
-    base = data;
-  } else {
-    // A home folder that is not there (HOME=/nonexistent, as for system
-    // users) is not made: such a user has no default hard disk.
-    const fs::path home = homeFolder(environment);
-    std::error_code ec;
-    if (home.empty() || !fs::is_directory(home, ec)) return {};
-    base = home / ".local" / "share";
-  }
-  return (base / "qv-install" / "C").lexically_normal();
+  const fs::path data = host::userDataFolder(environment);
+  if (data.empty()) return {};
+  return (data / "qv-install" / "C").lexically_normal();
 }
 
 std::optional<MachineConfig> machineConfigOf(const DriveSettings& settings, const fs::path& startFolder,

@@ -1,7 +1,7 @@
 // The drive settings of a run: DOSDRIVE_A .. DOSDRIVE_Z name the host folder
-// of each drive (':'-separated folders make a removable drive with a stack
-// of disks), or an emulator's mount lines stand in for them
-// (mount_config.h). They are checked all at once before anything starts, and
+// of each drive (several folders, separated by the host's separator of
+// disks, make a removable drive with a stack of disks), or an emulator's
+// mount lines stand in for them (mount_config.h). They are checked all at once before anything starts, and
 // every problem is told, each naming the setting and the folder.
 #pragma once
 

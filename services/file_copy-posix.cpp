@@ -1,4 +1,4 @@
-#include "services/file_copy-posix.h"
+#include "services/file_copy.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -9,10 +9,11 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "services/host_handle.h"
 #include "services/ignored_signals-posix.h"
-#include "services/unique_fd-posix.h"
 
 namespace qv {
 
@@ -78,8 +79,10 @@ CopyResult copyData(int in, int out, off_t expected) {
 }
 
 // A fresh temporary in `folder`, made without following a link; its name
-// goes to `name`. Invalid (errno set) when none could be made.
-UniqueFd makeTemporary(int folder, std::string& name) {
+// goes to `name`. Invalid (errno set) when none could be made. It is made
+// with the permissions a new file gets (so they can be learnt from it) and
+// closed to everybody else at once, while it is still empty.
+HostHandle makeTemporary(int folder, std::string& name) {
   static unsigned counter = 0;
   const unsigned long seed = static_cast<unsigned long>(::getpid()) * 2654435761UL ^
                              static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -87,57 +90,104 @@ UniqueFd makeTemporary(int folder, std::string& name) {
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, "%08lx", (seed + ++counter * 0x9E3779B9UL) & 0xFFFFFFFFUL);
     name = std::string(kCopyTemporaryPrefix) + suffix;
-    UniqueFd fd(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    HostHandle fd(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (fd.valid() || errno != EEXIST) return fd;
   }
-  return UniqueFd();
+  return HostHandle();
+}
+
+CopyOutcome outcomeOfWriteError(int error) {
+  return isSpaceError(error) ? CopyOutcome::DiskFull : CopyOutcome::DestinationUnwritable;
 }
 
 }  // namespace
 
-CopyResult copyHostFile(int sourceFolder, const std::string& sourceName, int destinationFolder,
+FileWriter::FileWriter(NativeHandle folder, std::string name) : folder_(folder), name_(std::move(name)) {
+  file_ = makeTemporary(static_cast<int>(folder_), temporary_);
+  if (!file_.valid()) {
+    fail(outcomeOfWriteError(errno), errno);
+    return;
+  }
+  struct stat info {};
+  if (::fstat(static_cast<int>(file_.get()), &info) != 0 || ::fchmod(static_cast<int>(file_.get()), 0600) != 0) {
+    fail(CopyOutcome::DestinationUnwritable, errno);
+    return;
+  }
+  // DOS's files have no read-only bit to lose: the owner may always write.
+  permissions_ = (info.st_mode & 0777) | S_IWUSR;
+}
+
+FileWriter::~FileWriter() { discard(); }
+
+bool FileWriter::fail(CopyOutcome outcome, int error) {
+  if (status_.outcome == CopyOutcome::Copied) status_ = {outcome, error};
+  discard();
+  return false;
+}
+
+void FileWriter::discard() {
+  if (temporary_.empty()) return;
+  file_.reset();
+  ::unlinkat(static_cast<int>(folder_), temporary_.c_str(), 0);
+  temporary_.clear();
+}
+
+bool FileWriter::write(std::string_view bytes) {
+  if (status_.outcome != CopyOutcome::Copied || !file_.valid()) return false;
+  // A size limit (RLIMIT_FSIZE) would kill the process with SIGXFSZ; ignored,
+  // the write fails with EFBIG instead and the writer reports a full disk.
+  IgnoredSignals guard({SIGXFSZ});
+  if (int error = writeAll(static_cast<int>(file_.get()), bytes.data(), bytes.size()); error != 0)
+    return fail(outcomeOfWriteError(error), error);
+  return true;
+}
+
+CopyResult FileWriter::finish() {
+  if (status_.outcome == CopyOutcome::Copied && !file_.valid()) fail(CopyOutcome::DestinationUnwritable, EBADF);
+  if (status_.outcome != CopyOutcome::Copied) return status_;
+  if (::fchmod(static_cast<int>(file_.get()), permissions_) != 0) {
+    fail(CopyOutcome::DestinationUnwritable, errno);
+    return status_;
+  }
+  // Delayed allocation can report a full disk only at close.
+  if (!file_.close()) {
+    fail(outcomeOfWriteError(errno), errno);
+    return status_;
+  }
+  if (::renameat(static_cast<int>(folder_), temporary_.c_str(), static_cast<int>(folder_), name_.c_str()) != 0) {
+    fail(CopyOutcome::DestinationUnwritable, errno);
+    return status_;
+  }
+  temporary_.clear();
+  return status_;
+}
+
+CopyResult copyHostFile(NativeHandle sourceFolder, const std::string& sourceName, NativeHandle destinationFolder,
                         const std::string& destinationName) {
   // The source was found as a regular file; should something else have taken
   // its place since, a link is not followed and a pipe does not block.
-  UniqueFd in(::openat(sourceFolder, sourceName.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  HostHandle in(
+      ::openat(static_cast<int>(sourceFolder), sourceName.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (!in.valid()) return {CopyOutcome::SourceUnreadable, errno};
   struct stat info {};
-  if (::fstat(in.get(), &info) != 0) return {CopyOutcome::SourceUnreadable, errno};
+  if (::fstat(static_cast<int>(in.get()), &info) != 0) return {CopyOutcome::SourceUnreadable, errno};
   if (!S_ISREG(info.st_mode)) return {CopyOutcome::SourceUnreadable, EISDIR};
 
-  std::string temporary;
-  UniqueFd out = makeTemporary(destinationFolder, temporary);
-  if (!out.valid()) {
-    int error = errno;
-    return {isSpaceError(error) ? CopyOutcome::DiskFull : CopyOutcome::DestinationUnwritable, error};
-  }
-
-  CopyResult result;
-  {
-    // A size limit (RLIMIT_FSIZE) would kill the process with SIGXFSZ; ignored,
-    // the write fails with EFBIG instead and the copy reports a full disk.
-    IgnoredSignals guard({SIGXFSZ});
-    result = copyData(in.get(), out.get(), info.st_size);
-  }
+  FileWriter out(destinationFolder, destinationName);
+  if (out.status().outcome != CopyOutcome::Copied) return out.status();
   // The permission bits only: a set-user-ID or set-group-ID bit from a
   // distribution would hand its rights to whoever runs the copy. The owner
   // may always write the copy, as DOS's COPY never carried the read-only
   // attribute over: files from a CD-ROM or a read-only folder can be
   // replaced and deleted afterwards like any other.
-  if (result.outcome == CopyOutcome::Copied && ::fchmod(out.get(), (info.st_mode & 0777) | S_IWUSR) != 0) {
-    result = {CopyOutcome::DestinationUnwritable, errno};
+  out.permissions_ = (info.st_mode & 0777) | S_IWUSR;
+  CopyResult copied;
+  {
+    IgnoredSignals guard({SIGXFSZ});
+    copied = copyData(static_cast<int>(in.get()), static_cast<int>(out.file_.get()), info.st_size);
   }
-  // Delayed allocation can report a full disk only at close.
-  if (result.outcome == CopyOutcome::Copied && ::close(out.release()) != 0) {
-    int error = errno;
-    result = {isSpaceError(error) ? CopyOutcome::DiskFull : CopyOutcome::DestinationUnwritable, error};
-  }
-  if (result.outcome == CopyOutcome::Copied &&
-      ::renameat(destinationFolder, temporary.c_str(), destinationFolder, destinationName.c_str()) != 0) {
-    result = {CopyOutcome::DestinationUnwritable, errno};
-  }
-  if (result.outcome != CopyOutcome::Copied) ::unlinkat(destinationFolder, temporary.c_str(), 0);
-  return result;
+  if (copied.outcome != CopyOutcome::Copied) out.fail(copied.outcome, copied.error);
+  return out.finish();
 }
 
 }  // namespace qv

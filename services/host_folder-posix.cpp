@@ -54,20 +54,20 @@ bool isReadableFolder(const std::filesystem::path& folder) {
   return dir != nullptr;
 }
 
-UniqueFd openFolder(const std::filesystem::path& folder) {
+HostHandle openFolder(const std::filesystem::path& folder) {
   if (folder.empty()) return {};
-  return UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return HostHandle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-UniqueFd openSubfolder(int folder, const std::string& name) {
-  return UniqueFd(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+HostHandle openSubfolder(NativeHandle folder, const std::string& name) {
+  return HostHandle(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 std::optional<std::vector<Entry>> listFolder(const std::filesystem::path& folder) {
   return readOpenFolder(opendir(folder.c_str()));
 }
 
-std::optional<std::vector<Entry>> listFolder(int folder) {
+std::optional<std::vector<Entry>> listFolder(NativeHandle folder) {
   // fdopendir takes over its descriptor: give it a copy, read from the start.
   const int copy = fcntl(folder, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) return std::nullopt;
@@ -80,7 +80,7 @@ std::optional<std::vector<Entry>> listFolder(int folder) {
   return readOpenFolder(dir);
 }
 
-std::optional<EntryStatus> entryStatus(int folder, const std::string& name, bool* missing) {
+std::optional<EntryStatus> entryStatus(NativeHandle folder, const std::string& name, bool* missing) {
   struct stat st {};
   const bool found = fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   if (missing) *missing = !found && errno == ENOENT;
@@ -89,13 +89,13 @@ std::optional<EntryStatus> entryStatus(int folder, const std::string& name, bool
                      static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-bool canExecute(int folder, const std::string& name) { return faccessat(folder, name.c_str(), X_OK, 0) == 0; }
+bool canExecute(NativeHandle folder, const std::string& name) { return faccessat(folder, name.c_str(), X_OK, 0) == 0; }
 
 bool canExecute(const std::filesystem::path& path) { return access(path.c_str(), X_OK) == 0; }
 
-bool removeFile(int folder, const std::string& name) { return unlinkat(folder, name.c_str(), 0) == 0; }
+bool removeFile(NativeHandle folder, const std::string& name) { return unlinkat(folder, name.c_str(), 0) == 0; }
 
-bool makeFolder(int folder, const std::string& name) { return mkdirat(folder, name.c_str(), 0777) == 0; }
+bool makeFolder(NativeHandle folder, const std::string& name) { return mkdirat(folder, name.c_str(), 0777) == 0; }
 
 std::optional<std::uint64_t> freeBytes(const std::filesystem::path& folder) {
   struct statvfs st {};

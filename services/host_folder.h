@@ -1,6 +1,6 @@
 // The host file system as the DOS layer reaches it: folders held open and
 // acted on by the names of their entries, never by a path that a link could
-// redirect. One implementation per platform (host_folder-posix.cpp); the DOS
+// redirect. One implementation per platform (host_folder-<platform>.cpp); the DOS
 // layer above it is the same everywhere.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "services/unique_fd-posix.h"
+#include "services/host_handle.h"
 
 namespace qv::host {
 
@@ -32,28 +32,28 @@ struct EntryStatus {
 // A folder that can be opened and read now.
 bool isReadableFolder(const std::filesystem::path& folder);
 // Opens a folder by its host path; invalid when it cannot be opened.
-UniqueFd openFolder(const std::filesystem::path& folder);
+HostHandle openFolder(const std::filesystem::path& folder);
 // Opens the folder entry `name` of an open folder, following no link.
-UniqueFd openSubfolder(int folder, const std::string& name);
+HostHandle openSubfolder(NativeHandle folder, const std::string& name);
 
 // Every entry of a folder in one read ("." and ".." left out), in the host's
 // order; nullopt when it cannot be read.
 std::optional<std::vector<Entry>> listFolder(const std::filesystem::path& folder);
-std::optional<std::vector<Entry>> listFolder(int folder);
+std::optional<std::vector<Entry>> listFolder(NativeHandle folder);
 
 // nullopt when there is no such entry or it cannot be looked at; `missing`,
 // when given, tells whether it does not exist at all.
-std::optional<EntryStatus> entryStatus(int folder, const std::string& name, bool* missing = nullptr);
+std::optional<EntryStatus> entryStatus(NativeHandle folder, const std::string& name, bool* missing = nullptr);
 
 // Whether this process may run the entry `name` of an open folder, or the
 // file at a host path.
-bool canExecute(int folder, const std::string& name);
+bool canExecute(NativeHandle folder, const std::string& name);
 bool canExecute(const std::filesystem::path& path);
 
 // Removes the file entry `name`; false when it could not.
-bool removeFile(int folder, const std::string& name);
+bool removeFile(NativeHandle folder, const std::string& name);
 // Makes the folder entry `name`; false when it could not.
-bool makeFolder(int folder, const std::string& name);
+bool makeFolder(NativeHandle folder, const std::string& name);
 
 // Free bytes of the file system that holds `folder`.
 std::optional<std::uint64_t> freeBytes(const std::filesystem::path& folder);

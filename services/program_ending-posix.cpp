@@ -1,4 +1,4 @@
-#include "services/program_ending-posix.h"
+#include "services/program_ending.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -82,12 +82,13 @@ ProgramEnding::~ProgramEnding() {
   ::sigprocmask(SIG_SETMASK, &gOuterMask, nullptr);
 }
 
-void ProgramEnding::started(pid_t group) {
-  gGroup = group;
+void ProgramEnding::started(ProgramId group) {
+  gGroup = static_cast<pid_t>(group);
   ::sigprocmask(SIG_SETMASK, &gOuterMask, nullptr);
 }
 
-bool ProgramEnding::hasEnded(pid_t pid) {
+bool ProgramEnding::hasEnded(ProgramId program) {
+  const pid_t pid = static_cast<pid_t>(program);
   siginfo_t info;
   std::memset(&info, 0, sizeof info);
   int result;
@@ -96,7 +97,8 @@ bool ProgramEnding::hasEnded(pid_t pid) {
   return result < 0 || info.si_pid == pid;  // ECHILD: the system collected it
 }
 
-int ProgramEnding::collect(pid_t pid) {
+int ProgramEnding::collect(ProgramId program) {
+  const pid_t pid = static_cast<pid_t>(program);
   siginfo_t info;
   while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
   }

@@ -1,4 +1,4 @@
-#include "services/program_runner-posix.h"
+#include "services/program_runner.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,9 +12,9 @@
 #include <cerrno>
 #include <vector>
 
+#include "services/host_handle.h"
 #include "services/ignored_signals-posix.h"
-#include "services/program_ending-posix.h"
-#include "services/unique_fd-posix.h"
+#include "services/program_ending.h"
 
 extern char** environ;
 
@@ -88,18 +88,18 @@ int exitCodeOf(int status) {
 }  // namespace
 
 ProgramRun runHostProgram(const std::filesystem::path& program, const std::string& name,
-                          const std::vector<std::string>& arguments, int workingFolder,
+                          const std::vector<std::string>& arguments, NativeHandle workingFolder,
                           const std::function<void(std::string_view)>& output) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return {false, errno, 0};
-  UniqueFd readEnd(ends[0]);
-  UniqueFd writeEnd(ends[1]);
+  HostHandle readEnd(ends[0]);
+  HostHandle writeEnd(ends[1]);
 
   SpawnSetup setup;
   posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), 1);
-  posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), 2);
-  posix_spawn_file_actions_addfchdir_np(&setup.actions, workingFolder);
+  posix_spawn_file_actions_adddup2(&setup.actions, static_cast<int>(writeEnd.get()), 1);
+  posix_spawn_file_actions_adddup2(&setup.actions, static_cast<int>(writeEnd.get()), 2);
+  posix_spawn_file_actions_addfchdir_np(&setup.actions, static_cast<int>(workingFolder));
   posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
   // The installer's own signal handlers and mask are not the child's business.
   const sigset_t defaulted = defaultedInProgram();
@@ -128,24 +128,26 @@ ProgramRun runHostProgram(const std::filesystem::path& program, const std::strin
   writeEnd.reset();
   if (error != 0) return {false, error, 0};
 
-  ::fcntl(readEnd.get(), F_SETFL, ::fcntl(readEnd.get(), F_GETFL) | O_NONBLOCK);
-  UniqueFd processFd(openProcessFd(pid));
+  const int pipeFd = static_cast<int>(readEnd.get());
+  ::fcntl(pipeFd, F_SETFL, ::fcntl(pipeFd, F_GETFL) | O_NONBLOCK);
+  const HostHandle processHandle(openProcessFd(pid));
+  const int processFd = static_cast<int>(processHandle.get());
 
   // Output is shown until the pipe closes or the child has ended; a program
   // it left running in the background with the pipe open is not waited for.
   bool open = true;
   bool ended = false;
   while (open && !ended) {
-    std::array<pollfd, 2> watched{{{readEnd.get(), POLLIN, 0}, {processFd.get(), POLLIN, 0}}};
-    int count = processFd.get() >= 0 ? 2 : 1;
+    std::array<pollfd, 2> watched{{{pipeFd, POLLIN, 0}, {processFd, POLLIN, 0}}};
+    int count = processFd >= 0 ? 2 : 1;
     // Without a process descriptor the end of the child is checked twice a
     // second; with one the wait sleeps until something happens.
-    int ready = ::poll(watched.data(), static_cast<nfds_t>(count), processFd.get() >= 0 ? -1 : 500);
+    int ready = ::poll(watched.data(), static_cast<nfds_t>(count), processFd >= 0 ? -1 : 500);
     if (ready < 0 && errno != EINTR) break;
-    if (watched[0].revents != 0) open = drain(readEnd.get(), output);
+    if (watched[0].revents != 0) open = drain(pipeFd, output);
     if (open && (count == 1 || watched[1].revents != 0) && ProgramEnding::hasEnded(pid)) {
       ended = true;
-      drain(readEnd.get(), output);
+      drain(pipeFd, output);
     }
   }
   const int status = ending.collect(pid);

@@ -6,7 +6,7 @@
 #include "services/host_folder.h"
 #include "services/interpreter_messages.h"
 #include "services/program_output.h"
-#include "services/program_runner-posix.h"
+#include "services/program_runner.h"
 
 namespace qv {
 
@@ -76,7 +76,7 @@ std::optional<int> startProgram(DosMachine& machine, Console& console, std::stri
   // link, so that what it writes there stays on the drive. A program found
   // in that folder is started by its name there, looked up in the folder
   // that was opened; one found elsewhere by its host path.
-  const UniqueFd workingFolder = machine.openFolder(current.drive, current.dirs);
+  const HostHandle workingFolder = machine.openFolder(current.drive, current.dirs);
   if (!workingFolder.valid()) {
     message::printLine(console, message::kBadCommand);
     return std::nullopt;

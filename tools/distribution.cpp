@@ -393,8 +393,8 @@ std::vector<char> loadStub(const fs::path& path) {
   if (std::search(stub.begin(), stub.end(), marker.begin(), marker.end()) == stub.end()) {
     throw DistributionError(shown(path) + " is not a qv-sfx stub");
   }
-  std::uint64_t end =
-      elfProgramEnd(reinterpret_cast<const unsigned char*>(stub.data()), static_cast<unsigned long>(stub.size()));
+  std::uint64_t end = programEnd(reinterpret_cast<const unsigned char*>(stub.data()),
+                                 static_cast<unsigned long>(std::min<std::size_t>(stub.size(), kProgramHeaderBytes)));
   if (end != stub.size()) {
     throw DistributionError(shown(path) + " is not a bare qv-sfx stub: something is appended to it");
   }

@@ -4,9 +4,9 @@
 #include <lzma.h>
 #include <zlib.h>
 
-#include <cerrno>
 #include <cstring>
 
+#include "tools/sfx_host.h"
 #include "tools/zip_format.h"
 
 namespace qv::tools {
@@ -56,11 +56,11 @@ class Output {
 // Reads the packed data block by block.
 class Input {
  public:
-  Input(int fd, std::uint64_t offset, std::uint64_t length) : fd_(fd), at_(offset), left_(length) {}
+  Input(HostFile file, std::uint64_t offset, std::uint64_t length) : file_(file), at_(offset), left_(length) {}
   // The next block; 0 at the end. False on a read error.
   bool next(unsigned long* got) {
     unsigned long n = left_ < kBlock ? static_cast<unsigned long>(left_) : kBlock;
-    if (n > 0 && !readAt(fd_, inBlock, n, at_)) return false;
+    if (n > 0 && !readAt(file_, inBlock, n, at_)) return false;
     at_ += n;
     left_ -= n;
     *got = n;
@@ -69,12 +69,15 @@ class Input {
   bool done() const { return left_ == 0; }
 
  private:
-  int fd_;
+  HostFile file_;
   std::uint64_t at_;
   std::uint64_t left_;
 };
 
-bool readFailed(Output& out) { return out.damaged(errno ? std::strerror(errno) : "cut short"); }
+bool readFailed(Output& out) {
+  int error = lastError();
+  return out.damaged(error ? reasonFor(error) : "cut short");
+}
 
 bool copyStored(Input& in, Output& out) {
   unsigned long n = 0;
@@ -184,10 +187,10 @@ bool isSupportedMethod(unsigned method) {
   return method == zip::kStored || method == zip::kDeflated || method == zip::kBzip2 || method == zip::kLzma;
 }
 
-bool expandEntryData(int fd, std::uint64_t offset, const ZipEntry& e, DataSink sink, void* context, Failure& failure) {
-  Input in(fd, offset, e.compressedSize);
+bool expandEntryData(HostFile file, std::uint64_t offset, const ZipEntry& e, DataSink sink, void* context,
+                     Failure& failure) {
+  Input in(file, offset, e.compressedSize);
   Output out(e, sink, context, failure);
-  errno = 0;
   switch (e.method) {
     case zip::kStored: return copyStored(in, out);
     case zip::kDeflated: return inflateDeflated(in, out);

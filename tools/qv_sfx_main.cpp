@@ -5,17 +5,10 @@
 // The stub travels in every archive and must run wherever the archive is
 // copied: it links against the C library alone and so uses no part of the
 // C++ library that needs linking (no streams, no strings, no exceptions).
-#include <signal.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "tools/own_file.h"
-#include "tools/pending_temp-posix.h"
+#include "tools/sfx_host.h"
 #include "tools/sfx_marker.h"
 #include "tools/zip_extract.h"
 #include "tools/zip_reader.h"
@@ -56,19 +49,13 @@ int usageError(const char* format, const char* what) {
   return 2;
 }
 
-double now() {
-  struct timespec t;
-  ::clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
 // One line per file on standard output, as the installer shows it; on a
 // terminal, a progress line on standard error as well.
 class Report final : public qv::tools::ExtractListener {
  public:
   explicit Report(ExtractMode mode) : mode_(mode) {
-    progress_ = ::isatty(STDERR_FILENO) == 1;
-    stdoutIsTerminal_ = ::isatty(STDOUT_FILENO) == 1;
+    progress_ = qv::tools::isTerminal(2);
+    stdoutIsTerminal_ = qv::tools::isTerminal(1);
   }
 
   void started(unsigned long files, std::uint64_t bytes) override {
@@ -97,7 +84,7 @@ class Report final : public qv::tools::ExtractListener {
   // Output under the installer goes to the DOS screen as it comes, yet not
   // a write per line of a long listing: at most ten times a second.
   void tick() {
-    double t = now();
+    double t = qv::tools::monotonicSeconds();
     if (t - last_ < 0.1) return;
     last_ = t;
     std::fflush(stdout);
@@ -126,7 +113,7 @@ class Report final : public qv::tools::ExtractListener {
 int list() {
   qv::tools::Failure failure;
   qv::tools::ZipDirectory dir;
-  if (!dir.open(qv::tools::ownFilePath(), failure)) {
+  if (!dir.open(qv::tools::ownProgramPath(), failure)) {
     std::fprintf(stderr, "  ERROR: %s\n", failure.message);
     return 1;
   }
@@ -135,9 +122,8 @@ int list() {
   unsigned long files = 0;
   for (unsigned long i = 0; i < dir.count(); ++i) {
     const qv::tools::ZipEntry& e = dir.entry(i);
-    struct tm t {};
-    time_t seconds = static_cast<time_t>(qv::tools::modificationTime(e));
-    ::localtime_r(&seconds, &t);
+    std::tm t{};
+    qv::tools::localTime(qv::tools::modificationTime(e), &t);
     char shown[1024];
     std::printf("%9llu  %04d-%02d-%02d %02d:%02d   %s\n", static_cast<unsigned long long>(e.size), t.tm_year + 1900,
                 t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
@@ -155,16 +141,16 @@ int list() {
 int expand(ExtractMode mode, const char* destination) {
   if (mode == ExtractMode::Expand) {
     std::printf("  %s - self-extracting archive\n", archiveName);
-    if (::mkdir(destination, 0777) != 0 && errno != EEXIST) {
+    if (!qv::tools::makeFolder(destination)) {
       char shown[512];
       std::fprintf(stderr, "  ERROR: cannot make the folder %s: %s\n",
                    qv::tools::shownName(destination, std::strlen(destination), shown, sizeof shown),
-                   std::strerror(errno));
+                   qv::tools::reasonFor(qv::tools::lastError()));
       return 1;
     }
   }
   Report report(mode);
-  auto result = qv::tools::extractZip(qv::tools::ownFilePath(), destination, mode, report);
+  auto result = qv::tools::extractZip(qv::tools::ownProgramPath(), destination, mode, report);
   report.finish();
   if (!result.ok) {
     std::fprintf(stderr, "  ERROR: %s\n", result.failure.message);
@@ -191,7 +177,7 @@ int expand(ExtractMode mode, const char* destination) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qv::tools::ownFileName(argc > 0 ? argv[0] : nullptr, archiveName, sizeof archiveName);
+  qv::tools::ownProgramName(argc > 0 ? argv[0] : nullptr, archiveName, sizeof archiveName);
   bool listing = false;
   bool testing = false;
   const char* destination = ".";
@@ -217,15 +203,17 @@ int main(int argc, char** argv) {
     }
   }
   if (listing && testing) return usageError("%s: give one of -l and -t", "-l, -t");
-  // A full disk or a file-size limit must come back as an error to report,
-  // not end the program.
-  ::signal(SIGXFSZ, SIG_IGN);
-  qv::tools::removePendingTempOnSignals();
-  char why[1024];
-  if (!qv::tools::canOpenOwnFile(why, sizeof why)) {
-    std::fprintf(stderr, "  ERROR: %s\n", why);
+  qv::tools::prepareForWriting();
+  // The archive is the program's own file: when that cannot be opened, the
+  // user needs to know which file it is and why.
+  qv::tools::HostFile self = qv::tools::openForReading(qv::tools::ownProgramPath());
+  if (self == qv::tools::kNoFile) {
+    int error = qv::tools::lastError();
+    std::fprintf(stderr, "  ERROR: cannot open the archive's own file %s: %s%s\n", qv::tools::ownProgramPath(),
+                 qv::tools::reasonFor(error), qv::tools::whyOwnProgramCannotOpen(error));
     return 1;
   }
+  qv::tools::closeFile(self);
   if (listing) return list();
   return expand(testing ? ExtractMode::Test : ExtractMode::Expand, destination);
 }

@@ -1,34 +1,29 @@
 #include "tools/zip_extract.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "tools/entry_data.h"
-#include "tools/pending_temp-posix.h"
+#include "tools/sfx_host.h"
 #include "tools/zip_format.h"
 #include "tools/zip_reader.h"
 
 namespace qv::tools {
 namespace {
 
-constexpr unsigned kMaxName = PATH_MAX - 64;
+// The longest name a host path holds, less room for the temporary names.
+constexpr unsigned kMaxName = 4096 - 64;
 
 struct Fd {
-  int fd = -1;
+  HostFile fd = kNoFile;
   Fd() = default;
-  explicit Fd(int f) : fd(f) {}
+  explicit Fd(HostFile f) : fd(f) {}
   ~Fd() { reset(); }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
-  void reset(int f = -1) {
-    if (fd >= 0) ::close(fd);
+  void reset(HostFile f = kNoFile) {
+    if (fd != kNoFile) closeFile(fd);
     fd = f;
   }
 };
@@ -72,6 +67,16 @@ bool staysInside(const char* name) {
          });
 }
 
+// The first reason the host has to refuse a part of the name, or nullptr.
+const char* hostRefusal(const char* name) {
+  const char* why = nullptr;
+  forEachPart(name, [&](const char* part, unsigned length) {
+    why = refusedByHost(part, length);
+    return why == nullptr;
+  });
+  return why;
+}
+
 int compareKeys(const void* a, const void* b) {
   return std::strcmp(*static_cast<char* const*>(a), *static_cast<char* const*>(b));
 }
@@ -92,33 +97,21 @@ constexpr int kMaxLinkDepth = 40;
 
 enum class Resolved { Inside, Outside, Circle };
 
-// The modification time of `e` for futimens.
-void entryTimes(const ZipEntry& e, struct timespec* times) {
-  times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(modificationTime(e));
-  times[0].tv_nsec = times[1].tv_nsec = 0;
-}
-
 struct WriteTarget {
-  int fd;
+  HostFile fd;
   const ZipEntry* entry;
   ExtractListener* listener;
 };
 
 bool writeBlock(void* context, const unsigned char* data, unsigned long length, Failure& failure) {
   auto* target = static_cast<WriteTarget*>(context);
-  while (length > 0) {
-    ssize_t n = ::write(target->fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      char shown[512];
-      fail(failure, FailureKind::System, "%s: cannot be written: %s",
-           shownName(target->entry->name, target->entry->nameLength, shown, sizeof shown), std::strerror(errno));
-      return false;
-    }
-    data += n;
-    length -= static_cast<unsigned long>(n);
-    if (target->listener) target->listener->bytesExpanded(static_cast<unsigned long>(n));
+  if (!writeAll(target->fd, data, length)) {
+    char shown[512];
+    fail(failure, FailureKind::System, "%s: cannot be written: %s",
+         shownName(target->entry->name, target->entry->nameLength, shown, sizeof shown), reasonFor(lastError()));
+    return false;
   }
+  if (target->listener) target->listener->bytesExpanded(length);
   return true;
 }
 
@@ -148,7 +141,7 @@ bool keepInMemory(void* context, const unsigned char* data, unsigned long length
 }
 
 struct LinkTarget {
-  char text[PATH_MAX];
+  char text[4096];
   unsigned long length = 0;
 };
 
@@ -167,11 +160,7 @@ bool collectLinkTarget(void* context, const unsigned char* data, unsigned long l
 class Extractor {
  public:
   Extractor(ExtractMode mode, TemporaryFiles temporaries, ExtractListener& listener, ExtractResult& result)
-      : mode_(mode), listener_(listener), result_(result), unnamedFiles_(temporaries == TemporaryFiles::Unnamed) {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    umask_ = mask;
-  }
+      : mode_(mode), listener_(listener), result_(result), unnamedFiles_(temporaries == TemporaryFiles::Unnamed) {}
   ~Extractor() {
     std::free(directories_);
     if (linkTargets_) {
@@ -184,14 +173,14 @@ class Extractor {
 
   bool run(const char* archivePath, const char* destination) {
     if (!dir_.open(archivePath, result_.failure)) return false;
-    archive_ = dir_.fd();
+    archive_ = dir_.file();
     if (mode_ == ExtractMode::Expand) {
       // Opened first: where the archive's links lead depends on the links
       // already there.
-      root_.reset(::open(destination, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-      if (root_.fd < 0) {
+      root_.reset(openDestination(destination));
+      if (root_.fd == kNoFile) {
         char shown[512];
-        return system(shownName(destination, std::strlen(destination), shown, sizeof shown), std::strerror(errno));
+        return system(shownName(destination, std::strlen(destination), shown, sizeof shown), reasonFor(lastError()));
       }
     }
     if (!checkAll()) return false;
@@ -218,13 +207,16 @@ class Extractor {
     }
     return false;
   }
+  bool systemFailure(const ZipEntry& e, const char* why) {
+    return entryFailure(e, FailureKind::System, why, reasonFor(lastError()));
+  }
 
   // Everything that can be told from the directory, before a byte is
   // written.
   bool checkAll() {
     unsigned long count = dir_.count();
     char** keys = static_cast<char**>(std::calloc(count ? count : 1, sizeof(char*)));
-    if (!keys) return system("cannot read the archive", std::strerror(ENOMEM));
+    if (!keys) return system("cannot read the archive", reasonFor(outOfMemoryError()));
     struct KeysFree {
       char** keys;
       unsigned long count;
@@ -244,6 +236,7 @@ class Extractor {
       if (!staysInside(e.name)) {
         return entryFailure(e, FailureKind::Refused, "refused, the name leads outside this folder");
       }
+      if (const char* why = hostRefusal(e.name)) return entryFailure(e, FailureKind::Refused, why);
       if (e.type == EntryType::Other) return entryFailure(e, FailureKind::Refused, "refused, not a plain file");
       if (e.flags & (zip::kFlagEncrypted | zip::kFlagStrongEncryption)) {
         return entryFailure(e, FailureKind::Unsupported, "encrypted archives are not supported");
@@ -260,7 +253,7 @@ class Extractor {
         return entryFailure(e, FailureKind::Refused, "refused, the name leads outside this folder");
       }
       keys[i] = strdup(key);
-      if (!keys[i]) return system("cannot read the archive", std::strerror(ENOMEM));
+      if (!keys[i]) return system("cannot read the archive", reasonFor(outOfMemoryError()));
       if (e.type == EntryType::File) {
         ++result_.totalFiles;
         result_.totalBytes += e.size;
@@ -270,7 +263,7 @@ class Extractor {
     // Two entries for one file: which of them lands is chance, and on DOS
     // names that differ in letter case only are one name.
     char** sorted = static_cast<char**>(std::malloc((count ? count : 1) * sizeof(char*)));
-    if (!sorted) return system("cannot read the archive", std::strerror(ENOMEM));
+    if (!sorted) return system("cannot read the archive", reasonFor(outOfMemoryError()));
     unsigned long n = 0;
     for (unsigned long i = 0; i < count; ++i) {
       if (keys[i]) sorted[n++] = keys[i];
@@ -294,7 +287,7 @@ class Extractor {
     }
     std::free(sorted);
     directories_ = static_cast<unsigned long*>(std::malloc((directories ? directories : 1) * sizeof(unsigned long)));
-    if (!directories_) return system("cannot read the archive", std::strerror(ENOMEM));
+    if (!directories_) return system("cannot read the archive", reasonFor(outOfMemoryError()));
     return checkLinks();
   }
 
@@ -310,7 +303,7 @@ class Extractor {
     if (linkCount_ == 0) return true;
     linkTargets_ = static_cast<char**>(std::calloc(count, sizeof(char*)));
     links_ = static_cast<ArchiveLink*>(std::calloc(linkCount_, sizeof(ArchiveLink)));
-    if (!linkTargets_ || !links_) return system("cannot read the archive", std::strerror(ENOMEM));
+    if (!linkTargets_ || !links_) return system("cannot read the archive", reasonFor(outOfMemoryError()));
     unsigned long n = 0;
     char path[kMaxName + 2];
     for (unsigned long i = 0; i < count; ++i) {
@@ -328,7 +321,7 @@ class Extractor {
       linkTargets_[i] = strdup(target.text);
       joinParts(e.name, path, false);
       links_[n].path = strdup(path);
-      if (!linkTargets_[i] || !links_[n].path) return system("cannot read the archive", std::strerror(ENOMEM));
+      if (!linkTargets_[i] || !links_[n].path) return system("cannot read the archive", reasonFor(outOfMemoryError()));
       links_[n++].target = linkTargets_[i];
     }
     std::qsort(links_, linkCount_, sizeof(ArchiveLink), compareLinks);
@@ -377,7 +370,7 @@ class Extractor {
   Resolved follow(char* path, const char* target, int depth) {
     if (target[0] == '/') return Resolved::Outside;
     Resolved result = Resolved::Inside;
-    char onDisk[PATH_MAX];
+    char onDisk[kMaxName + 64];
     forEachPart(target, [&](const char* part, unsigned length) {
       std::size_t at = std::strlen(path);
       if (length == 2 && part[0] == '.' && part[1] == '.') {
@@ -397,13 +390,7 @@ class Extractor {
       std::memcpy(path + at, part, length);
       path[at + length] = '\0';
       const char* next = archiveLink(path);
-      if (!next && root_.fd >= 0) {
-        ssize_t n = ::readlinkat(root_.fd, path, onDisk, sizeof onDisk - 1);
-        if (n > 0) {
-          onDisk[n] = '\0';
-          next = onDisk;
-        }
-      }
+      if (!next && root_.fd != kNoFile && linkTargetAt(root_.fd, path, onDisk, sizeof onDisk)) next = onDisk;
       if (!next) return true;
       if (depth >= kMaxLinkDepth) {
         result = Resolved::Circle;
@@ -439,17 +426,17 @@ class Extractor {
     joinParts(e.name, path, false);
     if (e.type == EntryType::Directory) {
       Fd d(openFolder(e, path, true));
-      if (d.fd < 0) return false;
+      if (d.fd == kNoFile) return false;
       directories_[directoryCount_++] = static_cast<unsigned long>(&e - &dir_.entry(0));
       return true;
     }
     char* slash = std::strrchr(path, '/');
     const char* base = slash ? slash + 1 : path;
-    int parent = root_.fd;
+    HostFile parent = root_.fd;
     if (slash) {
       *slash = '\0';
       parent = cachedParent(e, path);
-      if (parent < 0) return false;
+      if (parent == kNoFile) return false;
     }
     if (e.type == EntryType::Link) return writeLink(e, parent, base);
     return writeFile(e, parent, base);
@@ -457,114 +444,75 @@ class Extractor {
 
   // The folder `path` below the destination, opened by a walk that follows
   // no link, made where it is missing when `create` is set.
-  int openFolder(const ZipEntry& e, const char* path, bool create) {
-    int current = ::dup(root_.fd);
-    if (current < 0) {
-      system("cannot open the folder", std::strerror(errno));
-      return -1;
-    }
+  HostFile openFolder(const ZipEntry& e, const char* path, bool create) {
+    HostFile current = kNoFile;
     char part[kMaxName + 2];
     bool walked = forEachPart(path, [&](const char* name, unsigned length) {
       std::memcpy(part, name, length);
       part[length] = '\0';
-      int next = ::openat(current, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (next < 0 && errno == ENOENT && create) {
-        if (::mkdirat(current, part, 0777) != 0 && errno != EEXIST) {
-          entryFailure(e, FailureKind::System, "cannot make its folder", std::strerror(errno));
-          return false;
-        }
-        next = ::openat(current, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        // The owner must be able to fill it, whatever the umask.
-        if (next >= 0 && (~umask_ & 0700) != 0700) ::fchmod(next, (0777 & ~umask_) | 0700);
-      }
-      if (next < 0) {
-        int error = errno;
-        struct statx st {};
-        if (::statx(current, part, AT_SYMLINK_NOFOLLOW, STATX_TYPE, &st) == 0 && S_ISLNK(st.stx_mode)) {
+      HostFile next = kNoFile;
+      FolderOutcome outcome = openSubfolder(current == kNoFile ? root_.fd : current, part, create, &next);
+      if (outcome != FolderOutcome::Opened) {
+        if (outcome == FolderOutcome::Link) {
           entryFailure(e, FailureKind::Refused, "refused, the name passes through a link");
         } else {
-          entryFailure(e, FailureKind::System, "cannot open its folder", std::strerror(error));
+          systemFailure(e, outcome == FolderOutcome::CannotMake ? "cannot make its folder" : "cannot open its folder");
         }
         return false;
       }
-      ::close(current);
+      if (current != kNoFile) closeFile(current);
       current = next;
       return true;
     });
     if (!walked) {
-      ::close(current);
-      return -1;
+      if (current != kNoFile) closeFile(current);
+      return kNoFile;
     }
+    if (current == kNoFile) systemFailure(e, "cannot open its folder");
     return current;
   }
 
   // Files of one folder usually follow each other: the folder stays open.
-  int cachedParent(const ZipEntry& e, const char* path) {
-    if (parent_.fd >= 0 && std::strcmp(path, parentPath_) == 0) return parent_.fd;
+  HostFile cachedParent(const ZipEntry& e, const char* path) {
+    if (parent_.fd != kNoFile && std::strcmp(path, parentPath_) == 0) return parent_.fd;
     parent_.reset(openFolder(e, path, true));
-    if (parent_.fd < 0) return -1;
+    if (parent_.fd == kNoFile) return kNoFile;
     std::strcpy(parentPath_, path);
     return parent_.fd;
   }
 
-  void tempName(char* out, unsigned long size) {
-    std::snprintf(out, size, ".qvsfx-%ld-%lu.tmp", static_cast<long>(::getpid()), ++serial_);
-  }
-
-  // Puts the file or link made as `temp` in `dir` in the place of `base`,
-  // replacing what is there.
-  bool replaceWith(const ZipEntry& e, int dir, const char* temp, const char* base) {
-    if (::renameat(dir, temp, dir, base) != 0) {
-      int error = errno;
-      ::unlinkat(dir, temp, 0);
-      releasePendingTemp();
-      return entryFailure(e, FailureKind::System, "cannot be put in place", std::strerror(error));
-    }
-    releasePendingTemp();
-    return true;
+  // Puts the file in place and closes it; on a failure, names it.
+  bool place(const ZipEntry& e, HostFile dir, NewFile& file, const char* base) {
+    PlaceOutcome outcome = placeFile(dir, file, base, e);
+    if (outcome == PlaceOutcome::Placed) return true;
+    return systemFailure(e, outcome == PlaceOutcome::CannotPlace ? "cannot be put in place" : "cannot be written");
   }
 
   // A small file is expanded and checked in memory and then written under
   // its own name, when none is there: a damaged entry has left nothing, and
   // a file written only in part is removed (on a signal too).
-  bool writeSmallFile(const ZipEntry& e, int dir, const char* base) {
+  bool writeSmallFile(const ZipEntry& e, HostFile dir, const char* base) {
     MemoryTarget memory{0, &listener_};
     std::uint64_t offset = 0;
     if (!dir_.dataOffset(e, &offset, result_.failure) ||
         !expandEntryData(archive_, offset, e, keepInMemory, &memory, result_.failure)) {
       return false;
     }
-    Fd out(createHeld(dir, base, O_WRONLY | O_NOFOLLOW | O_CLOEXEC, modeOf(e)));
-    if (out.fd < 0) {
-      if (errno == EEXIST) return writeFileBeside(e, dir, base, &memory);
-      return entryFailure(e, FailureKind::System, "cannot be written", std::strerror(errno));
+    NewFile file;
+    bool exists = false;
+    if (!createNamed(dir, base, e, file, &exists)) {
+      if (exists) return writeFileBeside(e, dir, base, &memory);
+      return systemFailure(e, "cannot be written");
     }
-    WriteTarget target{out.fd, &e, nullptr};
-    Failure& failure = result_.failure;
-    bool ok = writeBlock(&target, smallFile, memory.length, failure) && finishFile(e, out);
-    if (!ok) ::unlinkat(dir, base, 0);
-    releasePendingTemp();
-    return ok;
+    WriteTarget target{file.file, &e, nullptr};
+    if (!writeBlock(&target, smallFile, memory.length, result_.failure)) {
+      discardFile(dir, file, base);
+      return false;
+    }
+    return place(e, dir, file, base);
   }
 
-  mode_t modeOf(const ZipEntry& e) const { return e.hasPermissions ? (e.permissions & 0777) : (0666 & ~umask_); }
-
-  // The mode exactly as packed (the umask aside), the time, and the close,
-  // whose failure is a write's too.
-  bool finishFile(const ZipEntry& e, Fd& out) {
-    mode_t mode = modeOf(e);
-    struct timespec times[2];
-    entryTimes(e, times);
-    if (((mode & umask_) != 0 && ::fchmod(out.fd, mode) != 0) || ::futimens(out.fd, times) != 0) {
-      return entryFailure(e, FailureKind::System, "cannot be written", std::strerror(errno));
-    }
-    int fd = out.fd;
-    out.fd = -1;
-    if (::close(fd) != 0) return entryFailure(e, FailureKind::System, "cannot be written", std::strerror(errno));
-    return true;
-  }
-
-  bool writeFile(const ZipEntry& e, int dir, const char* base) {
+  bool writeFile(const ZipEntry& e, HostFile dir, const char* base) {
     char shown[512];
     listener_.fileStarted(shownName(e.name, e.nameLength, shown, sizeof shown), e.size);
     bool ok = e.size <= sizeof smallFile ? writeSmallFile(e, dir, base) : writeFileBeside(e, dir, base, nullptr);
@@ -574,81 +522,39 @@ class Extractor {
 
   // Writes the file beside its place, with no name or a temporary one, and
   // then puts it in place; from `memory` when it was expanded already.
-  bool writeFileBeside(const ZipEntry& e, int dir, const char* base, const MemoryTarget* memory) {
-    char temp[64] = "";
-    Fd out;
-    if (unnamedFiles_) {
-      out.reset(::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-      if (out.fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) unnamedFiles_ = false;
-    }
-    if (!unnamedFiles_) {
-      tempName(temp, sizeof temp);
-      out.reset(createHeld(dir, temp, O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600));
-    }
-    if (out.fd < 0) {
-      return entryFailure(e, FailureKind::System, "cannot be written", std::strerror(errno));
-    }
-    auto discard = [&]() {
-      if (temp[0]) ::unlinkat(dir, temp, 0);
-      releasePendingTemp();
-      return false;
-    };
-    WriteTarget target{out.fd, &e, memory ? nullptr : &listener_};
+  bool writeFileBeside(const ZipEntry& e, HostFile dir, const char* base, const MemoryTarget* memory) {
+    NewFile file;
+    if (!createBeside(dir, file, &unnamedFiles_)) return systemFailure(e, "cannot be written");
+    WriteTarget target{file.file, &e, memory ? nullptr : &listener_};
+    bool written = false;
     if (memory) {
-      if (!writeBlock(&target, smallFile, memory->length, result_.failure)) return discard();
+      written = writeBlock(&target, smallFile, memory->length, result_.failure);
     } else {
       std::uint64_t offset = 0;
-      if (!dir_.dataOffset(e, &offset, result_.failure) ||
-          !expandEntryData(archive_, offset, e, writeBlock, &target, result_.failure)) {
-        return discard();
-      }
+      written = dir_.dataOffset(e, &offset, result_.failure) &&
+                expandEntryData(archive_, offset, e, writeBlock, &target, result_.failure);
     }
-    if (::fchmod(out.fd, modeOf(e)) != 0) {
-      int error = errno;
-      discard();
-      return entryFailure(e, FailureKind::System, "cannot be written", std::strerror(error));
-    }
-    if (!temp[0]) {
-      // A file with no name gets its name in one step when none is there.
-      char self[40];
-      std::snprintf(self, sizeof self, "/proc/self/fd/%d", out.fd);
-      if (::linkat(AT_FDCWD, self, dir, base, AT_SYMLINK_FOLLOW) != 0) {
-        if (errno != EEXIST)
-          return entryFailure(e, FailureKind::System, "cannot be put in place", std::strerror(errno));
-        tempName(temp, sizeof temp);
-        holdPendingTemp(dir, temp);
-        if (::linkat(AT_FDCWD, self, dir, temp, AT_SYMLINK_FOLLOW) != 0) {
-          int error = errno;
-          releasePendingTemp();
-          return entryFailure(e, FailureKind::System, "cannot be put in place", std::strerror(error));
-        }
-        if (!replaceWith(e, dir, temp, base)) return false;
-      }
-    } else if (!replaceWith(e, dir, temp, base)) {
+    if (!written) {
+      discardFile(dir, file, base);
       return false;
     }
-    return finishFile(e, out);
+    return place(e, dir, file, base);
   }
 
-  bool writeLink(const ZipEntry& e, int dir, const char* base) {
+  bool writeLink(const ZipEntry& e, HostFile dir, const char* base) {
     // Read and followed with the checks.
     const char* target = linkTargets_[&e - &dir_.entry(0)];
-    if (::symlinkat(target, dir, base) == 0) return linkWritten();
-    if (errno != EEXIST) return entryFailure(e, FailureKind::System, "cannot be written", std::strerror(errno));
-    char temp[64];
-    tempName(temp, sizeof temp);
-    holdPendingTemp(dir, temp);
-    if (::symlinkat(target, dir, temp) != 0) {
-      int error = errno;
-      releasePendingTemp();
-      return entryFailure(e, FailureKind::System, "cannot be written", std::strerror(error));
+    LinkOutcome made = makeLink(dir, base, target);
+    // A link may now stand where a cached folder was named.
+    parent_.reset();
+    switch (made) {
+      case LinkOutcome::Made: ++result_.links; return true;
+      case LinkOutcome::Unsupported:
+        return entryFailure(e, FailureKind::Unsupported, "links are not supported here: pack the file itself");
+      case LinkOutcome::CannotWrite: break;
+      case LinkOutcome::CannotPlace: return systemFailure(e, "cannot be put in place");
     }
-    return replaceWith(e, dir, temp, base) && linkWritten();
-  }
-  bool linkWritten() {
-    parent_.reset();  // a link may now stand where a cached folder was named
-    ++result_.links;
-    return true;
+    return systemFailure(e, "cannot be written");
   }
 
   // Folder modes and times last, deepest first: a read-only folder must not
@@ -660,13 +566,8 @@ class Extractor {
       char path[kMaxName + 2];
       joinParts(e.name, path, false);
       Fd d(openFolder(e, path, false));
-      if (d.fd < 0) return false;
-      mode_t mode = (e.hasPermissions ? (e.permissions & 0777) : (0777 & ~umask_)) | 0700;
-      struct timespec times[2];
-      entryTimes(e, times);
-      if (::fchmod(d.fd, mode) != 0 || ::futimens(d.fd, times) != 0) {
-        return entryFailure(e, FailureKind::System, "cannot be written", std::strerror(errno));
-      }
+      if (d.fd == kNoFile) return false;
+      if (!finishFolder(d.fd, e)) return systemFailure(e, "cannot be written");
     }
     return true;
   }
@@ -674,14 +575,12 @@ class Extractor {
   ExtractMode mode_;
   ExtractListener& listener_;
   ExtractResult& result_;
-  mode_t umask_ = 022;
   ZipDirectory dir_;
-  int archive_ = -1;
+  HostFile archive_ = kNoFile;
   Fd root_;
   Fd parent_;
   char parentPath_[kMaxName + 2] = "";
   bool unnamedFiles_;
-  unsigned long serial_ = 0;
   unsigned long* directories_ = nullptr;
   unsigned long directoryCount_ = 0;
   char** linkTargets_ = nullptr;  // by entry, for the links

@@ -36,6 +36,13 @@ constexpr unsigned kFlagUtf8 = 0x0800;
 // "Version made by": the high byte names the system whose attributes the
 // external attribute field holds; on Unix its high 16 bits are st_mode.
 constexpr unsigned kMadeByUnix = 3;
+// The file type in the high half of a Unix entry's external attributes, in
+// the bits of a Unix mode on every host.
+constexpr unsigned kUnixTypeMask = 0170000;
+constexpr unsigned kUnixFile = 0100000;
+constexpr unsigned kUnixDirectory = 0040000;
+constexpr unsigned kUnixLink = 0120000;
+constexpr unsigned kUnixFifo = 0010000;
 
 // Extra fields.
 constexpr unsigned kExtraZip64 = 0x0001;

@@ -95,7 +95,7 @@ bool ZipDirectory::readLocalHeaders(Failure& failure) {
     // The directory has made sure a whole header fits before it.
     std::uint64_t room = dirStart_ - e.localOffset;
     unsigned long first = room < kFirstRead ? static_cast<unsigned long>(room) : kFirstRead;
-    if (!readAt(fd_, h, first, e.localOffset) || get32(h) != kLocalHeader) {
+    if (!readAt(file_, h, first, e.localOffset) || get32(h) != kLocalHeader) {
       fail(failure, FailureKind::Damaged, "%s: damaged in the archive: its header is missing",
            shownName(e.name, e.nameLength, shown, sizeof shown));
       return false;
@@ -109,7 +109,7 @@ bool ZipDirectory::readLocalHeaders(Failure& failure) {
     }
     e.dataOffset = data;
     if (disagrees != count_) continue;
-    if (whole > first && !readAt(fd_, h + first, whole - first, e.localOffset + first)) {
+    if (whole > first && !readAt(file_, h + first, whole - first, e.localOffset + first)) {
       fail(failure, FailureKind::Damaged, "%s: damaged in the archive: its header cannot be read",
            shownName(e.name, e.nameLength, shown, sizeof shown));
       return false;

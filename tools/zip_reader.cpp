@@ -1,10 +1,5 @@
 #include "tools/zip_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -61,19 +56,6 @@ void readExtras(const unsigned char* p, unsigned length, ZipEntry& e, bool sizeM
 
 }  // namespace
 
-bool readAt(int fd, void* buffer, unsigned long length, std::uint64_t offset) {
-  auto* p = static_cast<unsigned char*>(buffer);
-  while (length > 0) {
-    ssize_t n = ::pread(fd, p, length, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    length -= static_cast<unsigned long>(n);
-    offset += static_cast<std::uint64_t>(n);
-  }
-  return true;
-}
-
 long long modificationTime(const ZipEntry& e) {
   if (e.hasUtcTime) return e.mtime;
   struct tm t {};
@@ -87,44 +69,70 @@ long long modificationTime(const ZipEntry& e) {
   return static_cast<long long>(std::mktime(&t));
 }
 
+namespace {
+
 std::uint64_t elfProgramEnd(const unsigned char* header, unsigned long length) {
-  if (length < 64 ||
-      std::memcmp(header,
-                  "\x7f"
-                  "ELF",
-                  4) != 0 ||
-      header[4] != 2 || header[5] != 1)
-    return 0;
+  if (length < 64 || header[4] != 2 || header[5] != 1) return 0;
   return get64(header + 0x28) + static_cast<std::uint64_t>(get16(header + 0x3a)) * get16(header + 0x3c);
+}
+
+// A Windows program: the DOS header points to the PE header, whose section
+// table follows the optional header.
+std::uint64_t peProgramEnd(const unsigned char* header, unsigned long length) {
+  if (length < 0x40) return 0;
+  std::uint64_t pe = get32(header + 0x3c);
+  if (pe + 24 > length || std::memcmp(header + pe, "PE\0\0", 4) != 0) return 0;
+  unsigned sections = get16(header + pe + 6);
+  std::uint64_t table = pe + 24 + get16(header + pe + 20);
+  if (sections == 0 || table + 40ull * sections > length) return 0;
+  std::uint64_t end = 0;
+  for (unsigned i = 0; i < sections; ++i) {
+    const unsigned char* s = header + table + 40ull * i;
+    std::uint64_t rawSize = get32(s + 16);
+    std::uint64_t rawStart = get32(s + 20);
+    if (rawSize > 0 && rawStart + rawSize > end) end = rawStart + rawSize;
+  }
+  return end;
+}
+
+}  // namespace
+
+std::uint64_t programEnd(const unsigned char* header, unsigned long length) {
+  if (length >= 4 && std::memcmp(header,
+                                 "\x7f"
+                                 "ELF",
+                                 4) == 0)
+    return elfProgramEnd(header, length);
+  if (length >= 2 && header[0] == 'M' && header[1] == 'Z') return peProgramEnd(header, length);
+  return 0;
 }
 
 ZipDirectory::~ZipDirectory() {
   std::free(entries_);
   std::free(names_);
-  if (fd_ >= 0) ::close(fd_);
+  if (file_ != kNoFile) closeFile(file_);
 }
 
 bool ZipDirectory::open(const char* path, Failure& failure) {
-  fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) {
-    int error = errno;
+  file_ = openForReading(path);
+  if (file_ == kNoFile) {
+    int error = lastError();
     char shown[512];
     fail(failure, FailureKind::System, "cannot open the archive %s: %s",
-         shownName(path, std::strlen(path), shown, sizeof shown), std::strerror(error));
+         shownName(path, std::strlen(path), shown, sizeof shown), reasonFor(error));
     return false;
   }
-  unsigned char header[64] = {};
-  return read(readAt(fd_, header, sizeof header, 0) ? elfProgramEnd(header, sizeof header) : 0, failure);
+  if (!sizeOf(file_, &fileSize_)) {
+    fail(failure, FailureKind::System, "cannot read the archive: %s", reasonFor(lastError()));
+    return false;
+  }
+  unsigned char header[kProgramHeaderBytes] = {};
+  unsigned long headerLength = fileSize_ < sizeof header ? static_cast<unsigned long>(fileSize_) : sizeof header;
+  return read(readAt(file_, header, headerLength, 0) ? programEnd(header, headerLength) : 0, failure);
 }
 
 bool ZipDirectory::read(std::uint64_t programEnd, Failure& failure) {
-  int fd = fd_;
-  struct statx st;
-  if (::statx(fd, "", AT_EMPTY_PATH, STATX_SIZE, &st) != 0) {
-    fail(failure, FailureKind::System, "cannot read the archive: %s", std::strerror(errno));
-    return false;
-  }
-  fileSize_ = st.stx_size;
+  HostFile fd = file_;
   if (fileSize_ <= programEnd) {
     fail(failure, FailureKind::NoArchive, "no archive is appended to this program");
     return false;
@@ -134,7 +142,7 @@ bool ZipDirectory::read(std::uint64_t programEnd, Failure& failure) {
   std::uint64_t tailStart = fileSize_ - tailSize;
   auto* tail = static_cast<unsigned char*>(std::malloc(tailSize));
   if (!tail) {
-    fail(failure, FailureKind::System, "cannot read the archive: %s", std::strerror(ENOMEM));
+    fail(failure, FailureKind::System, "cannot read the archive: %s", reasonFor(outOfMemoryError()));
     return false;
   }
   struct Freer {
@@ -142,7 +150,8 @@ bool ZipDirectory::read(std::uint64_t programEnd, Failure& failure) {
     ~Freer() { std::free(p); }
   } freeTail{tail};
   if (!readAt(fd, tail, tailSize, tailStart)) {
-    fail(failure, FailureKind::System, "cannot read the archive: %s", errno ? std::strerror(errno) : "cut short");
+    int error = lastError();
+    fail(failure, FailureKind::System, "cannot read the archive: %s", error ? reasonFor(error) : "cut short");
     return false;
   }
   long end = -1;
@@ -204,7 +213,7 @@ bool ZipDirectory::read(std::uint64_t programEnd, Failure& failure) {
   std::uint64_t dirStart = dirOffset + shift;
   auto* dir = static_cast<unsigned char*>(std::malloc(dirSize + 1));
   if (!dir) {
-    fail(failure, FailureKind::System, "cannot read the archive: %s", std::strerror(ENOMEM));
+    fail(failure, FailureKind::System, "cannot read the archive: %s", reasonFor(outOfMemoryError()));
     return false;
   }
   Freer freeDir{dir};
@@ -220,7 +229,7 @@ bool ZipDirectory::parse(const unsigned char* dir, std::uint64_t dirSize, std::u
   entries_ = static_cast<ZipEntry*>(std::calloc(count ? count : 1, sizeof(ZipEntry)));
   names_ = static_cast<char*>(std::malloc(dirSize + count + 1));
   if (!entries_ || !names_) {
-    fail(failure, FailureKind::System, "cannot read the archive: %s", std::strerror(ENOMEM));
+    fail(failure, FailureKind::System, "cannot read the archive: %s", reasonFor(outOfMemoryError()));
     return false;
   }
   std::uint64_t at = 0;
@@ -272,13 +281,13 @@ bool ZipDirectory::parse(const unsigned char* dir, std::uint64_t dirSize, std::u
     if ((get16(h + kCentralMadeBy) >> 8) == kMadeByUnix && mode != 0) {
       e.permissions = mode & 07777;
       e.hasPermissions = true;
-      switch (mode & S_IFMT) {
-        case S_IFREG:
+      switch (mode & kUnixTypeMask) {
+        case kUnixFile:
         // Info-ZIP records what it read from a pipe (the entry "-") as a
         // FIFO; its data is an ordinary file's.
-        case S_IFIFO: e.type = EntryType::File; break;
-        case S_IFDIR: e.type = EntryType::Directory; break;
-        case S_IFLNK: e.type = EntryType::Link; break;
+        case kUnixFifo: e.type = EntryType::File; break;
+        case kUnixDirectory: e.type = EntryType::Directory; break;
+        case kUnixLink: e.type = EntryType::Link; break;
         case 0: break;
         default: e.type = EntryType::Other; break;
       }

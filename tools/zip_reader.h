@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "tools/sfx_failure.h"
+#include "tools/sfx_host.h"
 
 namespace qv::tools {
 
@@ -46,7 +47,7 @@ class ZipDirectory {
   // each other is refused as damaged, naming the entries. False with
   // `failure` set.
   bool open(const char* path, Failure& failure);
-  int fd() const { return fd_; }
+  HostFile file() const { return file_; }
 
   unsigned long count() const { return count_; }
   const ZipEntry& entry(unsigned long i) const { return entries_[i]; }
@@ -61,7 +62,7 @@ class ZipDirectory {
   bool readLocalHeaders(Failure& failure);  // in zip_layout.cpp
   bool checkNoOverlap(Failure& failure);
 
-  int fd_ = -1;
+  HostFile file_ = kNoFile;
   std::uint64_t fileSize_ = 0;
   std::uint64_t dirStart_ = 0;  // where the directory starts: every entry's data ends before
   ZipEntry* entries_ = nullptr;
@@ -73,12 +74,13 @@ class ZipDirectory {
 // stamp, else its DOS date and time taken in the local zone.
 long long modificationTime(const ZipEntry& e);
 
-// The end of an ELF program in `header` (its first 64 bytes or more): where
-// its section headers end, which in a linked program is the end of the
-// file. 0 when `header` is not an ELF header.
-std::uint64_t elfProgramEnd(const unsigned char* header, unsigned long length);
+// How many of a program's first bytes programEnd needs.
+constexpr unsigned long kProgramHeaderBytes = 4096;
 
-// Reads exactly `length` bytes at `offset`; false on an error or at the end.
-bool readAt(int fd, void* buffer, unsigned long length, std::uint64_t offset);
+// The end of the program in `header` (its first kProgramHeaderBytes, or as
+// many as the file has): where an ELF program's section headers end, or a
+// Windows program's last section, which in a linked program is the end of
+// the file. 0 when `header` is neither.
+std::uint64_t programEnd(const unsigned char* header, unsigned long length);
 
 }  // namespace qv::tools

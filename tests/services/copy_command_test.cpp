@@ -1,7 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "services/file_copy-posix.h"
+#include "services/file_copy.h"
 #include "tests/services/interpreter_fixture.h"
 
 namespace qv::test {
@@ -166,8 +166,8 @@ TEST_F(CopyTest, EntriesTheDosLayerDoesNotShowAreNeitherCopiedNorReplaced) {
 // followed, and the temporary and the file stay in the folder that was checked.
 TEST_F(CopyTest, AFolderSwappedForALinkAfterTheCheckIsNotFollowed) {
   std::filesystem::create_directories(root_ / "outside");
-  const UniqueFd source = machine_->openFolder('C', {});
-  const UniqueFd target = machine_->openFolder('C', {"DIR"});
+  const HostHandle source = machine_->openFolder('C', {});
+  const HostHandle target = machine_->openFolder('C', {"DIR"});
   ASSERT_TRUE(source.valid() && target.valid());
   std::filesystem::rename(host("C", "DIR"), host("C", "KEPT"));
   std::filesystem::create_directory_symlink(root_ / "outside", host("C", "DIR"));

@@ -148,7 +148,7 @@ TEST_F(DosMachineTest, FoldersOpenOnlyAlongRealDirectoriesOfTheDrive) {
   const DosLocation loc = machine->locate("DATA\\X.TXT");
   ASSERT_TRUE(loc.ok());
   {
-    const UniqueFd data = machine->openFolder('C', loc.dirs);
+    const HostHandle data = machine->openFolder('C', loc.dirs);
     ASSERT_TRUE(data.valid());
     struct stat opened {
     }, real{};

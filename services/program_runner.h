@@ -1,5 +1,6 @@
 // Starts a host executable directly (no shell) and hands its output over as
-// it arrives, then waits for it to end.
+// it arrives, then waits for it to end. One implementation per platform
+// (program_runner-<platform>.cpp).
 #pragma once
 
 #include <filesystem>
@@ -8,11 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "services/host_handle.h"
+
 namespace qv {
 
 struct ProgramRun {
   bool started = false;
-  int error = 0;     // errno when it could not be started
+  int error = 0;     // why it could not be started, as an errno value (EACCES, ENOEXEC...)
   int exitCode = 0;  // its exit status; 128 + signal number when a signal ended it
 };
 
@@ -23,7 +26,7 @@ struct ProgramRun {
 // environment, default signal handling, a process group of its own and no
 // descriptors but the three standard ones.
 ProgramRun runHostProgram(const std::filesystem::path& program, const std::string& name,
-                          const std::vector<std::string>& arguments, int workingFolder,
+                          const std::vector<std::string>& arguments, NativeHandle workingFolder,
                           const std::function<void(std::string_view)>& output);
 
 }  // namespace qv

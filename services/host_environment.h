@@ -1,0 +1,28 @@
+// What the drive settings need to know of the host: the process's
+// environment, the user's home and data folders, and how the disks of a
+// removable drive are written in one setting. One implementation per
+// platform (host_environment-<platform>.cpp).
+#pragma once
+
+#include <filesystem>
+
+namespace qv::host {
+
+// The environment the installer was started with: "NAME=value" strings,
+// ending with a null pointer.
+const char* const* processEnvironment();
+
+// The user's home folder: from the environment, else from the system's
+// account of the user; empty when there is none.
+std::filesystem::path homeFolder(const char* const* environment);
+
+// The folder where a program keeps the user's data (on POSIX
+// $XDG_DATA_HOME when absolute, else ~/.local/share); empty when there is
+// no such folder to keep it in (no home folder, or one that does not exist).
+std::filesystem::path userDataFolder(const char* const* environment);
+
+// What separates the folders of the disks of a removable drive in one
+// setting: ':' on POSIX; it is never part of a folder's path there.
+char diskListSeparator();
+
+}  // namespace qv::host
