@@ -1,5 +1,5 @@
-// qv-install: the installer of Quennoral Vistrak on a terminal, over host
-// folders that stand in for DOS drives.
+// qv-install: the installer of Quennoral Vistrak on a terminal or in the
+// Windows console, over host folders that stand in for DOS drives.
 
 #include <cstdio>
 #include <exception>

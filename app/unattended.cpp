@@ -6,10 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "console/host_console.h"
 #include "console/key_names.h"
 #include "console/replay_console.h"
-#include "console/terminal_console.h"
-#include "console/terminal_port.h"
 #include "dialogue/exits.h"
 
 namespace qv {
@@ -60,20 +59,21 @@ bool Unattended::readAnswers(std::vector<std::string>& problems) {
 }
 
 std::unique_ptr<Console> Unattended::openConsole(std::string& error) {
-  if (mode_ == Mode::Replay && !terminal_port::attached()) {
+  if (mode_ == Mode::Replay && !HostConsole::attached()) {
     auto console = std::make_unique<ReplayConsole>(stdout);
     replayConsole_ = console.get();
     return console;
   }
-  std::unique_ptr<TerminalConsole> console = TerminalConsole::open(error);
+  std::unique_ptr<HostConsole> console = HostConsole::open(error);
   if (!console) return nullptr;
-  terminal_ = console.get();
+  host_ = console.get();
   return console;
 }
 
 bool Unattended::startRecording(std::string& error) {
   if (mode_ != Mode::Record) return true;
-  record_ = std::fopen(file_.c_str(), "w");
+  // Binary: the same file on every platform (a replay reads either line end).
+  record_ = std::fopen(file_.c_str(), "wb");
   if (record_ == nullptr) {
     error = located(std::string("cannot write the answers: ") + std::strerror(errno));
     return false;
@@ -106,7 +106,7 @@ void Unattended::connect(Console& console, DosMachine& machine) {
     }
     console.setKeySource(replay_.get());
   }
-  if (terminal_ != nullptr) terminal_->setMachineStatus(status);
+  if (host_ != nullptr) host_->setMachineStatus(status);
 }
 
 int Unattended::finish(int status) {

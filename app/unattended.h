@@ -3,7 +3,7 @@
 // installation from one: on the terminal, drawing as usual, or with no
 // terminal at all, printing each screen as text where it waits for a key.
 // Without either option the run is the interactive one, and this only opens
-// the terminal and hands it the machine's swap key.
+// the host's console and hands it the machine's swap key.
 #pragma once
 
 #include <cstdio>
@@ -21,8 +21,8 @@
 
 namespace qv {
 
+class HostConsole;
 class ReplayConsole;
-class TerminalConsole;
 
 class Unattended {
  public:
@@ -63,7 +63,7 @@ class Unattended {
   Mode mode_ = Mode::Interactive;
   std::string file_;
   std::optional<Answers> answers_;
-  TerminalConsole* terminal_ = nullptr;
+  HostConsole* host_ = nullptr;
   ReplayConsole* replayConsole_ = nullptr;
   std::FILE* record_ = nullptr;
   int recordError_ = 0;

@@ -1,65 +1,62 @@
 #include "console/cp437.h"
 
-#include <iconv.h>
-
+#include <algorithm>
 #include <array>
-#include <cerrno>
-#include <stdexcept>
+#include <optional>
+#include <utility>
 
 namespace qv::cp437 {
 
 namespace {
 
-// An iconv descriptor that closes itself.
-class Converter {
- public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1))
-      throw std::runtime_error(std::string("no iconv converter from ") + from + " to " + to);
-  }
-  ~Converter() { iconv_close(cd_); }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-  iconv_t get() const { return cd_; }
-
- private:
-  iconv_t cd_;
+// The upper half of code page 437 as Unicode: accented letters, box drawing,
+// Greek and mathematical signs. The lower half is ASCII, and its control
+// codes stand for themselves.
+constexpr char32_t kUpperHalf[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 128..135
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 136..143
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 144..151
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 152..159
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // 160..167
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // 168..175
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // 176..183
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // 184..191
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // 192..199
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // 200..207
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // 208..215
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // 216..223
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // 224..231
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // 232..239
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // 240..247
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // 248..255
 };
 
-// Decodes the first character of well-formed UTF-8 (the converter's output).
-char32_t firstCodePoint(const std::string& utf8) {
-  if (utf8.empty()) return 0;
-  const auto lead = static_cast<unsigned char>(utf8[0]);
-  int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-  char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
-  for (int i = 1; i <= extra && i < static_cast<int>(utf8.size()); ++i)
-    cp = (cp << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
-  return cp;
+constexpr char32_t codePointOf(int code) { return code < 128 ? static_cast<char32_t>(code) : kUpperHalf[code - 128]; }
+
+void appendUtf8(char32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
 }
 
 struct Table {
   std::array<std::string, 256> utf8;
-  std::array<char32_t, 256> codePoint{};
+  // The upper half by code point, for the way back.
+  std::array<std::pair<char32_t, std::uint8_t>, 128> byCodePoint{};
 };
 
 Table buildTable() {
   Table table;
-  Converter conv("UTF-8", "CP437");
-  for (int code = 0; code < 256; ++code) {
-    char in = static_cast<char>(code);
-    char out[8] = {};
-    char* inPtr = &in;
-    char* outPtr = out;
-    std::size_t inLeft = 1;
-    std::size_t outLeft = sizeof out;
-    iconv(conv.get(), nullptr, nullptr, nullptr, nullptr);
-    if (iconv(conv.get(), &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
-      table.utf8[code] = "?";  // glibc maps every byte; this is only a guard
-    } else {
-      table.utf8[code].assign(out, static_cast<std::size_t>(outPtr - out));
-    }
-    table.codePoint[code] = firstCodePoint(table.utf8[code]);
-  }
+  for (int code = 0; code < 256; ++code) appendUtf8(codePointOf(code), table.utf8[code]);
+  for (int i = 0; i < 128; ++i) table.byCodePoint[i] = {kUpperHalf[i], static_cast<std::uint8_t>(128 + i)};
+  std::sort(table.byCodePoint.begin(), table.byCodePoint.end());
   return table;
 }
 
@@ -70,17 +67,50 @@ const Table& table() {
 
 bool isControl(std::uint8_t code) { return code < 32 || code == 127; }
 
-// Length of the bad stretch at `p`: the byte itself and the continuation
-// bytes that belong to it, so one broken character is dropped as one.
-std::size_t badSequenceLength(const char* p, std::size_t left) {
+// Decodes one UTF-8 character at the start of `text`. Returns the bytes it
+// took and sets `cp`; a bad stretch (a stray byte, a cut or over-long
+// character, a surrogate) is taken whole with its continuation bytes and gives
+// no character, so that one broken character is dropped as one.
+std::size_t decodeUtf8(std::string_view text, std::optional<char32_t>& cp) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  cp.reset();
+  std::size_t extra = 0;
+  char32_t value = 0;
+  char32_t least = 0;
+  if (lead < 0x80) {
+    cp = lead;
+    return 1;
+  } else if (lead >= 0xC2 && lead < 0xE0) {
+    extra = 1, value = lead & 0x1F, least = 0x80;
+  } else if (lead >= 0xE0 && lead < 0xF0) {
+    extra = 2, value = lead & 0x0F, least = 0x800;
+  } else if (lead >= 0xF0 && lead < 0xF5) {
+    extra = 3, value = lead & 0x07, least = 0x10000;
+  }
+  // A bad lead byte takes the continuation bytes after it, up to a
+  // character's longest length.
+  const std::size_t limit = extra != 0 ? extra + 1 : 4;
   std::size_t n = 1;
-  while (n < left && n < 4 && (static_cast<unsigned char>(p[n]) & 0xC0) == 0x80) ++n;
+  while (n < text.size() && n < limit && (byte(n) & 0xC0) == 0x80) {
+    value = (value << 6) | (byte(n) & 0x3F);
+    ++n;
+  }
+  if (extra != 0 && n == limit && value >= least && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF)) cp = value;
   return n;
 }
 
 }  // namespace
 
-char32_t toCodePoint(std::uint8_t code) { return table().codePoint[code]; }
+char32_t toCodePoint(std::uint8_t code) { return codePointOf(code); }
+
+std::optional<std::uint8_t> fromCodePoint(char32_t cp) {
+  if (cp < 128) return static_cast<std::uint8_t>(cp);
+  const auto& index = table().byCodePoint;
+  const auto at = std::lower_bound(index.begin(), index.end(), std::pair<char32_t, std::uint8_t>{cp, 0});
+  if (at == index.end() || at->first != cp) return std::nullopt;
+  return at->second;
+}
 
 const std::string& toUtf8(std::uint8_t code) { return table().utf8[code]; }
 
@@ -94,31 +124,20 @@ char toAscii(std::uint8_t code) {
   return '?';
 }
 
+char32_t displayCodePoint(std::uint8_t code) { return isControl(code) ? U' ' : toCodePoint(code); }
+
 std::string displayText(std::uint8_t code, bool utf8) {
   if (isControl(code)) return " ";
   return utf8 ? toUtf8(code) : std::string(1, toAscii(code));
 }
 
 std::string fromUtf8(std::string_view utf8) {
-  Converter conv("CP437", "UTF-8");
   std::string result;
-  char* in = const_cast<char*>(utf8.data());  // iconv's signature; the input is not written
-  std::size_t inLeft = utf8.size();
-  char buffer[256];
-  while (inLeft > 0) {
-    char* out = buffer;
-    std::size_t outLeft = sizeof buffer;
-    const std::size_t rc = iconv(conv.get(), &in, &inLeft, &out, &outLeft);
-    result.append(buffer, static_cast<std::size_t>(out - buffer));
-    if (rc != static_cast<std::size_t>(-1)) break;
-    if (errno == E2BIG) continue;
-    if (errno == EILSEQ) {
-      const std::size_t skip = badSequenceLength(in, inLeft);
-      in += skip;
-      inLeft -= skip;
-      continue;
-    }
-    break;  // EINVAL: a character cut off at the end
+  while (!utf8.empty()) {
+    std::optional<char32_t> cp;
+    utf8.remove_prefix(decodeUtf8(utf8, cp));
+    if (!cp) continue;
+    if (const std::optional<std::uint8_t> code = fromCodePoint(*cp)) result.push_back(static_cast<char>(*code));
   }
   return result;
 }

@@ -1,8 +1,9 @@
 // Code page 437, the character set of the DOS screen, to and from Unicode.
-// The table comes from the C library's CP437 converter and is built once.
+// The table is the program's own, the same on every platform.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,12 +13,20 @@ namespace qv::cp437 {
 // and 127 give their own (control) code points.
 char32_t toCodePoint(std::uint8_t code);
 
+// The code page 437 byte of a Unicode code point; none when the code page
+// lacks the character.
+std::optional<std::uint8_t> fromCodePoint(char32_t cp);
+
 // The UTF-8 text of one code page 437 byte.
 const std::string& toUtf8(std::uint8_t code);
 
 // A plain ASCII stand-in for terminals without UTF-8: ASCII stays itself,
 // box-drawing characters become + - |, anything else '?'.
 char toAscii(std::uint8_t code);
+
+// The character a cell shows: the byte's own, where control codes show as a
+// blank.
+char32_t displayCodePoint(std::uint8_t code);
 
 // What a cell shows: the byte's character, where control codes show as a
 // blank, in UTF-8 or as its ASCII stand-in.

@@ -12,31 +12,6 @@ namespace {
 constexpr std::uint8_t kEsc = 0x1b;
 constexpr std::size_t kMaxSequence = 32;
 
-constexpr std::uint8_t kSelectDriveByte = 0x1c;  // Ctrl+backslash (the byte FS)
-
-// Alt with a key that is no letter or digit, as the PC delivers it; 0 for
-// one it has no code for.
-std::uint8_t altOtherScan(std::uint8_t byte) {
-  switch (byte) {
-    case '-': return 130;
-    case '=': return 131;
-    case '[': return 26;
-    case ']': return 27;
-    case ';': return 39;
-    case '\'': return 40;
-    case '`': return 41;
-    case '\\': return 43;
-    case ',': return 51;
-    case '.': return 52;
-    case '/': return 53;
-    case '\r': return 28;
-    case '\t': return 165;
-    case 0x08:
-    case 0x7f: return 14;
-    default: return 0;
-  }
-}
-
 bool isParameter(std::uint8_t b) { return b >= 0x20 && b <= 0x3F; }  // parameters and intermediates
 bool isFinal(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 bool isContinuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }
@@ -123,7 +98,7 @@ void KeyParser::emitAlt(std::uint8_t byte) {
   } else if (byte == '0') {
     emitExtended(scan::kAlt0);
   } else {
-    emitExtended(altOtherScan(byte));
+    emitExtended(altOtherScan(static_cast<char>(byte)));
   }
 }
 
@@ -148,7 +123,7 @@ void KeyParser::start(std::uint8_t byte) {
     emitCode(13);
   } else if (byte == 0) {
     emitCode(' ');  // Ctrl+Space: a blank, as on the PC
-  } else if (byte == kSelectDriveByte) {
+  } else if (byte == key::kCtrlBackslash) {
     emitEvent(KeyEvent::Kind::SelectDrive);
   } else if (byte < 0x80) {
     emitCode(byte);  // control keys 1..31 and printable ASCII

@@ -13,6 +13,8 @@ namespace key {
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kReturn = 13;
 constexpr std::uint8_t kEscape = 27;
+// Ctrl+backslash (the control code FS): selects the next removable drive.
+constexpr std::uint8_t kCtrlBackslash = 28;
 }  // namespace key
 
 namespace scan {
@@ -55,6 +57,30 @@ constexpr char altLetterOf(std::uint8_t code) {
     if (code >= kLetterRowScans[row] && code < kLetterRowScans[row] + kLetterRows[row].size())
       return kLetterRows[row][code - kLetterRowScans[row]];
   return 0;
+}
+
+// Alt with a key that is no letter or digit delivers the key's scan code, or
+// a code of its own (Alt+- 130, Alt+= 131); 0 for a key the PC has no Alt code
+// for. `key` is the character the key types without Alt.
+constexpr std::uint8_t altOtherScan(char key) {
+  switch (key) {
+    case '-': return 130;
+    case '=': return 131;
+    case '[': return 26;
+    case ']': return 27;
+    case ';': return 39;
+    case '\'': return 40;
+    case '`': return 41;
+    case '\\': return 43;
+    case ',': return 51;
+    case '.': return 52;
+    case '/': return 53;
+    case '\r': return 28;
+    case '\t': return 165;
+    case 0x08:
+    case 0x7f: return 14;
+    default: return 0;
+  }
 }
 
 static_assert(altLetterScan('q') == 16 && altLetterScan('A') == 30 && altLetterScan('m') == 50);

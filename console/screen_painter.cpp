@@ -4,36 +4,12 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/size_notice.h"
 
 namespace qv {
 
 namespace {
-
 constexpr int kStatusRow = ScreenModel::kRows + 1;
-
-// Breaks text at blanks into lines of at most `width` characters.
-std::vector<std::string> wrapWords(std::string_view text, std::size_t width) {
-  std::vector<std::string> lines;
-  std::string line;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find(' ', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string word(text.substr(start, end - start));
-    while (word.size() > width) {  // a word longer than the window is cut
-      if (!line.empty()) lines.push_back(std::move(line)), line.clear();
-      lines.push_back(word.substr(0, width));
-      word.erase(0, width);
-    }
-    if (!line.empty() && line.size() + 1 + word.size() > width) lines.push_back(std::move(line)), line.clear();
-    if (!line.empty()) line.push_back(' ');
-    line += word;
-    start = end + 1;
-  }
-  if (!line.empty()) lines.push_back(std::move(line));
-  return lines;
-}
-
 }  // namespace
 
 ScreenPainter::ScreenPainter(const TerminalCodes& codes, bool utf8) : codes_(codes), utf8_(utf8) {}
@@ -244,14 +220,8 @@ void ScreenPainter::paintSizeNotice(std::string& out) {
     cursorShown_ = 0;
   }
   out += codes_.clearScreen;
-  // Never into the last column, so that no terminal wraps on its own.
-  const std::size_t width = columns_ > 1 ? static_cast<std::size_t>(columns_ - 1) : 1;
-  std::vector<std::string> lines =
-      wrapWords("Please make this window at least 80 columns wide and 25 rows high.", width);
-  for (std::string& line :
-       wrapWords("(It is " + std::to_string(columns_) + " x " + std::to_string(lines_) + " now.)", width))
-    lines.push_back(std::move(line));
-  for (std::size_t i = 0; i < lines.size() && static_cast<int>(i) < lines_; ++i) {
+  const std::vector<std::string> lines = sizeNoticeLines(columns_, lines_);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
     out += codes_.moveTo(static_cast<int>(i) + 1, 1);
     out += lines[i];
   }

@@ -10,12 +10,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "console/console.h"
+#include "console/host_console.h"
 #include "console/key_parser.h"
 #include "console/machine_status.h"
 #include "console/screen_painter.h"
 #include "console/terminal_codes.h"
-#include "console/terminal_guard-posix.h"
+#include "console/terminal_guard.h"
 
 namespace qv {
 
@@ -24,7 +24,7 @@ struct TerminalLost : std::runtime_error {
   TerminalLost() : std::runtime_error("the terminal has gone away") {}
 };
 
-class TerminalConsole : public Console {
+class TerminalConsole : public HostConsole {
  public:
   // Fails, with a message that says what is missing, when standard input or
   // output is not a terminal, or the terminal type (TERM) is unknown or
@@ -33,7 +33,7 @@ class TerminalConsole : public Console {
   ~TerminalConsole() override;
 
   // The status line of row 26 and the receiver of the disk keys; may be null.
-  void setMachineStatus(MachineStatus* status);
+  void setMachineStatus(MachineStatus* status) override;
 
   // Cheap when nothing changed: the terminal is written to only after the
   // model or the status line did, and then only for the cells that differ.

@@ -1,4 +1,4 @@
-#include "console/terminal_guard-posix.h"
+#include "console/terminal_guard.h"
 
 #include <fcntl.h>
 #include <signal.h>

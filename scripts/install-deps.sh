@@ -6,13 +6,18 @@ set -euo pipefail
 # zlib1g-dev, libbz2-dev and liblzma-dev give the static libraries linked
 # into the self-extracting stub; zip, unzip, libarchive-tools (bsdtar) and
 # python3 make and check the archives of the stub's tests; time measures the
-# builder's peak memory in its benchmark.
+# builder's peak memory in its benchmark. mtools and dosfstools (fsck.fat)
+# are the oracles of the diskette image tests; dosbox, where it runs, reads
+# the written images as emulator users would. clang-14 and libclang-rt-14-dev
+# build the fuzz targets with libFuzzer.
 packages=(
   g++ cmake ninja-build pkg-config clang-format git
   libncurses-dev libgtest-dev libgmock-dev libvterm-dev
   zlib1g-dev libbz2-dev liblzma-dev
   tmux unzip zip libarchive-tools python3 procps util-linux time
   dpkg-dev file
+  mtools dosfstools dosbox
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

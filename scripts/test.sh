@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything twice, normally and with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs the whole test suite in both builds,
-# after checking that the code is formatted.
+# after checking that the code is formatted; then builds the fuzz targets
+# with clang and runs each a few seconds over its seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,4 +21,8 @@ for preset in default asan; do
   cmake --build --preset "$preset"
   ctest --preset "$preset" || status=1
 done
+echo "=== fuzz ==="
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+ctest --preset fuzz || status=1
 exit $status

@@ -15,6 +15,9 @@ namespace {
 constexpr unsigned long kBlock = 256 * 1024;
 unsigned char inBlock[kBlock];
 unsigned char outBlock[kBlock];
+// The most memory an LZMA entry may take: a dictionary of 1 GiB, the
+// largest 7-Zip's LZMA offers, and the decoder's own state.
+constexpr std::uint64_t kLzmaMemoryLimit = (1ull << 30) + (1ull << 20);
 
 // Counts and checks what an entry expands to, and passes it on.
 class Output {
@@ -30,6 +33,7 @@ class Output {
     return sink_(context_, data, length, failure_);
   }
   bool complete() const { return written_ == entry_.size; }
+  std::uint64_t expectedSize() const { return entry_.size; }
 
   bool finish() {
     if (!complete()) return damaged("its data is cut short");
@@ -148,8 +152,16 @@ bool expandLzma(Input& in, Output& out) {
   unsigned char header[13];
   std::memcpy(header, inBlock + 4, 5);
   std::memset(header + 5, 0xff, 8);
+  // No match reaches further back than the entry's own size, so a larger
+  // dictionary than that is never needed: the one the header asks for is
+  // cut down to it, and a few bytes cannot make the stub ask for gigabytes.
+  std::uint32_t dictionary = zip::get32(header + 1);
+  if (out.expectedSize() < dictionary) {
+    dictionary = static_cast<std::uint32_t>(out.expectedSize() < 4096 ? 4096 : out.expectedSize());
+    for (int i = 0; i < 4; ++i) header[1 + i] = static_cast<unsigned char>(dictionary >> (8 * i));
+  }
   lzma_stream s = LZMA_STREAM_INIT;
-  if (lzma_alone_decoder(&s, UINT64_MAX) != LZMA_OK) return out.damaged("out of memory");
+  if (lzma_alone_decoder(&s, kLzmaMemoryLimit) != LZMA_OK) return out.damaged("out of memory");
   struct End {
     lzma_stream& s;
     ~End() { lzma_end(&s); }
@@ -158,7 +170,9 @@ bool expandLzma(Input& in, Output& out) {
   s.avail_in = sizeof header;
   s.next_out = outBlock;
   s.avail_out = kBlock;
-  if (lzma_code(&s, LZMA_RUN) != LZMA_OK || s.avail_in != 0) return out.damaged("its LZMA header is corrupt");
+  lzma_ret started = lzma_code(&s, LZMA_RUN);
+  if (started == LZMA_MEMLIMIT_ERROR) return out.damaged("its LZMA data needs a dictionary of more than 1 GiB");
+  if (started != LZMA_OK || s.avail_in != 0) return out.damaged("its LZMA header is corrupt");
   const unsigned char* data = inBlock + 9;
   unsigned long length = n - 9;
   lzma_ret r = LZMA_OK;

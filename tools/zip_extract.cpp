@@ -413,6 +413,8 @@ class Extractor {
       }
       std::uint64_t offset = 0;
       if (!dir_.dataOffset(e, &offset, result_.failure)) return false;
+      // Its target was read and followed with the checks.
+      if (e.type == EntryType::Link) continue;
       if (!expandEntryData(archive_, offset, e, countBlock, &listener_, result_.failure)) return false;
       if (e.type == EntryType::File) ++result_.files;
     }
@@ -544,10 +546,10 @@ class Extractor {
   bool writeLink(const ZipEntry& e, HostFile dir, const char* base) {
     // Read and followed with the checks.
     const char* target = linkTargets_[&e - &dir_.entry(0)];
-    LinkOutcome made = makeLink(dir, base, target);
-    // A link may now stand where a cached folder was named.
-    parent_.reset();
-    switch (made) {
+    // A link may now stand where the cached folder was named: the cache is
+    // dropped, but its descriptor stays open, as `dir` may be that folder.
+    parentPath_[0] = '\0';
+    switch (makeLink(dir, base, target)) {
       case LinkOutcome::Made: ++result_.links; return true;
       case LinkOutcome::Unsupported:
         return entryFailure(e, FailureKind::Unsupported, "links are not supported here: pack the file itself");

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "console/terminal_console.h"
-
 namespace qv {
 namespace {
 
@@ -54,6 +52,23 @@ TEST(Cp437, EveryPrintableByteSurvivesTheRoundTrip) {
           << a << " " << b;
 }
 
+TEST(Cp437, TheUpperHalfIsTheCodePagesOwn) {
+  struct {
+    std::uint8_t code;
+    char32_t unicode;
+  } const samples[] = {{128, 0x00C7}, {158, 0x20A7}, {169, 0x2310}, {176, 0x2591}, {219, 0x2588}, {224, 0x03B1},
+                       {225, 0x00DF}, {236, 0x221E}, {249, 0x2219}, {254, 0x25A0}, {255, 0x00A0}};
+  for (const auto& s : samples) {
+    EXPECT_EQ(cp437::toCodePoint(s.code), s.unicode) << int(s.code);
+    EXPECT_EQ(cp437::fromCodePoint(s.unicode), s.code) << int(s.code);
+  }
+  for (int code = 0; code < 128; ++code) EXPECT_EQ(cp437::toCodePoint(static_cast<std::uint8_t>(code)), char32_t(code));
+  EXPECT_EQ(cp437::fromCodePoint(0x20AC), std::nullopt);  // the euro sign
+  EXPECT_EQ(cp437::fromCodePoint(0x1F600), std::nullopt);
+  EXPECT_EQ(cp437::displayCodePoint(201), char32_t(0x2554));
+  EXPECT_EQ(cp437::displayCodePoint(7), char32_t(' '));
+}
+
 TEST(Cp437, FromUtf8DropsWhatCodePage437Lacks) {
   EXPECT_EQ(cp437::fromUtf8("Gr\xc3\xbc\xc3\x9f \xe2\x82\xac 5 \xe2\x95\x94"), "Gr\x81\xe1  5 \xc9");  // € has no code
   EXPECT_EQ(cp437::fromUtf8("a\xff"
@@ -62,16 +77,10 @@ TEST(Cp437, FromUtf8DropsWhatCodePage437Lacks) {
             "abc");                                  // a bad byte, a cut character
   EXPECT_EQ(cp437::fromUtf8("end\xe2\x95"), "end");  // cut off at the end
   EXPECT_EQ(cp437::fromUtf8(""), "");
+  // Over-long forms, surrogates and stray continuation bytes are no characters.
+  EXPECT_EQ(cp437::fromUtf8("<\xc0\xaf\xe0\x80\xaf\xed\xa0\x80\x80\x80>"), "<>");
+  EXPECT_EQ(cp437::fromUtf8("\xc3\xa9\x80x"), "\x82x");
   EXPECT_EQ(cp437::fromUtf8(std::string(1000, 'x') + "\xc3\xa9"), std::string(1000, 'x') + "\x82");
-}
-
-TEST(TerminalColours, DosColoursInCgaOrder) {
-  // black, blue, green, cyan, red, magenta, brown, grey -> ANSI numbers
-  const int expected[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  for (int dos = 0; dos < 8; ++dos) {
-    EXPECT_EQ(ansiColour(dos), expected[dos]) << dos;
-    EXPECT_EQ(ansiColour(dos + 8), expected[dos]) << "bright " << dos;
-  }
 }
 
 }  // namespace

@@ -101,5 +101,14 @@ INSTANTIATE_TEST_SUITE_P(Terminals, PainterBytes, ::testing::Values("screen", "x
                            return name;
                          });
 
+TEST(TerminalColours, DosColoursInCgaOrder) {
+  // black, blue, green, cyan, red, magenta, brown, grey -> ANSI numbers
+  const int expected[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  for (int dos = 0; dos < 8; ++dos) {
+    EXPECT_EQ(ansiColour(dos), expected[dos]) << dos;
+    EXPECT_EQ(ansiColour(dos + 8), expected[dos]) << "bright " << dos;
+  }
+}
+
 }  // namespace
 }  // namespace qv

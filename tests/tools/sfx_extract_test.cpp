@@ -113,6 +113,20 @@ TEST(SfxExtract, ReplacesALinkInAFilesPlaceWithoutWritingThroughIt) {
   EXPECT_EQ(readText(t / "outside2.txt"), "not the archive's\n");
 }
 
+// The folder of a link is the one the files before it went into: making
+// the link must not close it.
+TEST(SfxExtract, MakesLinksInsideFolders) {
+  TempFolder t;
+  fs::create_directory(t / "out");
+  auto archive = packed(t, {rawFile("QVDATA/QV.BAT", "qv\n"), rawLink("QVDATA/LINK", "QV.BAT"),
+                            rawLink("QVDATA/AGAIN", "QV.BAT"), rawFile("QVDATA/AFTER.TXT", "after\n")});
+  Outcome o = extract(archive, t / "out");
+  ASSERT_TRUE(o.result.ok) << o.error();
+  EXPECT_EQ(fs::read_symlink(t / "out/QVDATA/LINK"), "QV.BAT");
+  EXPECT_EQ(fs::read_symlink(t / "out/QVDATA/AGAIN"), "QV.BAT");
+  EXPECT_EQ(readText(t / "out/QVDATA/AFTER.TXT"), "after\n");
+}
+
 TEST(SfxExtract, NeverRestoresSetIdOrStickyBitsAndKeepsFoldersOpenToTheOwner) {
   TempFolder t;
   fs::create_directory(t / "out");
@@ -162,6 +176,20 @@ TEST(SfxExtract, TestModeChecksEveryFileAndWritesNothing) {
   ASSERT_TRUE(r.result.ok) << r.error();
   EXPECT_EQ(r.result.files, 2u);
   EXPECT_EQ(r.files, (std::vector<std::string>{"A.TXT", "SUB/B.TXT"}));
+  EXPECT_TRUE(namesIn(t / "out").empty());
+}
+
+// What the expansion would refuse, the test refuses too, rather than report
+// an archive as sound that then stops midway.
+TEST(SfxExtract, TestModeRefusesALinkThatLeadsOut) {
+  TempFolder t;
+  fs::create_directory(t / "out");
+  for (const char* target : {"../elsewhere", "/etc", ""}) {
+    auto archive = packed(t, {rawFile("A.TXT", "alpha"), rawLink("LINK", target)});
+    auto r = extract(archive, t / "out", tools::ExtractMode::Test);
+    EXPECT_FALSE(r.result.ok) << target;
+    EXPECT_EQ(r.error(), "LINK: refused, a link that leads outside this folder") << target;
+  }
   EXPECT_TRUE(namesIn(t / "out").empty());
 }
 

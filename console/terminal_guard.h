@@ -5,6 +5,7 @@
 // would have. A window size change only wakes the input wait.
 //
 // The handlers are process-wide, so only one guard may be installed at a time.
+// The POSIX version is terminal_guard-posix.cpp.
 #pragma once
 
 #include <string>

@@ -1,0 +1,68 @@
+// The FAT reader on arbitrary disk images: the volume is opened, and every
+// directory it leads to is listed and every file read, a few levels deep.
+// A file read whole gives exactly its size in bytes, and a name listed that
+// is a DOS name can be found again (as on DOS, one stored in lower case or
+// with other bytes DOS does not allow is listed but not found by any name).
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "services/fat/fat_names.h"
+#include "services/fat/fat_source.h"
+#include "services/fat/fat_volume.h"
+#include "tests/fuzz/fuzz_check.h"
+
+namespace {
+
+constexpr std::size_t kMaxDepth = 4;
+constexpr std::size_t kMaxEntries = 64;  // looked at per directory
+
+void walk(qv::fat::Volume& volume, std::vector<std::string>& path) {
+  std::vector<qv::fat::Entry> entries;
+  if (volume.list(path, entries) != qv::fat::Status::ok) return;
+  std::size_t looked = 0;
+  for (const qv::fat::Entry& entry : entries) {
+    if (++looked > kMaxEntries) break;
+    qv::fat::Status status = qv::fat::Status::ok;
+    const std::optional<qv::fat::StoredName> stored = qv::fat::storedNameFor(entry.name);
+    if (stored && qv::fat::isStorableName(*stored) && qv::fat::displayName(*stored) == entry.name) {
+      qv::fat::Entry found;
+      status = volume.find(path, entry.name, found);
+      FUZZ_CHECK(status == qv::fat::Status::ok, "%s is listed but not found: %s", entry.name.c_str(),
+                 std::string(qv::fat::statusText(status)).c_str());
+    }
+    if (entry.isDirectory()) {
+      if (path.size() < kMaxDepth) {
+        path.push_back(entry.name);
+        walk(volume, path);
+        path.pop_back();
+      }
+      continue;
+    }
+    std::uint64_t bytes = 0;
+    status = volume.readFile(entry, [&](std::span<const std::uint8_t> chunk) {
+      bytes += chunk.size();
+      return true;
+    });
+    if (status == qv::fat::Status::ok) {
+      FUZZ_CHECK(bytes == entry.size, "%s: %llu bytes read of %u", entry.name.c_str(),
+                 static_cast<unsigned long long>(bytes), entry.size);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  qv::fat::MemorySource source(std::span<const std::uint8_t>(data, size));
+  qv::fat::Volume::Opened opened = qv::fat::Volume::open(source);
+  if (opened.status != qv::fat::Status::ok) return 0;
+  FUZZ_CHECK(opened.volume.has_value(), "opened without a volume");
+  qv::fat::Volume& volume = *opened.volume;
+  FUZZ_CHECK(volume.freeBytes() <= volume.totalDataBytes(), "more free bytes than the volume holds");
+  (void)volume.label();
+  std::vector<std::string> path;
+  walk(volume, path);
+  return 0;
+}

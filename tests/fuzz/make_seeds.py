@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets, taken from the cases of the
+unit tests: python3 tests/fuzz/make_seeds.py tests/fuzz/corpus
+
+The inputs that once found a fault (regress-* and the like) are kept in the
+corpus as they were found and are not made here. Info-ZIP's archives carry
+the time they were made, so they differ from run to run."""
+import os, sys, struct, zipfile, io, subprocess, tempfile, shutil
+base = sys.argv[1]
+def put(target, name, data):
+    if isinstance(data, str): data = data.encode('latin-1')
+    open(os.path.join(base, target, name), 'wb').write(data)
+
+# Key parser: [gap][length][bytes] chunks; a final chunk after the timeout.
+seqs = ["Yy1 ~", "\r\n", "\x7f\x08\t", "\x01\x03\x1a", "\x00", "\x1c", "\x1b", "\x1b\x1b",
+        "\x1b[A\x1b[B\x1b[D\x1b[C", "\x1bOA\x1bOB\x1bOD\x1bOC", "\x1bOP\x1bOQ\x1bOR\x1bOS",
+        "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~", "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+        "\x1b[24~\x1b[24;5~", "\x1b[24;2~\x1b[24;6~\x1b[24;4~", "\x1b[1;5A\x1b[1;2P\x1b[3;5~\x1bO5S",
+        "\x1b[1~\x1b[H\x1bOH\x1b[7~\x1b[4~\x1b[F\x1bOF\x1b[8~", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
+        "\x1b[[A\x1b[[E", "\x1b[Z", "\x1by\x1bY", "\x1b\x1bq", "\x1b[24$", "\x1b[24^", "\x1b[24@",
+        "\x1b[99~\x1b[25~\x1b[1;5Yx\x1bOzy", "\x1b[?1;2c\x1b[<0;3;4M\x1b[>1;95;0cz",
+        "\x1b\x1b\x1b[[O~;0123456789ABDPZy\r\x7f\xc3\xe2\x95\x80", "\xc3\xa9\xe2\x82\xac", "\x1b\xc3\xa9",
+        "\x1b[" + "1;" * 30 + "A"]
+for i, s in enumerate(seqs):
+    b = s.encode('latin-1')
+    put("key_parser", "seq%02d" % i, bytes([0, len(b)]) + b + bytes([30, 0]))
+# Split in time: an Escape, then the rest after the timeout or before it.
+put("key_parser", "split-late", bytes([0, 1, 0x1b, 40, 2]) + b"[A")
+put("key_parser", "split-early", bytes([0, 1, 0x1b, 5, 2]) + b"[A")
+put("key_parser", "split-utf8", bytes([0, 1, 0xc3, 40, 1, 0xa9]))
+
+# Answers files.
+put("answers_file", "recorded", "# Answers of a qv-install run, written by qv-install --record.\n#\n# ---- screen ----\n"
+    "# 17|       Continue with the installation of QV  ( Y or N ) [Y]\nkey Enter\nkey Y\nkey F12\nkey Shift+F12\n"
+    "key Alt+Y\nkey Shift+Tab\nkey Ctrl+C\nkey \\\nkey Space\nkey PgDn\n")
+put("answers_file", "crlf", "key Y\r\nkey Escape\r\n\r\n# comment\r\n")
+put("answers_file", "bad", "KEY  enter  \nkey Nothing\nthis is not an answer\n\tkey\tF1\t\nkey \xe9\x01\n")
+put("answers_file", "bom", "\xef\xbb\xbfkey Y\n")
+
+# Mount files.
+put("mount_config", "dosbox", "[sdl]\nfullscreen=false\n\n[autoexec]\n# comment\nmount c ~/dos\n@mount d /srv/cd -t cdrom -label QV\n"
+    "mount a dist -t floppy\nmount e \"hd/SUB\" -t dir -freesize 100\nmount g dist -pr\nc:\ncd QV\n")
+put("mount_config", "problems", "[autoexec]\nmount c hd\nimgmount d game.iso -t iso\nmount\nmount -u c\n"
+    "mount e /srv -t overlay\nmount c /again\nmount 1 /srv\nmount f \"/srv/open\nmount g /srv -label\nmount h /srv /more\n"
+    "mount h ~user/dos -usecd 0 -ioctl\nMOUNT A: link-to-hd -ro -size 512,127,16513,1700\n")
+put("mount_config", "none", "[dosbox]\nmount c /srv\n[autoexec]\nc:\n")
+
+# Environments: NUL-separated NAME=value strings.
+def env(*strings): return "\0".join(strings)
+put("drive_settings", "relative", env("DOSDRIVE_A=dist:../other::missing", "DOSDRIVE_C=hd/", "DOSDRIVE_D=hd/SUB", "HOME=/home/ann"))
+put("drive_settings", "problems", env("DOSDRIVE_C=missing", "DOSDRIVE_D=notes.txt", "DOSDRIVE_E=", "DOSDRIVE_F=::",
+    "DOSDRIVE_G=hd", "DOSDRIVE_H=link-to-hd", "DOSDRIVE_I=dangling", "DOSDRIVE_c=hd", "DOSDRIVE_AB=hd", "DOSDRIVE_B=dist:dist/../dist"))
+put("drive_settings", "xdg", env("HOME=hd", "XDG_DATA_HOME=/tmp/data", "DOSDRIVE_A=dist", "PATH=/bin"))
+put("drive_settings", "empty", "")
+
+# Command lines.
+put("command_line", "copy", "COPY A:QVDISK.1 C:\\QV\nCOPY README.TXT A:\nCOPY A:*.1 C:\\ONE.DAT\nCOPY QV\\SUB\\DEEP.DAT C:\\\n")
+put("command_line", "drives", "A:\nc:\\\nB:\nQ:\nC:/\n   \n")
+put("command_line", "programs", "SETUP\nSETUP.EXE /x y\nQV\\QVMAIN.FXP\nA:NOTHING.COM\n*.EXE\n")
+put("command_line", "copy-bad", "COPY\nCOPY README.TXT\nCOPY README.TXT B:\nCOPY A:*.XYZ C:\\QV\nCOPY README.TXT QV\\" + "l" * 255 + "\nCOPY ..\\..\\README.TXT C:\\\n")
+
+# ZIP archives: Info-ZIP's and Python's, stored, deflated, bzip2, ZIP64,
+# links and folders, one appended to a prefix.
+work = tempfile.mkdtemp()
+src = os.path.join(work, "src"); os.makedirs(os.path.join(src, "QVDATA", "SUB"))
+open(os.path.join(src, "README.TXT"), "w").write("read me\r\n" * 3)
+open(os.path.join(src, "QVDATA", "QV.BAT"), "w").write("@echo off\r\nqv\r\n")
+open(os.path.join(src, "QVDATA", "SUB", "A.DAT"), "wb").write(bytes(range(256)) * 2)
+os.chmod(os.path.join(src, "QVDATA", "QV.BAT"), 0o755)
+os.symlink("QV.BAT", os.path.join(src, "QVDATA", "LINK"))
+def z(name, *args):
+    out = os.path.join(work, name)
+    subprocess.run(["zip", "-q", *args, out, "-r", "."], cwd=src, check=True)
+    shutil.copy(out, os.path.join(base, "zip_extract", name))
+z("infozip-deflate.zip", "-y", "-X")
+z("infozip-store.zip", "-0", "-y")
+z("infozip-bzip2.zip", "-Z", "bzip2")
+z("infozip-extra.zip", "-y")
+z("infozip-stream.zip", "-fd", "-X")
+def py(name, entries, zip64=False, prefix=b""):
+    buf = io.BytesIO(); buf.write(prefix)
+    with zipfile.ZipFile(buf, "w") as zf:
+        for n, data, method, mode in entries:
+            info = zipfile.ZipInfo(n, (2020, 1, 2, 3, 4, 6)); info.compress_type = method
+            if mode is not None: info.external_attr = mode << 16; info.create_system = 3
+            with zf.open(info, "w", force_zip64=zip64) as f: f.write(data)
+    put("zip_extract", name, buf.getvalue())
+py("python-zip64.zip", [("A.TXT", b"alpha" * 10, zipfile.ZIP_DEFLATED, 0o100644), ("DIR/", b"", zipfile.ZIP_STORED, 0o40755)], zip64=True)
+py("python-lzma.zip", [("A.TXT", b"alpha" * 10, zipfile.ZIP_LZMA, 0o100644)])
+py("prefixed.zip", [("A.TXT", b"alpha", zipfile.ZIP_STORED, None)], prefix=b"MZ" + b"\0" * 62)
+py("links.zip", [("bin/", b"", zipfile.ZIP_STORED, 0o40755), ("share/tool.sh", b"#!/bin/sh\n", zipfile.ZIP_STORED, 0o100755),
+                 ("bin/tool", b"../share/tool.sh", zipfile.ZIP_STORED, 0o120777), ("out", b"../../etc", zipfile.ZIP_STORED, 0o120777)])
+py("hostile-names.zip", [("../up.txt", b"x", zipfile.ZIP_STORED, None), ("/abs.txt", b"x", zipfile.ZIP_STORED, None)])
+py("case-twins.zip", [("QVDATA/A.TXT", b"a", zipfile.ZIP_STORED, None), ("qvdata/B.TXT", b"b", zipfile.ZIP_STORED, None),
+                      ("QvData/C.TXT", b"c", zipfile.ZIP_STORED, None), ("a.txt", b"1", zipfile.ZIP_STORED, None), ("A.TXT", b"2", zipfile.ZIP_STORED, None)])
+py("empty.zip", [])
+shutil.rmtree(work)
