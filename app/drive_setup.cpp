@@ -1,5 +1,6 @@
 #include "app/drive_setup.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -8,6 +9,23 @@
 
 namespace qv {
 namespace fs = std::filesystem;
+
+namespace {
+
+// Why there is no hard disk C: when no setting names one and there is no
+// data folder for the default one, and what to set.
+std::string noHardDisk(const Arguments& arguments, const char* const* environment) {
+  const fs::path home = homeFolder(environment);
+  const std::string why = home.empty() ? "there is no home folder (HOME is not set)"
+                                       : "the home folder " + home.string() + " (HOME) does not exist";
+  if (arguments.mountsFile)
+    return "there is no hard disk C:: " + *arguments.mountsFile + " mounts no C:, and " + why +
+           " to keep the default one in: mount c in the file, or set HOME to a folder that exists";
+  return "there is no hard disk C:: DOSDRIVE_C is not set, and " + why +
+         " to keep the default one in: set DOSDRIVE_C to a folder, or HOME to a folder that exists";
+}
+
+}  // namespace
 
 std::optional<MachineConfig> driveSetup(const Arguments& arguments, const char* const* environment,
                                         std::vector<std::string>& problems) {
@@ -22,7 +40,16 @@ std::optional<MachineConfig> driveSetup(const Arguments& arguments, const char* 
                                ? driveSettingsFromMountsFile(*arguments.mountsFile, homeFolder(environment))
                                : driveSettingsFromEnvironment(environment);
   problems.insert(problems.end(), settings.problems.begin(), settings.problems.end());
-  std::optional<MachineConfig> config = machineConfigOf(settings, start, defaultHardDiskFolder(environment), problems);
+  const fs::path defaultHardDisk = defaultHardDiskFolder(environment);
+  std::optional<MachineConfig> config = machineConfigOf(settings, start, defaultHardDisk, problems);
+  // The installation goes to a hard disk, C: unless the user chooses another;
+  // a machine without one is told of now, not after every question.
+  const bool hardDiskSet = std::any_of(settings.drives.begin(), settings.drives.end(),
+                                       [](const DriveSetting& drive) { return drive.letter == 'C'; });
+  if (!hardDiskSet && defaultHardDisk.empty() && settings.problems.empty()) {
+    problems.push_back(noHardDisk(arguments, environment));
+    return std::nullopt;
+  }
   // The default hard disk is no folder the user named: row 26 says where it is.
   if (config)
     for (DriveConfig& drive : config->drives)

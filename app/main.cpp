@@ -30,7 +30,10 @@ void tellWhereInstalled(const qv::DosMachine& machine) {
   const char drive = machine.currentDrive();
   const auto folder = machine.hostFolderOf(drive, machine.currentDirectory(drive));
   if (!folder) return;
-  std::printf("%c:%s is the host folder %s\n", drive, machine.currentDirectoryText(drive).c_str(), folder->c_str());
+  // In UTF-8 on every host (a Windows path is wide characters).
+  const std::u8string name = folder->u8string();
+  std::printf("%c:%s is the host folder %s\n", drive, machine.currentDirectoryText(drive).c_str(),
+              std::string(name.begin(), name.end()).c_str());
 }
 
 }  // namespace

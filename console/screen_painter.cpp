@@ -123,9 +123,10 @@ void ScreenPainter::advancePastColumn(int row, int col) {
     cursorKnown_ = false;
     atLineEnd_ = true;
   } else {
-    row_ = row + 1;
-    col_ = 1;
-    cursorKnown_ = true;
+    // The description says the wrap comes at once, but many terminals that
+    // use it wait for the next character: the cursor is on one of two rows.
+    cursorKnown_ = false;
+    atLineEnd_ = false;
   }
 }
 
@@ -133,6 +134,37 @@ void ScreenPainter::writeCell(int row, int col, const Cell& cell, std::string& o
   setPen(penFor(cell), out);
   out += cp437::displayText(cell.ch, utf8_);
   advancePastColumn(row, col);
+}
+
+// The last two cells of a window of exactly the DOS screen, on a terminal
+// that scrolls when its last cell is written: the last character is written
+// one cell to the left, and the one before it inserted in front of it.
+// Without a way to insert, the last cell is left out.
+void ScreenPainter::writeLastTwoCells(const ScreenModel& model, std::string& out) {
+  constexpr int row = ScreenModel::kRows;
+  constexpr int col = ScreenModel::kCols - 1;
+  const Cell& before = model.cell(row, col);
+  if (codes_.canInsert()) {
+    const Cell& last = model.cell(row, col + 1);
+    moveTo(row, col, model, out);
+    setPen(penFor(last), out);
+    out += cp437::displayText(last.ch, utf8_);
+    cursorKnown_ = false;  // a move back to the cell before, whatever the cursor did
+    moveTo(row, col, model, out);
+    setPen(penFor(before), out);
+    if (!codes_.insertCharacter.empty()) {
+      out += codes_.insertCharacter;
+      out += cp437::displayText(before.ch, utf8_);
+    } else {
+      out += codes_.enterInsert;
+      out += cp437::displayText(before.ch, utf8_);
+      out += codes_.leaveInsert;
+    }
+    advancePastColumn(row, col);
+  } else {
+    moveTo(row, col, model, out);
+    writeCell(row, col, before, out);
+  }
 }
 
 void ScreenPainter::paint(const ScreenModel& model, std::string_view status, std::string& out) {
@@ -149,21 +181,25 @@ void ScreenPainter::paint(const ScreenModel& model, std::string_view status, std
     statusValid_ = true;
   }
   // The last cell of the window would scroll it on a terminal that wraps at
-  // once: it is left out there.
-  const bool skipLastCell =
+  // once: the last two cells are drawn together, in another way.
+  const bool lastCellScrolls =
       codes_.autoMargin && !codes_.lateWrap && lines_ == ScreenModel::kRows && columns_ == ScreenModel::kCols;
+  bool lastTwoChanged = false;
   for (int row = 1; row <= ScreenModel::kRows; ++row) {
     for (int col = 1; col <= ScreenModel::kCols; ++col) {
       const Cell& cell = model.cell(row, col);
       Cell& was = shown(row, col);
       if (cellsValid_ && was == cell) continue;
-      if (!(skipLastCell && row == ScreenModel::kRows && col == ScreenModel::kCols)) {
+      if (lastCellScrolls && row == ScreenModel::kRows && col >= ScreenModel::kCols - 1) {
+        lastTwoChanged = true;
+      } else {
         moveTo(row, col, model, out);
         writeCell(row, col, cell, out);
       }
       was = cell;
     }
   }
+  if (lastTwoChanged) writeLastTwoCells(model, out);
   cellsValid_ = true;
   paintStatus(status, model, out);
   placeCursor(model, out);

@@ -58,6 +58,7 @@ class ScreenPainter {
   void setPen(const Pen& pen, std::string& out);
   void moveTo(int row, int col, const ScreenModel& model, std::string& out);
   void writeCell(int row, int col, const Cell& cell, std::string& out);
+  void writeLastTwoCells(const ScreenModel& model, std::string& out);
   void advancePastColumn(int row, int col);
   void paintStatus(std::string_view status, const ScreenModel& model, std::string& out);
   void placeCursor(const ScreenModel& model, std::string& out);

@@ -74,6 +74,17 @@ bool TerminalCodes::load(const char* term, TerminalCodes& codes, std::string& er
   codes.bold = withoutPadding(text("bold").c_str());
   codes.hideCursor = withoutPadding(text("civis").c_str());
   codes.showCursor = withoutPadding(text("cnorm").c_str());
+  // Some descriptions of ANSI terminals leave the cursor's visibility out
+  // (ansi, xterm-color, vt100). Their terminals take the DEC cursor mode, and
+  // an ANSI terminal passes over a private mode it does not know.
+  if (codes.cup_.starts_with("\x1b[")) {
+    if (codes.hideCursor.empty()) codes.hideCursor = "\x1b[?25l";
+    if (codes.showCursor.empty()) codes.showCursor = "\x1b[?25h";
+  }
+  const std::string ich1 = withoutPadding(text("ich1").c_str());
+  codes.insertCharacter = !ich1.empty() ? ich1 : expand(text("ich"), 1);
+  codes.enterInsert = withoutPadding(text("smir").c_str());
+  codes.leaveInsert = withoutPadding(text("rmir").c_str());
   codes.enterScreen = withoutPadding(text("smcup").c_str());
   codes.leaveScreen = withoutPadding(text("rmcup").c_str());
   codes.eraseToLineEnd = withoutPadding(text("el").c_str());

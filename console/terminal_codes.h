@@ -29,8 +29,11 @@ class TerminalCodes {
   std::string attributesOff;       // sgr0
   std::string reverse;             // rev (may be empty)
   std::string bold;                // bold (may be empty)
-  std::string hideCursor;          // civis (may be empty)
-  std::string showCursor;          // cnorm (may be empty)
+  std::string hideCursor;          // civis, or the DEC cursor mode (may be empty)
+  std::string showCursor;          // cnorm, or the DEC cursor mode (may be empty)
+  std::string insertCharacter;     // ich1 or ich 1: a blank inserted at the cursor (may be empty)
+  std::string enterInsert;         // smir (may be empty)
+  std::string leaveInsert;         // rmir
   std::string enterScreen;         // smcup: the alternate screen (may be empty)
   std::string leaveScreen;         // rmcup
   std::string clearScreen;         // home and erase all, without touching the scrollback
@@ -38,7 +41,9 @@ class TerminalCodes {
   bool lineFeedMovesDown = false;  // CR LF reaches column 1 of the next row
   bool autoMargin = false;         // am: writing the last column wraps
   bool lateWrap = false;           // xenl: ... only when the next character comes
-  int ownColumns = 80;             // the description's own size, for a window that tells none
+  // A character can be put in before the cursor, pushing the row right.
+  bool canInsert() const { return !insertCharacter.empty() || (!enterInsert.empty() && !leaveInsert.empty()); }
+  int ownColumns = 80;  // the description's own size, for a window that tells none
   int ownLines = 24;
 
  private:

@@ -30,6 +30,11 @@ struct Saved {
 Saved gSaved;
 volatile LONG gGivenBack = 1;
 bool gOpen = false;
+// Ctrl+C that came as a control event rather than as a key (a console that
+// does not pass it as a key, as wine's on a terminal): counted on the
+// handler's thread, taken as keys by the input reading, which the event wakes.
+volatile LONG gCtrlC = 0;
+HANDLE gWake = nullptr;
 
 void giveBack() {
   if (InterlockedExchange(&gGivenBack, 1) != 0) return;
@@ -60,6 +65,10 @@ bool isConsoleHandle(HANDLE handle) {
 BOOL WINAPI WindowsConsole::controlHandler(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
+      // Ctrl+C is a key, as on the PC.
+      InterlockedIncrement(&gCtrlC);
+      if (gWake != nullptr) SetEvent(gWake);
+      return TRUE;
     case CTRL_BREAK_EVENT:
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
@@ -130,6 +139,8 @@ void WindowsConsole::startScreen() {
   SetConsoleTextAttribute(screen_, kPlain);
 
   InterlockedExchange(&gGivenBack, 0);
+  InterlockedExchange(&gCtrlC, 0);
+  if (gWake == nullptr) gWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   SetConsoleCtrlHandler(controlHandler, TRUE);
   started_ = true;
   if (!SetConsoleMode(input_, kInputMode) || !SetConsoleActiveScreenBuffer(screen_)) {
@@ -285,6 +296,7 @@ void WindowsConsole::placeCursor() {
 void WindowsConsole::readInput() {
   // Bounded: a flood of input must not keep the installer from its work.
   std::vector<KeyEvent> keys;
+  for (LONG n = InterlockedExchange(&gCtrlC, 0); n > 0; --n) keys.push_back({KeyEvent::Kind::Key, "\x03"});
   for (int round = 0; round < 16 && !lost_; ++round) {
     DWORD waiting = 0;
     if (!GetNumberOfConsoleInputEvents(input_, &waiting)) {
@@ -333,7 +345,8 @@ void WindowsConsole::sleepUntilInput() {
   if (lost_) throw std::runtime_error("the console has gone away");
   // Not every console tells of a change of the window's size (wine's does
   // not): the size is looked at again now and then while waiting.
-  if (WaitForSingleObject(input_, 200) == WAIT_FAILED) lost_ = true;
+  const HANDLE waitFor[] = {input_, gWake};
+  if (WaitForMultipleObjects(gWake != nullptr ? 2 : 1, waitFor, FALSE, 200) == WAIT_FAILED) lost_ = true;
   present();
 }
 

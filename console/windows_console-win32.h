@@ -9,7 +9,7 @@
 // The window's earlier buffer, its cursor and the input modes are given back
 // on every way out: the end of the run, an error, and Ctrl+Break, the window
 // closed, logging off or shutting down, which end the run as a signal does on
-// Linux. Only one may be open at a time.
+// Linux. Ctrl+C is a key. Only one may be open at a time.
 #pragma once
 
 #include <windows.h>
@@ -42,8 +42,9 @@ class WindowsConsole : public HostConsole {
   void handBack() override;
 
   // Installed while the text mode is on: Ctrl+Break, the window closed,
-  // logging off and shutting down (and Ctrl+C sent from outside) give the
-  // window back, then let the default handler end the program.
+  // logging off and shutting down give the window back, then let the
+  // default handler end the program. Ctrl+C, where a console sends it as an
+  // event and not as a key, becomes the key.
   static BOOL WINAPI controlHandler(DWORD event);
 
   // The buffer the DOS screen is written to (for tests that read it back);

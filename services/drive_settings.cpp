@@ -205,7 +205,7 @@ bool makeFirstUseFolders(const MachineConfig& config, std::string& error) {
       for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
         if (!fs::create_directory(*it, ec) && ec) {
           error = "the hard disk folder " + folder.string() + " cannot be made (" + ec.message() +
-                  "): set DOSDRIVE_C to a folder";
+                  "): set DOSDRIVE_C to a folder, or HOME (or XDG_DATA_HOME) to one where it can be made";
           return false;
         }
         fs::permissions(*it, fs::perms::owner_all, ec);

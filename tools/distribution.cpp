@@ -1,19 +1,18 @@
 #include "tools/distribution.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
 
 #include "services/dos_name.h"
+#include "services/host_handle.h"
+#include "tools/builder_host.h"
 #include "tools/sfx_failure.h"
+#include "tools/sfx_host.h"
 #include "tools/sfx_marker.h"
 #include "tools/zip_build.h"
+#include "tools/zip_format.h"
 #include "tools/zip_reader.h"
 
 namespace qv::tools {
@@ -28,32 +27,10 @@ namespace {
 constexpr int kDiskOfArchive[] = {1, 2, 3, 3};
 constexpr std::size_t kBlock = 256 * 1024;
 
-std::string reason(int error) { return std::strerror(error); }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closes now: a failed close is a failed write.
-  int close() {
-    int r = ::close(fd_);
-    fd_ = -1;
-    return r;
-  }
-
- private:
-  int fd_;
-};
-
-// A file that can be opened for reading; else why not.
-std::optional<std::string> unreadable(const fs::path& path, int flags) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | flags));
-  if (fd.get() < 0) return reason(errno);
+// A file (or folder) that can be opened for reading; else why not.
+std::optional<std::string> unreadable(const fs::path& path, bool folder) {
+  HostHandle file(openSource(path, folder));
+  if (!file.valid()) return lastReason();
   return std::nullopt;
 }
 
@@ -86,6 +63,13 @@ std::map<std::string, fs::path> listFolder(const fs::path& folder, bool checkNam
       problems.push_back("\"" + shown(hostName) + "\" in " + shown(folder) + " is not a valid DOS 8.3 name");
       continue;
     }
+    // Checked before anything opens it: on Windows, such a name opens a
+    // device.
+    if (const char* why =
+            checkNames ? refusedByHost(hostName.data(), static_cast<unsigned>(hostName.size())) : nullptr) {
+      problems.push_back("\"" + shown(hostName) + "\" in " + shown(folder) + " cannot be packed: " + why);
+      continue;
+    }
     if (++counts[dosName] == 2) {
       problems.push_back("two files in " + shown(folder) + " have the DOS name " + shown(dosName));
     }
@@ -111,7 +95,7 @@ void collectInto(const fs::path& folder, const std::string& prefix, std::vector<
       problems.push_back(shown(path) + " is a link (to " + shown(target) +
                          "), which is not packed: put the file itself there");
     } else if (fs::is_directory(st)) {
-      if (auto why = unreadable(path, O_DIRECTORY)) {
+      if (auto why = unreadable(path, true)) {
         problems.push_back("cannot read the folder " + shown(path) + ": " + *why);
         continue;
       }
@@ -121,7 +105,7 @@ void collectInto(const fs::path& folder, const std::string& prefix, std::vector<
       if (out.size() == before && !fs::is_empty(path, ec)) continue;
       if (out.size() == before) warnings.push_back(shown(path) + " is an empty folder: it is packed as one");
     } else if (fs::is_regular_file(st)) {
-      if (auto why = unreadable(path, 0)) {
+      if (auto why = unreadable(path, false)) {
         problems.push_back("cannot read " + shown(path) + ": " + *why);
         continue;
       }
@@ -139,11 +123,8 @@ class BuildFolder {
  public:
   explicit BuildFolder(const fs::path& output) {
     fs::path parent = output.parent_path().empty() ? fs::path(".") : output.parent_path();
-    std::string pattern = (parent / ".qv-mkdist-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-      throw DistributionError("cannot make a folder in " + shown(parent) + ": " + reason(errno));
-    }
-    path_ = pattern;
+    path_ = makeTemporaryFolder(parent, ".qv-mkdist-");
+    if (path_.empty()) throw DistributionError("cannot make a folder in " + shown(parent) + ": " + lastReason());
   }
   ~BuildFolder() {
     if (!path_.empty()) {
@@ -159,24 +140,24 @@ class BuildFolder {
   fs::path path_;
 };
 
-// Creates `path` for writing, new and with the given mode.
-int createFile(const fs::path& path, mode_t mode) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) throw DistributionError("cannot write " + shown(path) + ": " + reason(errno));
-  return fd;
+// Creates `path` for writing, new.
+NativeHandle createFile(const fs::path& path, bool executable) {
+  NativeHandle file = createOutput(path, executable);
+  if (file == kNoHandle) throw DistributionError("cannot write " + shown(path) + ": " + lastReason());
+  return file;
 }
 
-int openToRead(const fs::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) throw DistributionError("cannot read " + shown(path) + ": " + reason(errno));
-  return fd;
+NativeHandle openToRead(const fs::path& path) {
+  NativeHandle file = openSource(path, false);
+  if (file == kNoHandle) throw DistributionError("cannot read " + shown(path) + ": " + lastReason());
+  return file;
 }
 
 // A file of the distribution as it is written, or only counted in a dry run.
 class OutputFile {
  public:
-  OutputFile(const fs::path& target, mode_t mode, bool dryRun)
-      : target_(target), fd_(dryRun ? -1 : createFile(target, mode)) {
+  OutputFile(const fs::path& target, bool executable, bool dryRun)
+      : target_(target), fd_(dryRun ? kNoHandle : createFile(target, executable)) {
     if (dryRun) {
       sink_ = std::make_unique<CountingOutput>();
     } else {
@@ -186,21 +167,19 @@ class OutputFile {
   ZipOutput& sink() { return *sink_; }
   // Its size, once closed: a failed close is a failed write.
   std::uint64_t close() {
-    if (fd_.get() >= 0 && fd_.close() != 0) {
-      throw DistributionError("cannot write " + shown(target_) + ": " + reason(errno));
-    }
+    if (fd_.valid() && !fd_.close()) throw DistributionError("cannot write " + shown(target_) + ": " + lastReason());
     return sink_->position();
   }
 
  private:
   fs::path target_;
-  Fd fd_;
+  HostHandle fd_;
   std::unique_ptr<ZipOutput> sink_;
 };
 
 std::uint64_t copyDocument(const DocumentPlan& doc, const fs::path& folder, bool dryRun) {
-  Fd in(openToRead(doc.source));
-  OutputFile out(folder / doc.name, 0644, dryRun);
+  HostHandle in(openToRead(doc.source));
+  OutputFile out(folder / doc.name, false, dryRun);
   ZipSource source = fileSource(in.get(), shown(doc.source));
   std::unique_ptr<char[]> block(new char[kBlock]);
   for (std::size_t n; (n = source(block.get(), kBlock)) > 0;) out.sink().write(block.get(), n);
@@ -209,19 +188,19 @@ std::uint64_t copyDocument(const DocumentPlan& doc, const fs::path& folder, bool
 
 std::uint64_t packArchive(const ArchivePlan& archive, const std::vector<char>& stub, const fs::path& folder,
                           bool dryRun, const BuildProgress& progress) {
-  OutputFile out(folder / archive.name, 0755, dryRun);
+  OutputFile out(folder / archive.name, true, dryRun);
   out.sink().write(stub.data(), stub.size());
   ZipWriter zip(out.sink());
   std::uint64_t files = 0;
   std::uint64_t bytes = 0;
   for (const Member& m : archive.members) {
     if (m.directory) {
-      zip.add({m.name, S_IFDIR | 0755});
+      zip.add({m.name, zip::kUnixDirectory | 0755});
       continue;
     }
-    Fd in(openToRead(m.source));
+    HostHandle in(openToRead(m.source));
     ZipSource read = fileSource(in.get(), shown(m.source));
-    zip.add({m.name, S_IFREG | (m.executable ? 0755u : 0644u)}, [&](char* buffer, std::size_t capacity) {
+    zip.add({m.name, zip::kUnixFile | (m.executable ? 0755u : 0644u)}, [&](char* buffer, std::size_t capacity) {
       std::size_t n = read(buffer, capacity);
       bytes += n;
       if (progress.packing) progress.packing(archive, files, bytes);
@@ -238,23 +217,22 @@ std::uint64_t packArchive(const ArchivePlan& archive, const std::vector<char>& s
 void publish(const fs::path& built, const fs::path& output, DiskLayout layout, const std::vector<BuiltDisk>& disks) {
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(output, ec))) {
-    if (::rename(built.c_str(), output.c_str()) != 0) {
-      throw DistributionError("cannot make " + shown(output) + ": " + reason(errno));
-    }
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(output.c_str(), 0777 & ~mask);
+    if (!renamePath(built, output)) throw DistributionError("cannot make " + shown(output) + ": " + lastReason());
+    giveUsualMode(output);
     return;
   }
   for (const BuiltDisk& d : disks) {
     fs::path from = diskFolder(built, layout, d.number);
     fs::path to = diskFolder(output, layout, d.number);
-    if (::mkdir(to.c_str(), 0777) != 0 && errno != EEXIST) {
-      throw DistributionError("cannot make the folder " + shown(to) + ": " + reason(errno));
+    if (!makeNewFolder(to)) {
+      std::string why = lastReason();
+      if (!fs::is_directory(fs::symlink_status(to, ec))) {
+        throw DistributionError("cannot make the folder " + shown(to) + ": " + why);
+      }
     }
     for (const BuiltFile& f : d.files) {
-      if (::rename((from / f.name).c_str(), (to / f.name).c_str()) != 0) {
-        throw DistributionError("cannot write " + shown(to / f.name) + ": " + reason(errno));
+      if (!renamePath(from / f.name, to / f.name)) {
+        throw DistributionError("cannot write " + shown(to / f.name) + ": " + lastReason());
       }
     }
   }
@@ -335,7 +313,7 @@ TreePlan checkTree(const fs::path& tree, DiskLayout layout) {
     auto st = fs::symlink_status(found->second, ec);
     if (!fs::is_regular_file(st)) {
       plan.problems.push_back("the read-me document " + shown(found->second) + " is not a plain file");
-    } else if (auto why = unreadable(found->second, 0)) {
+    } else if (auto why = unreadable(found->second, false)) {
       plan.problems.push_back("cannot read " + shown(found->second) + ": " + *why);
     } else {
       plan.documents.push_back({doc, found->second});
@@ -380,8 +358,8 @@ TreePlan checkTree(const fs::path& tree, DiskLayout layout) {
 }
 
 std::vector<char> loadStub(const fs::path& path) {
-  Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) throw DistributionError("cannot read the stub " + shown(path) + ": " + reason(errno));
+  HostHandle in(openSource(path, false, true));
+  if (!in.valid()) throw DistributionError("cannot read the stub " + shown(path) + ": " + lastReason());
   std::vector<char> stub;
   ZipSource source = fileSource(in.get(), "the stub " + shown(path));
   std::vector<char> block(kBlock);
@@ -421,8 +399,8 @@ std::vector<BuiltDisk> buildDistribution(const TreePlan& plan, const std::vector
   for (std::size_t i = 0; i < disks.size(); ++i) {
     disks[i].number = static_cast<int>(i) + 1;
     fs::path f = diskFolder(built, layout, disks[i].number);
-    if (!dryRun && layout == DiskLayout::Disks && ::mkdir(f.c_str(), 0777) != 0) {
-      throw DistributionError("cannot make the folder " + shown(f) + ": " + reason(errno));
+    if (!dryRun && layout == DiskLayout::Disks && !makeNewFolder(f)) {
+      throw DistributionError("cannot make the folder " + shown(f) + ": " + lastReason());
     }
   }
   try {

@@ -1,8 +1,5 @@
 // qv-mkdist: builds a distribution (read-me documents and self-extracting
 // archives) from an application tree.
-#include <signal.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/builder_host.h"
 #include "tools/distribution.h"
 
 namespace fs = std::filesystem;
@@ -55,9 +53,8 @@ int usageError(const std::string& why) {
 }
 
 fs::path defaultStub() {
-  std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::path("qv-sfx") : self.parent_path() / "qv-sfx";
+  fs::path folder = qv::tools::ownFolder();
+  return folder.empty() ? fs::path(qv::tools::kStubFileName) : folder / qv::tools::kStubFileName;
 }
 
 std::optional<std::uint64_t> parseBytes(std::string_view text) {
@@ -170,7 +167,7 @@ int main(int argc, char** argv) {
   }
 
   // A full disk or a file-size limit must come back as an error to report.
-  ::signal(SIGXFSZ, SIG_IGN);
+  qv::tools::prepareBuilder();
   try {
     std::vector<char> stub = qv::tools::loadStub(stubPath);
     qv::tools::TreePlan plan = qv::tools::checkTree(positional[0], layout);
@@ -181,7 +178,7 @@ int main(int argc, char** argv) {
       std::string closing = std::to_string(plan.problems.size()) + " problem(s) in the tree; nothing was built";
       return refuse(lines, closing.c_str());
     }
-    bool terminal = ::isatty(STDERR_FILENO) == 1;
+    bool terminal = qv::tools::errorOutputIsTerminal();
     auto disks = qv::tools::buildDistribution(plan, stub, layout, capacity, positional[1], dryRun,
                                               progressOnTerminal(terminal, dryRun));
     if (dryRun) {

@@ -18,8 +18,13 @@ namespace {
 using qv::tools::ExtractMode;
 using qv::tools::FailureKind;
 
-// What qv-mkdist looks for to tell a stub from any other program.
+// What qv-mkdist looks for to tell a stub from any other program; kept by
+// the linker's garbage collection (ELF needs to be told).
+#if defined(__ELF__)
 __attribute__((used, retain)) const char kMarker[] = QV_SFX_MARKER;
+#else
+__attribute__((used)) const char kMarker[] = QV_SFX_MARKER;
+#endif
 
 // The file the archive is, as the user knows it.
 char archiveName[256] = "archive";
@@ -89,13 +94,15 @@ class Report final : public qv::tools::ExtractListener {
     last_ = t;
     std::fflush(stdout);
     if (progress_) {
-      std::fprintf(stderr, "\r  %lu/%lu files, %.1f of %.1f MiB\033[K", files_, totalFiles_,
+      std::fprintf(stderr, "\r  %lu/%lu files, %.1f of %.1f MiB", files_, totalFiles_,
                    static_cast<double>(bytes_) / 1048576.0, static_cast<double>(totalBytes_) / 1048576.0);
+      qv::tools::eraseToLineEnd();
       shown_ = true;
     }
   }
   void clearProgress() {
-    std::fputs("\r\033[K", stderr);
+    std::fputc('\r', stderr);
+    qv::tools::eraseToLineEnd();
     shown_ = false;
   }
 
@@ -177,6 +184,7 @@ int expand(ExtractMode mode, const char* destination) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  qv::tools::argumentsInUtf8(&argc, &argv);
   qv::tools::ownProgramName(argc > 0 ? argv[0] : nullptr, archiveName, sizeof archiveName);
   bool listing = false;
   bool testing = false;
@@ -206,14 +214,14 @@ int main(int argc, char** argv) {
   qv::tools::prepareForWriting();
   // The archive is the program's own file: when that cannot be opened, the
   // user needs to know which file it is and why.
-  qv::tools::HostFile self = qv::tools::openForReading(qv::tools::ownProgramPath());
-  if (self == qv::tools::kNoFile) {
+  qv::HostHandle self(qv::tools::openForReading(qv::tools::ownProgramPath()));
+  if (!self.valid()) {
     int error = qv::tools::lastError();
     std::fprintf(stderr, "  ERROR: cannot open the archive's own file %s: %s%s\n", qv::tools::ownProgramPath(),
                  qv::tools::reasonFor(error), qv::tools::whyOwnProgramCannotOpen(error));
     return 1;
   }
-  qv::tools::closeFile(self);
+  self.reset();
   if (listing) return list();
   return expand(testing ? ExtractMode::Test : ExtractMode::Expand, destination);
 }

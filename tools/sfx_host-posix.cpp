@@ -104,6 +104,10 @@ const char* whyOwnProgramCannotOpen(int error) {
 
 bool isTerminal(int stream) { return ::isatty(stream == 1 ? STDOUT_FILENO : STDERR_FILENO) == 1; }
 
+void argumentsInUtf8(int*, char***) {}
+
+void eraseToLineEnd() { std::fputs("\033[K", stderr); }
+
 double monotonicSeconds() {
   struct timespec t;
   ::clock_gettime(CLOCK_MONOTONIC, &t);
@@ -137,8 +141,6 @@ bool readAt(HostFile file, void* buffer, unsigned long length, std::uint64_t off
   }
   return true;
 }
-
-void closeFile(HostFile file) { ::close(fdOf(file)); }
 
 // Every name the archive can hold is a name here.
 const char* refusedByHost(const char*, unsigned) { return nullptr; }

@@ -9,13 +9,14 @@
 #include <cstdint>
 #include <ctime>
 
+#include "services/host_handle.h"
+
 namespace qv::tools {
 
 struct ZipEntry;
 
-// A descriptor or handle; kNoFile for none.
-using HostFile = std::intptr_t;
-constexpr HostFile kNoFile = -1;
+using HostFile = NativeHandle;
+constexpr HostFile kNoFile = kNoHandle;
 
 // The system's code of the last failed call, and that failure in the
 // system's own words (valid until the next call).
@@ -36,6 +37,10 @@ const char* whyOwnProgramCannotOpen(int error);
 // Whether standard output (1) or standard error (2) is a terminal or a
 // console window.
 bool isTerminal(int stream);
+// The program's arguments in UTF-8, as the rest of the stub takes names.
+void argumentsInUtf8(int* argc, char*** argv);
+// Clears standard error's line from the cursor on, for the progress line.
+void eraseToLineEnd();
 // Seconds from a fixed point, for the progress line.
 double monotonicSeconds();
 // `seconds` since 1970 in the local zone.
@@ -45,10 +50,10 @@ HostFile openForReading(const char* path);
 bool sizeOf(HostFile file, std::uint64_t* size);
 // Reads exactly `length` bytes at `offset`; false on an error or at the end.
 bool readAt(HostFile file, void* buffer, unsigned long length, std::uint64_t offset);
-void closeFile(HostFile file);
 
 // A name part the host cannot hold as a file name, or holds as something
-// else (a device); the reason, or nullptr when it can.
+// else (a device): why not ("COM5 is the name of a device on Windows"), or
+// nullptr when it can.
 const char* refusedByHost(const char* part, unsigned length);
 
 // Makes the destination folder where it is missing.

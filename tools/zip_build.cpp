@@ -1,14 +1,13 @@
 #include "tools/zip_build.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 
+#include "tools/builder_host.h"
+#include "tools/sfx_host.h"
 #include "tools/zip_format.h"
 
 namespace qv::tools {
@@ -23,7 +22,9 @@ constexpr std::uint64_t kPlainLimit = 0xfffffffeu;
 constexpr std::uint16_t kDosDate = (1994 - 1980) << 9 | 3 << 5 | 1;
 constexpr std::uint16_t kDosTime = 12 << 11;
 
-std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string systemError(const std::string& what) { return what + ": " + lastReason(); }
+
+bool isFolder(unsigned mode) { return (mode & kUnixTypeMask) == kUnixDirectory; }
 
 void checkPlain(std::uint64_t value, const std::string& name) {
   if (value > kPlainLimit) throw ZipWriteError(name + ": too large for a plain ZIP (4 GiB at most)");
@@ -37,18 +38,13 @@ void ZipOutput::write(const void* data, std::size_t length) {
 }
 
 void FileOutput::append(const void* data, std::size_t length) {
-  const char* p = static_cast<const char*>(data);
-  while (length > 0) {
-    ssize_t n = ::write(fd_, p, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw ZipWriteError(systemError("cannot write " + name_));
-    p += n;
-    length -= static_cast<std::size_t>(n);
+  if (!writeAll(file_, static_cast<const unsigned char*>(data), static_cast<unsigned long>(length))) {
+    throw ZipWriteError(systemError("cannot write " + name_));
   }
 }
 
 void FileOutput::rewrite(std::uint64_t offset, const void* data, std::size_t length) {
-  if (::pwrite(fd_, data, length, static_cast<off_t>(offset)) != static_cast<ssize_t>(length)) {
+  if (!writeAt(file_, offset, data, length)) {
     throw ZipWriteError(systemError("cannot write " + name_));
   }
 }
@@ -64,7 +60,8 @@ void MemoryOutput::rewrite(std::uint64_t offset, const void* data, std::size_t l
 void ZipWriter::add(const ZipEntrySpec& spec, const ZipSource& source) {
   if (entries_.size() >= 0xffff) throw ZipWriteError(spec.name + ": more entries than a plain ZIP holds");
   checkPlain(out_.position(), spec.name);
-  Recorded r{spec.name, spec.mode, S_ISDIR(spec.mode) || !spec.deflate ? kStored : kDeflated, 0, 0, 0, out_.position()};
+  Recorded r{spec.name, spec.mode,      isFolder(spec.mode) || !spec.deflate ? kStored : kDeflated, 0, 0,
+             0,         out_.position()};
   unsigned char h[kLocalHeaderSize + 9] = {};
   put32(h, kLocalHeader);
   put16(h + 4, 20);
@@ -156,7 +153,7 @@ void ZipWriter::finish() {
     put16(h + kCentralNameLength, static_cast<std::uint16_t>(r.name.size()));
     put16(h + kCentralExtraLength, 9);
     // The Unix mode above, DOS's folder attribute below.
-    put32(h + kCentralExternalAttributes, r.mode << 16 | (S_ISDIR(r.mode) ? 0x10 : 0));
+    put32(h + kCentralExternalAttributes, r.mode << 16 | (isFolder(r.mode) ? 0x10 : 0));
     put32(h + kCentralLocalOffset, static_cast<std::uint32_t>(r.offset));
     unsigned char ut[9];
     put16(ut, kExtraTimestamp);
@@ -178,13 +175,11 @@ void ZipWriter::finish() {
   out_.write(end, sizeof end);
 }
 
-ZipSource fileSource(int fd, const std::string& name) {
-  return [fd, name](char* buffer, std::size_t capacity) -> std::size_t {
-    for (;;) {
-      ssize_t n = ::read(fd, buffer, capacity);
-      if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR) throw ZipWriteError(systemError("cannot read " + name));
-    }
+ZipSource fileSource(NativeHandle file, const std::string& name) {
+  return [file, name](char* buffer, std::size_t capacity) -> std::size_t {
+    long long n = readSome(file, buffer, capacity);
+    if (n < 0) throw ZipWriteError(systemError("cannot read " + name));
+    return static_cast<std::size_t>(n);
   };
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "services/host_handle.h"
+
 namespace qv::tools {
 
 // A write that failed, with the system's reason in what().
@@ -37,14 +39,14 @@ class ZipOutput {
 // Into an open file, written from its start; `name` is for errors.
 class FileOutput : public ZipOutput {
  public:
-  FileOutput(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  FileOutput(NativeHandle file, std::string name) : file_(file), name_(std::move(name)) {}
   void rewrite(std::uint64_t offset, const void* data, std::size_t length) override;
 
  protected:
   void append(const void* data, std::size_t length) override;
 
  private:
-  int fd_;
+  NativeHandle file_;
   std::string name_;
 };
 
@@ -108,8 +110,8 @@ class ZipWriter {
   std::vector<Recorded> entries_;
 };
 
-// A source reading the open file `fd` to its end; `name` is for errors.
-ZipSource fileSource(int fd, const std::string& name);
+// A source reading the open file to its end; `name` is for errors.
+ZipSource fileSource(NativeHandle file, const std::string& name);
 // A source of the given bytes.
 ZipSource bytesSource(const std::string& bytes);
 

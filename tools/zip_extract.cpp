@@ -15,19 +15,6 @@ namespace {
 // The longest name a host path holds, less room for the temporary names.
 constexpr unsigned kMaxName = 4096 - 64;
 
-struct Fd {
-  HostFile fd = kNoFile;
-  Fd() = default;
-  explicit Fd(HostFile f) : fd(f) {}
-  ~Fd() { reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  void reset(HostFile f = kNoFile) {
-    if (fd != kNoFile) closeFile(fd);
-    fd = f;
-  }
-};
-
 // Calls `each(part, length)` for every part of a name between slashes,
 // empty ones and "." left out, while it returns true; false if it stopped.
 template <typename Each>
@@ -178,7 +165,7 @@ class Extractor {
       // Opened first: where the archive's links lead depends on the links
       // already there.
       root_.reset(openDestination(destination));
-      if (root_.fd == kNoFile) {
+      if (!root_.valid()) {
         char shown[512];
         return system(shownName(destination, std::strlen(destination), shown, sizeof shown), reasonFor(lastError()));
       }
@@ -236,7 +223,11 @@ class Extractor {
       if (!staysInside(e.name)) {
         return entryFailure(e, FailureKind::Refused, "refused, the name leads outside this folder");
       }
-      if (const char* why = hostRefusal(e.name)) return entryFailure(e, FailureKind::Refused, why);
+      if (const char* why = hostRefusal(e.name)) {
+        char refusal[160];
+        std::snprintf(refusal, sizeof refusal, "refused, %s", why);
+        return entryFailure(e, FailureKind::Refused, refusal);
+      }
       if (e.type == EntryType::Other) return entryFailure(e, FailureKind::Refused, "refused, not a plain file");
       if (e.flags & (zip::kFlagEncrypted | zip::kFlagStrongEncryption)) {
         return entryFailure(e, FailureKind::Unsupported, "encrypted archives are not supported");
@@ -390,7 +381,7 @@ class Extractor {
       std::memcpy(path + at, part, length);
       path[at + length] = '\0';
       const char* next = archiveLink(path);
-      if (!next && root_.fd != kNoFile && linkTargetAt(root_.fd, path, onDisk, sizeof onDisk)) next = onDisk;
+      if (!next && root_.valid() && linkTargetAt(root_.get(), path, onDisk, sizeof onDisk)) next = onDisk;
       if (!next) return true;
       if (depth >= kMaxLinkDepth) {
         result = Resolved::Circle;
@@ -427,14 +418,14 @@ class Extractor {
     // The real spelling, without "." parts and doubled slashes.
     joinParts(e.name, path, false);
     if (e.type == EntryType::Directory) {
-      Fd d(openFolder(e, path, true));
-      if (d.fd == kNoFile) return false;
+      HostHandle d(openFolder(e, path, true));
+      if (!d.valid()) return false;
       directories_[directoryCount_++] = static_cast<unsigned long>(&e - &dir_.entry(0));
       return true;
     }
     char* slash = std::strrchr(path, '/');
     const char* base = slash ? slash + 1 : path;
-    HostFile parent = root_.fd;
+    HostFile parent = root_.get();
     if (slash) {
       *slash = '\0';
       parent = cachedParent(e, path);
@@ -453,7 +444,7 @@ class Extractor {
       std::memcpy(part, name, length);
       part[length] = '\0';
       HostFile next = kNoFile;
-      FolderOutcome outcome = openSubfolder(current == kNoFile ? root_.fd : current, part, create, &next);
+      FolderOutcome outcome = openSubfolder(current == kNoFile ? root_.get() : current, part, create, &next);
       if (outcome != FolderOutcome::Opened) {
         if (outcome == FolderOutcome::Link) {
           entryFailure(e, FailureKind::Refused, "refused, the name passes through a link");
@@ -462,12 +453,12 @@ class Extractor {
         }
         return false;
       }
-      if (current != kNoFile) closeFile(current);
+      if (current != kNoFile) closeNativeHandle(current);
       current = next;
       return true;
     });
     if (!walked) {
-      if (current != kNoFile) closeFile(current);
+      if (current != kNoFile) closeNativeHandle(current);
       return kNoFile;
     }
     if (current == kNoFile) systemFailure(e, "cannot open its folder");
@@ -476,11 +467,11 @@ class Extractor {
 
   // Files of one folder usually follow each other: the folder stays open.
   HostFile cachedParent(const ZipEntry& e, const char* path) {
-    if (parent_.fd != kNoFile && std::strcmp(path, parentPath_) == 0) return parent_.fd;
+    if (parent_.valid() && std::strcmp(path, parentPath_) == 0) return parent_.get();
     parent_.reset(openFolder(e, path, true));
-    if (parent_.fd == kNoFile) return kNoFile;
+    if (!parent_.valid()) return kNoFile;
     std::strcpy(parentPath_, path);
-    return parent_.fd;
+    return parent_.get();
   }
 
   // Puts the file in place and closes it; on a failure, names it.
@@ -567,9 +558,9 @@ class Extractor {
       const ZipEntry& e = dir_.entry(directories_[i]);
       char path[kMaxName + 2];
       joinParts(e.name, path, false);
-      Fd d(openFolder(e, path, false));
-      if (d.fd == kNoFile) return false;
-      if (!finishFolder(d.fd, e)) return systemFailure(e, "cannot be written");
+      HostHandle d(openFolder(e, path, false));
+      if (!d.valid()) return false;
+      if (!finishFolder(d.get(), e)) return systemFailure(e, "cannot be written");
     }
     return true;
   }
@@ -579,8 +570,8 @@ class Extractor {
   ExtractResult& result_;
   ZipDirectory dir_;
   HostFile archive_ = kNoFile;
-  Fd root_;
-  Fd parent_;
+  HostHandle root_;
+  HostHandle parent_;
   char parentPath_[kMaxName + 2] = "";
   bool unnamedFiles_;
   unsigned long* directories_ = nullptr;

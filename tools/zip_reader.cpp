@@ -110,7 +110,7 @@ std::uint64_t programEnd(const unsigned char* header, unsigned long length) {
 ZipDirectory::~ZipDirectory() {
   std::free(entries_);
   std::free(names_);
-  if (file_ != kNoFile) closeFile(file_);
+  closeNativeHandle(file_);
 }
 
 bool ZipDirectory::open(const char* path, Failure& failure) {

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "console/cp437.h"
@@ -79,7 +80,7 @@ void childRun(const std::vector<Step>& steps, int report, int ack) {
 // The emulator on the parent's side.
 class Emulator {
  public:
-  Emulator(int rows, int cols) : vt_(vterm_new(rows, cols)) {
+  Emulator(int rows, int cols) : vt_(vterm_new(rows, cols)), rows_(rows), cols_(cols) {
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_enable_altscreen(screen_, 1);
@@ -97,8 +98,29 @@ class Emulator {
     vterm_screen_reset(screen_, 1);
   }
   ~Emulator() { vterm_free(vt_); }
-  void feed(const char* bytes, std::size_t n) { vterm_input_write(vt_, bytes, n); }
-  void resize(int rows, int cols) { vterm_set_size(vt_, rows, cols); }
+  void feed(const char* bytes, std::size_t n) {
+    if (!watchLastCell_) {
+      vterm_input_write(vt_, bytes, n);
+      return;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      if (printsACharacter(static_cast<unsigned char>(bytes[i]))) {
+        VTermPos at{};
+        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &at);
+        if (at.row == rows_ - 1 && at.col == cols_ - 1) ++lastCellWrites_;
+      }
+      vterm_input_write(vt_, bytes + i, 1);
+    }
+  }
+  void resize(int rows, int cols) {
+    vterm_set_size(vt_, rows, cols);
+    rows_ = rows;
+    cols_ = cols;
+  }
+  // Counts the characters written while the cursor stands in the window's
+  // last cell: on a terminal that wraps at once, each of them scrolls it.
+  void watchLastCell() { watchLastCell_ = true; }
+  int lastCellWrites() const { return lastCellWrites_; }
 
   VTermScreenCell cell(int row, int col) const {
     VTermScreenCell out{};
@@ -120,8 +142,33 @@ class Emulator {
   VTerm* vt_;
   VTermScreen* screen_;
   VTermScreenCallbacks callbacks_{};
+  // Whether `byte` is the first byte of a character written to the screen,
+  // outside control sequences.
+  bool printsACharacter(unsigned char byte) {
+    switch (escape_) {
+      case Escape::None:
+        if (byte == 0x1b) {
+          escape_ = Escape::Started;
+          return false;
+        }
+        return byte >= 0x20 && byte != 0x7f && (byte < 0x80 || byte >= 0xc0);
+      case Escape::Started:
+        escape_ = byte == '[' ? Escape::Csi : byte >= 0x20 && byte <= 0x2f ? Escape::Started : Escape::None;
+        return false;
+      case Escape::Csi:
+        if (byte >= 0x40 && byte <= 0x7e) escape_ = Escape::None;
+        return false;
+    }
+    return false;
+  }
+
+  int rows_;
+  int cols_;
   VTermPos cursor_{0, 0};
   bool cursorVisible_ = true;
+  bool watchLastCell_ = false;
+  int lastCellWrites_ = 0;
+  enum class Escape { None, Started, Csi } escape_ = Escape::None;
 };
 
 std::string colourName(const VTermColor& c, bool fg) {
@@ -158,6 +205,7 @@ std::string compare(const Emulator& emu, const Snapshot& snap, bool colour) {
                     std::to_string(static_cast<unsigned>(gotCh)) + " " + gotColours + "\n";
     }
   if (count > 5) problems += std::to_string(count - 5) + " more\n";
+  if (!snap.cursorVisible && emu.cursorVisible()) problems += "the cursor shows\n";
   if (snap.cursorVisible) {
     if (!emu.cursorVisible()) problems += "the cursor is hidden\n";
     if (emu.cursor().row != snap.cursorRow - 1 || emu.cursor().col != snap.cursorCol - 1)
@@ -184,13 +232,21 @@ void pump(int master, Emulator& emu, int quietMs) {
 // one, the parent may act on the terminal (resize it, type).
 using Between = std::function<void(int master, Emulator&, int step)>;
 
-// Runs the steps on a terminal of type `term`; returns the problems found,
-// step by step.
-std::string runAndCompare(const char* term, const std::vector<Step>& steps, const Between& between = {}) {
+// The terminal type's description: auto margins without the late wrap.
+bool wrapsAtOnce(const char* term) {
+  TerminalCodes codes;
+  std::string error;
+  return TerminalCodes::load(term, codes, error) && codes.autoMargin && !codes.lateWrap;
+}
+
+// Runs the steps on a terminal of type `term` in a window of 80 columns and
+// `rows` rows; returns the problems found, step by step.
+std::string runAndCompare(const char* term, const std::vector<Step>& steps, const Between& between = {},
+                          int rows = 26) {
   int report[2], ack[2];
   if (pipe(report) != 0 || pipe(ack) != 0) return "pipe failed";
   winsize size{};
-  size.ws_row = 26;
+  size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = 80;
   int master = -1;
   const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
@@ -206,8 +262,9 @@ std::string runAndCompare(const char* term, const std::vector<Step>& steps, cons
   close(report[1]);
   close(ack[0]);
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-  Emulator emu(26, 80);
-  const bool colour = std::string(term) != "vt100";
+  Emulator emu(rows, 80);
+  emu.watchLastCell();
+  const bool colour = std::string(term) != "vt100" && std::string(term) != "vt220";
   std::string problems;
   for (int step = 0; step < static_cast<int>(steps.size()); ++step) {
     Snapshot snap{};
@@ -234,6 +291,10 @@ std::string runAndCompare(const char* term, const std::vector<Step>& steps, cons
   }
   close(ack[1]);
   pump(master, emu, 200);
+  // libvterm waits for the next character before it wraps, as most
+  // terminals do; one that wraps at once scrolls when its last cell is written.
+  if (wrapsAtOnce(term) && rows == ScreenModel::kRows && emu.lastCellWrites() > 0)
+    problems += std::to_string(emu.lastCellWrites()) + " characters written in the last cell, which scrolls\n";
   int status = 0;
   waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) problems += "the child ended badly\n";
@@ -296,24 +357,43 @@ std::vector<Step> installerLikeSteps() {
         c.setColours(7, 0);
         printAt(c, 25, 1, std::string(79, '-'));
       },
+      [](TerminalConsole& c) {
+        // The last two cells of the screen in colours of their own, then
+        // the last one alone.
+        c.setColours(1, 7);
+        printAt(c, 25, 79, "ab");
+      },
+      [](TerminalConsole& c) {
+        c.setColours(7, 1);
+        printAt(c, 25, 80, "c");
+      },
   };
 }
 
-class TerminalOnEmulator : public ::testing::TestWithParam<const char*> {};
+class TerminalOnEmulator : public ::testing::TestWithParam<std::tuple<const char*, int>> {};
 
 TEST_P(TerminalOnEmulator, EveryCellShowsTheModelsCharacterAndColours) {
-  EXPECT_EQ(runAndCompare(GetParam(), installerLikeSteps()), "") << "TERM=" << GetParam();
+  const auto [term, rows] = GetParam();
+  EXPECT_EQ(runAndCompare(term, installerLikeSteps(), {}, rows), "") << "TERM=" << term << ", " << rows << " rows";
 }
 
-// xterm and linux erase in the current background colour (bce); screen and
-// rxvt are drawn through the same rules; vt100 has no colours.
+// Every terminal type qv-install is used on, in a window of exactly the DOS
+// screen and in one with the status row: xterm and linux erase in the
+// current background colour (bce); screen, tmux and rxvt are drawn through
+// the same rules; xterm-color and ansi have no way to hide the cursor in
+// their descriptions, and ansi scrolls when its last cell is written; vt100
+// and vt220 have no colours.
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalOnEmulator,
-                         ::testing::Values("xterm", "linux", "xterm-256color", "screen", "rxvt", "vt100"),
+                         ::testing::Combine(::testing::Values("xterm", "xterm-256color", "xterm-color", "linux",
+                                                              "screen", "screen-256color", "tmux", "tmux-256color",
+                                                              "rxvt", "rxvt-unicode-256color", "ansi", "vt100",
+                                                              "vt220"),
+                                            ::testing::Values(25, 26)),
                          [](const auto& info) {
-                           std::string name = info.param;
+                           std::string name = std::get<0>(info.param);
                            for (char& ch : name)
                              if (ch == '-') ch = '_';
-                           return name;
+                           return name + "_" + std::to_string(std::get<1>(info.param)) + "_rows";
                          });
 
 TEST(TerminalOnEmulator, AfterTheWindowWasTooSmallTheScreenComesBackAsItWasAndTypedKeysAnswerNothing) {

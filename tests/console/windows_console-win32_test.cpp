@@ -317,11 +317,25 @@ TEST(WindowsConsole, TooSmallAWindowShowsTheRequestAndDropsKeys) {
   console->handBack();
 }
 
+TEST(WindowsConsole, CtrlCAsAControlEventIsTheKey) {
+  // wine's console on a terminal sends Ctrl+C so, whatever the input mode.
+  auto console = openConsole();
+  ASSERT_TRUE(console);
+  console->setTextMode();
+  FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
+  EXPECT_TRUE(WindowsConsole::controlHandler(CTRL_C_EVENT));
+  EXPECT_EQ(console->pollKey(), "\x03");
+  EXPECT_EQ(console->pollKey(), "");
+  ActiveBuffer active;
+  EXPECT_NE(readRow(active.get(), 1).text.substr(0, 16), "earlier contents");
+  console->handBack();
+}
+
 TEST(WindowsConsole, CtrlBreakAndTheWindowClosedGiveTheWindowBackAndEndTheRun) {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD modeBefore = 0;
   ASSERT_TRUE(GetConsoleMode(input, &modeBefore));
-  for (DWORD event : {CTRL_BREAK_EVENT, CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT, CTRL_SHUTDOWN_EVENT, CTRL_C_EVENT}) {
+  for (DWORD event : {CTRL_BREAK_EVENT, CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT, CTRL_SHUTDOWN_EVENT}) {
     writeMarker(GetStdHandle(STD_OUTPUT_HANDLE), L"earlier contents");
     auto console = openConsole();
     ASSERT_TRUE(console);

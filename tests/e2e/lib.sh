@@ -38,7 +38,8 @@ e2e_fail() {
   exit 1
 }
 
-# Checks for tmux and the program, makes the test's temporary folder.
+# Checks for tmux and the program (E2E_PROGRAM, qv-install unless set), makes
+# the test's temporary folder.
 e2e_init() {
   if ! command -v tmux >/dev/null 2>&1; then
     echo "SKIP: tmux is not installed" >&2
@@ -46,7 +47,7 @@ e2e_init() {
   fi
   local build
   build="$(cd "${1:?the build directory is the first argument}" && pwd)" || e2e_fail "no build directory $1"
-  QV_INSTALL="$build/qv-install"
+  QV_INSTALL="$build/${E2E_PROGRAM:-qv-install}"
   [ -x "$QV_INSTALL" ] || e2e_fail "no program at $QV_INSTALL"
   E2E_TMP="$(mktemp -d "${TMPDIR:-/tmp}/qv-e2e.XXXXXX")"
   # The default hard disk C: of a run lies in the test's folder, never in the

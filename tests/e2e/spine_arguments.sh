@@ -84,6 +84,28 @@ grep -qx "  line 3: imgmount d cd.iso -t iso (a disk image cannot serve as a dri
   [ "$(grep -c '^qv-install: ' "$err")" = 1 ] || e2e_fail "--mounts with bad lines: \"$(cat "$err")\""
 [ -e "$E2E_TMP/data" ] && e2e_fail "a setup error made the default hard disk"
 
+# No hard disk C: possible: no DOSDRIVE_C, and a home folder that does not
+# exist (so no data folder for the default one), or a data folder that cannot
+# be made. Told before the screen starts, naming what to set, with exit 2.
+(cd "$drive" && env -u XDG_DATA_HOME HOME="$E2E_TMP/no-home" DOSDRIVE_A="$drive" "$QV_INSTALL" \
+  </dev/null >"$out" 2>"$err")
+[ $? = 2 ] || e2e_fail "no hard disk: the exit status is not 2"
+[ "$(cat "$err")" = "qv-install: there is no hard disk C:: DOSDRIVE_C is not set, and the home folder \
+$E2E_TMP/no-home (HOME) does not exist to keep the default one in: set DOSDRIVE_C to a folder, or HOME to a \
+folder that exists" ] || e2e_fail "no hard disk: \"$(cat "$err")\""
+printf '[autoexec]\nmount a %s\n' "$drive" >"$E2E_TMP/no-c.conf"
+(cd "$drive" && env -u XDG_DATA_HOME HOME="$E2E_TMP/no-home" "$QV_INSTALL" --mounts "$E2E_TMP/no-c.conf" \
+  </dev/null >"$out" 2>"$err")
+[ $? = 2 ] && grep -qF "$E2E_TMP/no-c.conf mounts no C:" "$err" && grep -qF "mount c in the file" "$err" ||
+  e2e_fail "no hard disk with --mounts: \"$(cat "$err")\""
+e2e_start "$drive" env XDG_DATA_HOME="$E2E_TMP/a-file/data" HOME="$E2E_TMP/no-home" DOSDRIVE_A="$drive" "$QV_INSTALL"
+e2e_wait_exit
+[ "$(e2e_exit_status)" = 2 ] || e2e_fail "a data folder that cannot be made: exit status $(e2e_exit_status)"
+e2e_tmux capture-pane -p -J -S - -t "$E2E_TARGET" | grep -q "^qv-install: the hard disk folder .* cannot be made.*DOSDRIVE_C.*HOME" ||
+  e2e_fail "a data folder that cannot be made: $(e2e_tmux capture-pane -p -J -S - -t "$E2E_TARGET")"
+grep -qF $'\e[?1049h' "$E2E_TMP/output" && e2e_fail "a data folder that cannot be made entered the alternate screen"
+e2e_stop
+
 # A terminal of a type the system does not know: refused the same way.
 e2e_start "$drive" env TERM=no-such-terminal DOSDRIVE_A="$drive" "$QV_INSTALL"
 e2e_wait_exit

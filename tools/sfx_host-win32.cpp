@@ -1,0 +1,546 @@
+// The stub on Windows. Files and folders below the destination are opened
+// relative to their folder's handle (NtCreateFile with a root directory),
+// the counterpart of openat, so that nothing is reached by a path that a
+// junction or a symbolic link could redirect; a reparse point is opened as
+// itself and refused. Names are UTF-8 inside the stub and UTF-16 for the
+// system.
+#include <windows.h>
+#include <winternl.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "tools/sfx_failure.h"
+#include "tools/sfx_host.h"
+#include "tools/zip_reader.h"
+
+namespace qv::tools {
+namespace {
+
+HANDLE handleOf(HostFile f) { return reinterpret_cast<HANDLE>(f); }
+HostFile fileOf(HANDLE h) { return reinterpret_cast<HostFile>(h); }
+
+// The longest path the system takes, in UTF-16 units.
+constexpr int kMaxPath = 32768;
+
+bool widen(const char* utf8, wchar_t* out, int size) {
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, out, size) > 0) return true;
+  SetLastError(ERROR_INVALID_NAME);
+  return false;
+}
+
+void narrow(const wchar_t* wide, char* out, int size) {
+  if (WideCharToMultiByte(CP_UTF8, 0, wide, -1, out, size, nullptr, nullptr) <= 0 && size > 0) out[0] = '\0';
+}
+
+// Sets the last error from a status of the native calls; false unless it
+// is a success.
+bool succeeded(NTSTATUS status) {
+  if (status >= 0) return true;
+  SetLastError(RtlNtStatusToDosError(status));
+  return false;
+}
+
+// `name` in the folder `dir` as the native calls take it.
+struct RelativeName {
+  UNICODE_STRING text;
+  OBJECT_ATTRIBUTES object;
+  wchar_t wide[kMaxPath];
+  bool set(HANDLE dir, const char* name) {
+    if (!widen(name, wide, kMaxPath)) return false;
+    text.Buffer = wide;
+    text.Length = static_cast<USHORT>(wcslen(wide) * sizeof(wchar_t));
+    text.MaximumLength = text.Length;
+    InitializeObjectAttributes(&object, &text, OBJ_CASE_INSENSITIVE, dir, nullptr);
+    return true;
+  }
+};
+
+// Opens `name` relative to the folder `dir`; never through a reparse point.
+NTSTATUS openRelative(HANDLE dir, const char* name, ACCESS_MASK access, ULONG share, ULONG disposition, ULONG options,
+                      ULONG attributes, HANDLE* out) {
+  static RelativeName relative;
+  if (!relative.set(dir, name)) return static_cast<NTSTATUS>(0xC0000033L);  // STATUS_OBJECT_NAME_INVALID
+  IO_STATUS_BLOCK io;
+  return NtCreateFile(out, access | SYNCHRONIZE, &relative.object, &io, nullptr, attributes, share, disposition,
+                      options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+}
+
+extern "C" NTSTATUS NTAPI NtQueryAttributesFile(POBJECT_ATTRIBUTES object, FILE_BASIC_INFORMATION* info);
+
+// The entry `name` of `dir` is a reparse point, asked of the folder rather
+// than of a handle to it: wine opens a host symbolic link as its target but
+// lists it as a reparse point.
+bool nameIsReparsePoint(HANDLE dir, const char* name) {
+  static RelativeName relative;
+  if (!relative.set(dir, name)) return false;
+  FILE_BASIC_INFORMATION info{};
+  return NtQueryAttributesFile(&relative.object, &info) >= 0 &&
+         (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+constexpr NTSTATUS kNameNotFound = static_cast<NTSTATUS>(0xC0000034L);
+constexpr NTSTATUS kNameCollision = static_cast<NTSTATUS>(0xC0000035L);
+constexpr ULONG kFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
+constexpr ULONG kFileAccess = GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES;
+
+bool isReparsePoint(HANDLE h) {
+  FILE_BASIC_INFO info{};
+  return GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info) &&
+         (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+LARGE_INTEGER fileTime(long long unixSeconds) {
+  LARGE_INTEGER t;
+  t.QuadPart = (unixSeconds + 11644473600LL) * 10000000LL;
+  return t;
+}
+
+// The time packed, and the read-only attribute where the owner may not
+// write (the DOS read-only bit of the entry).
+bool setTimeAndAttributes(HANDLE h, const ZipEntry& e, bool file) {
+  FILE_BASIC_INFO info{};
+  info.LastWriteTime = fileTime(modificationTime(e));
+  info.LastAccessTime = info.LastWriteTime;
+  if (file) {
+    bool readOnly = e.hasPermissions && (e.permissions & 0200) == 0;
+    info.FileAttributes = readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+  }
+  return SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof info) != 0;
+}
+
+// A file being written is marked for deletion from its creation on, so the
+// system removes it however the stub ends (on wine too, where a closed
+// window ends the program without a word); the mark comes off only as the
+// complete file is put in place.
+bool markForDeletion(HANDLE h, bool deleted) {
+  FILE_DISPOSITION_INFO gone{static_cast<BOOLEAN>(deleted ? TRUE : FALSE)};
+  return SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone) != 0;
+}
+bool deleteByHandle(HANDLE h) { return markForDeletion(h, true); }
+
+// The file being written that an ending removes, and the lock that makes
+// its creation, its renaming and its release one step for the handler.
+CRITICAL_SECTION pendingLock;
+bool pendingLockReady = false;
+HANDLE pending = INVALID_HANDLE_VALUE;
+
+struct PendingScope {
+  PendingScope() {
+    if (pendingLockReady) EnterCriticalSection(&pendingLock);
+  }
+  ~PendingScope() {
+    if (pendingLockReady) LeaveCriticalSection(&pendingLock);
+  }
+};
+
+// Ctrl+C, Ctrl+Break, the window closed, logging off, shutting down.
+BOOL WINAPI endedFromOutside(DWORD) {
+  EnterCriticalSection(&pendingLock);
+  if (pending != INVALID_HANDLE_VALUE) deleteByHandle(pending);
+  // STATUS_CONTROL_C_EXIT, as the system ends a program that takes no
+  // interest in Ctrl+C; the lock stays held so nothing more is written.
+  ExitProcess(0xC000013AU);
+  return TRUE;
+}
+
+unsigned long serial = 0;
+
+void tempName(char* out, unsigned long size) {
+  std::snprintf(out, size, ".qvsfx-%lu-%lu.tmp", static_cast<unsigned long>(GetCurrentProcessId()), ++serial);
+}
+
+void closeNew(NewFile& f) {
+  if (f.file != kNoFile) CloseHandle(handleOf(f.file));
+  f.file = kNoFile;
+}
+
+// Renames the open file `h` to `base` in `dir`, replacing a file there; a
+// read-only file is replaced as on Linux, where its folder decides.
+bool renameInto(HANDLE dir, HANDLE h, const char* base) {
+  static wchar_t wide[kMaxPath];
+  if (!widen(base, wide, kMaxPath)) return false;
+  ULONG nameBytes = static_cast<ULONG>(wcslen(wide) * sizeof(wchar_t));
+  static unsigned char buffer[sizeof(FILE_RENAME_INFORMATION) + kMaxPath * sizeof(wchar_t)];
+  auto* info = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer);
+  std::memset(info, 0, sizeof *info);
+  info->ReplaceIfExists = TRUE;
+  info->RootDirectory = dir;
+  info->FileNameLength = nameBytes;
+  std::memcpy(info->FileName, wide, nameBytes);
+  ULONG length = static_cast<ULONG>(sizeof(FILE_RENAME_INFORMATION) + nameBytes);
+  IO_STATUS_BLOCK io;
+  NTSTATUS status = NtSetInformationFile(h, &io, info, length, FileRenameInformation);
+  if (status >= 0) return true;
+  if (RtlNtStatusToDosError(status) != ERROR_ACCESS_DENIED) return succeeded(status);
+  HANDLE old = INVALID_HANDLE_VALUE;
+  if (openRelative(dir, base, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                   FILE_OPEN, FILE_NON_DIRECTORY_FILE, 0, &old) < 0) {
+    return succeeded(status);
+  }
+  FILE_BASIC_INFO was{};
+  bool cleared = false;
+  if (GetFileInformationByHandleEx(old, FileBasicInfo, &was, sizeof was) &&
+      (was.FileAttributes & FILE_ATTRIBUTE_READONLY) && !(was.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    FILE_BASIC_INFO writable{};
+    writable.FileAttributes = (was.FileAttributes & ~FILE_ATTRIBUTE_READONLY) | FILE_ATTRIBUTE_NORMAL;
+    cleared = SetFileInformationByHandle(old, FileBasicInfo, &writable, sizeof writable) != 0;
+  }
+  NTSTATUS again = cleared ? NtSetInformationFile(h, &io, info, length, FileRenameInformation) : status;
+  if (again < 0 && cleared) {
+    FILE_BASIC_INFO back{};
+    back.FileAttributes = was.FileAttributes;
+    SetFileInformationByHandle(old, FileBasicInfo, &back, sizeof back);
+  }
+  CloseHandle(old);
+  return succeeded(again);
+}
+
+char reservedReason[96];
+
+// CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1-9 and LPT1-9 (also with the
+// superscript digits Windows takes for them), whatever follows a dot.
+bool isDeviceName(const char* part, unsigned length) {
+  unsigned stem = 0;
+  while (stem < length && part[stem] != '.') ++stem;
+  while (stem > 0 && part[stem - 1] == ' ') --stem;
+  char up[12];
+  if (stem == 0 || stem >= sizeof up) return false;
+  for (unsigned i = 0; i < stem; ++i) {
+    char c = part[i];
+    up[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  up[stem] = '\0';
+  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  for (const char* d : kDevices) {
+    if (std::strcmp(up, d) == 0) return true;
+  }
+  bool port = std::strncmp(up, "COM", 3) == 0 || std::strncmp(up, "LPT", 3) == 0;
+  if (!port) return false;
+  if (stem == 4 && up[3] >= '1' && up[3] <= '9') return true;
+  // ¹ ² ³ in UTF-8.
+  return stem == 5 && static_cast<unsigned char>(up[3]) == 0xc2 &&
+         (static_cast<unsigned char>(up[4]) == 0xb9 || static_cast<unsigned char>(up[4]) == 0xb2 ||
+          static_cast<unsigned char>(up[4]) == 0xb3);
+}
+
+}  // namespace
+
+int lastError() { return static_cast<int>(GetLastError()); }
+
+const char* reasonFor(int error) {
+  static wchar_t wide[512];
+  static char text[1024];
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           static_cast<DWORD>(error), 0, wide, sizeof wide / sizeof wide[0], nullptr);
+  if (n == 0) {
+    std::snprintf(text, sizeof text, "system error %d", error);
+    return text;
+  }
+  narrow(wide, text, sizeof text);
+  // The system's sentence ends in a full stop and a line break; the
+  // messages around it go on after it.
+  unsigned long length = std::strlen(text);
+  while (length > 0 &&
+         (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' ' || text[length - 1] == '.')) {
+    text[--length] = '\0';
+  }
+  return text;
+}
+
+int outOfMemoryError() { return ERROR_NOT_ENOUGH_MEMORY; }
+
+namespace {
+char ownPath[kMaxPath * 3];
+}
+
+const char* ownProgramPath() {
+  if (ownPath[0]) return ownPath;
+  static wchar_t wide[kMaxPath];
+  DWORD n = GetModuleFileNameW(nullptr, wide, kMaxPath);
+  if (n == 0 || n >= kMaxPath) return ownPath;
+  narrow(wide, ownPath, sizeof ownPath);
+  return ownPath;
+}
+
+void ownProgramName(const char* argv0, char* out, unsigned long size) {
+  const char* path = ownProgramPath();
+  if (!path[0]) path = argv0;
+  if (!path || !*path) return;
+  const char* base = path;
+  for (const char* p = path; *p; ++p) {
+    if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
+  }
+  shownName(base, std::strlen(base), out, size);
+}
+
+bool isTerminal(int stream) {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(stream == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE), &mode) != 0;
+}
+
+}  // namespace qv::tools
+
+// Declared by the C run-time of every Windows; the program's own main
+// receives the arguments in the ANSI code page.
+struct QvStartupInfo {
+  int newMode;
+};
+extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int glob, QvStartupInfo* info);
+
+namespace qv::tools {
+
+void argumentsInUtf8(int* argc, char*** argv) {
+  int count = 0;
+  wchar_t** wide = nullptr;
+  wchar_t** env = nullptr;
+  QvStartupInfo info{0};
+  if (__wgetmainargs(&count, &wide, &env, 0, &info) != 0 || count <= 0) return;
+  auto** out = static_cast<char**>(HeapAlloc(GetProcessHeap(), 0, sizeof(char*) * (count + 1)));
+  if (!out) return;
+  for (int i = 0; i < count; ++i) {
+    int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+    out[i] = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, size > 0 ? size : 1));
+    if (!out[i]) return;
+    narrow(wide[i], out[i], size > 0 ? size : 1);
+  }
+  out[count] = nullptr;
+  *argc = count;
+  *argv = out;
+}
+
+void eraseToLineEnd() {
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(err, &info)) return;
+  DWORD written = 0;
+  DWORD count = static_cast<DWORD>(info.dwSize.X - info.dwCursorPosition.X);
+  FillConsoleOutputCharacterW(err, L' ', count, info.dwCursorPosition, &written);
+  FillConsoleOutputAttribute(err, info.wAttributes, count, info.dwCursorPosition, &written);
+}
+
+double monotonicSeconds() { return static_cast<double>(GetTickCount64()) / 1000.0; }
+
+void localTime(long long seconds, std::tm* out) {
+  __time64_t t = seconds;
+  if (_localtime64_s(out, &t) != 0) std::memset(out, 0, sizeof *out);
+}
+
+HostFile openForReading(const char* path) {
+  static wchar_t wide[kMaxPath];
+  if (!widen(path, wide, kMaxPath)) return kNoFile;
+  HANDLE h = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  return h == INVALID_HANDLE_VALUE ? kNoFile : fileOf(h);
+}
+
+bool sizeOf(HostFile file, std::uint64_t* size) {
+  LARGE_INTEGER s;
+  if (!GetFileSizeEx(handleOf(file), &s)) return false;
+  *size = static_cast<std::uint64_t>(s.QuadPart);
+  return true;
+}
+
+bool readAt(HostFile file, void* buffer, unsigned long length, std::uint64_t offset) {
+  auto* p = static_cast<unsigned char*>(buffer);
+  while (length > 0) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD chunk = length > (1u << 30) ? (1u << 30) : static_cast<DWORD>(length);
+    DWORD n = 0;
+    if (!ReadFile(handleOf(file), p, chunk, &n, &at)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) SetLastError(0);
+      return false;
+    }
+    if (n == 0) {
+      SetLastError(0);  // the end: no error to tell
+      return false;
+    }
+    p += n;
+    length -= n;
+    offset += n;
+  }
+  return true;
+}
+
+const char* refusedByHost(const char* part, unsigned length) {
+  for (unsigned i = 0; i < length; ++i) {
+    unsigned char c = static_cast<unsigned char>(part[i]);
+    if (c == '\\') return "a backslash separates folders on Windows";
+    if (c == ':') return "a colon names a drive or a data stream on Windows";
+    if (c < 0x20 || std::strchr("<>\"|?*", c)) return "the name holds a character Windows does not allow";
+  }
+  if (part[length - 1] == '.' || part[length - 1] == ' ') {
+    return "Windows drops a dot or a blank at the end of a name";
+  }
+  if (isDeviceName(part, length)) {
+    char shown[32];
+    unsigned stem = 0;
+    while (stem < length && part[stem] != '.' && stem < 16) ++stem;
+    while (stem > 0 && part[stem - 1] == ' ') --stem;
+    std::snprintf(reservedReason, sizeof reservedReason, "%s is the name of a device on Windows",
+                  shownName(part, stem, shown, sizeof shown));
+    return reservedReason;
+  }
+  return nullptr;
+}
+
+bool makeFolder(const char* path) {
+  static wchar_t wide[kMaxPath];
+  if (!widen(path, wide, kMaxPath)) return false;
+  return CreateDirectoryW(wide, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+HostFile openDestination(const char* path) {
+  static wchar_t wide[kMaxPath];
+  if (!widen(path, wide, kMaxPath)) return kNoFile;
+  // The destination is the user's choice and may be reached through a
+  // link; below it, nothing is.
+  HANDLE h = CreateFileW(wide, kFolderAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return kNoFile;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    CloseHandle(h);
+    SetLastError(ERROR_DIRECTORY);
+    return kNoFile;
+  }
+  return fileOf(h);
+}
+
+// The folder is held without delete sharing, so it cannot be renamed or
+// replaced by a link while the stub writes in it.
+FolderOutcome openSubfolder(HostFile parent, const char* name, bool create, HostFile* folder) {
+  HANDLE h = INVALID_HANDLE_VALUE;
+  const ULONG share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  const ULONG options = FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT;
+  NTSTATUS status = openRelative(handleOf(parent), name, kFolderAccess, share, FILE_OPEN, options, 0, &h);
+  if (status == kNameNotFound && create) {
+    status =
+        openRelative(handleOf(parent), name, kFolderAccess, share, FILE_CREATE, options, FILE_ATTRIBUTE_NORMAL, &h);
+    if (status == kNameCollision) {
+      status = openRelative(handleOf(parent), name, kFolderAccess, share, FILE_OPEN, options, 0, &h);
+    } else if (!succeeded(status)) {
+      return FolderOutcome::CannotMake;
+    }
+  }
+  if (!succeeded(status)) {
+    // A link to a file is no folder either: name it as the link it is.
+    int error = lastError();
+    HANDLE any = INVALID_HANDLE_VALUE;
+    if (openRelative(handleOf(parent), name, FILE_READ_ATTRIBUTES, share | FILE_SHARE_DELETE, FILE_OPEN,
+                     FILE_OPEN_FOR_BACKUP_INTENT, 0, &any) >= 0) {
+      bool link = isReparsePoint(any) || nameIsReparsePoint(handleOf(parent), name);
+      CloseHandle(any);
+      if (link) return FolderOutcome::Link;
+    }
+    SetLastError(static_cast<DWORD>(error));
+    return FolderOutcome::CannotOpen;
+  }
+  if (isReparsePoint(h) || nameIsReparsePoint(handleOf(parent), name)) {
+    CloseHandle(h);
+    return FolderOutcome::Link;
+  }
+  *folder = fileOf(h);
+  return FolderOutcome::Opened;
+}
+
+namespace {
+
+bool createFile(HostFile dir, const char* name, NewFile& f, bool* exists) {
+  PendingScope scope;
+  HANDLE h = INVALID_HANDLE_VALUE;
+  NTSTATUS status = openRelative(handleOf(dir), name, kFileAccess, FILE_SHARE_READ | FILE_SHARE_DELETE, FILE_CREATE,
+                                 FILE_NON_DIRECTORY_FILE, FILE_ATTRIBUTE_NORMAL, &h);
+  if (exists) *exists = status == kNameCollision;
+  if (!succeeded(status)) return false;
+  if (!deleteByHandle(h)) {
+    DWORD error = GetLastError();
+    CloseHandle(h);
+    SetLastError(error);
+    return false;
+  }
+  f.file = fileOf(h);
+  pending = h;
+  return true;
+}
+
+}  // namespace
+
+bool createNamed(HostFile dir, const char* name, const ZipEntry&, NewFile& f, bool* exists) {
+  if (!createFile(dir, name, f, exists)) return false;
+  f.named = true;
+  return true;
+}
+
+bool createBeside(HostFile dir, NewFile& f, bool* unnamed) {
+  // Windows has no file without a name.
+  *unnamed = false;
+  tempName(f.temp, sizeof f.temp);
+  return createFile(dir, f.temp, f, nullptr);
+}
+
+bool writeAll(HostFile file, const unsigned char* data, unsigned long length) {
+  while (length > 0) {
+    DWORD chunk = length > (1u << 30) ? (1u << 30) : static_cast<DWORD>(length);
+    DWORD n = 0;
+    if (!WriteFile(handleOf(file), data, chunk, &n, nullptr)) return false;
+    data += n;
+    length -= n;
+  }
+  return true;
+}
+
+PlaceOutcome placeFile(HostFile dir, NewFile& f, const char* base, const ZipEntry& e) {
+  HANDLE h = handleOf(f.file);
+  if (f.named) {
+    PendingScope scope;
+    bool ok = setTimeAndAttributes(h, e, true) && markForDeletion(h, false);
+    DWORD error = GetLastError();
+    pending = INVALID_HANDLE_VALUE;
+    closeNew(f);
+    SetLastError(error);
+    return ok ? PlaceOutcome::Placed : PlaceOutcome::CannotWrite;
+  }
+  {
+    PendingScope scope;
+    if (!markForDeletion(h, false) || !renameInto(handleOf(dir), h, base)) {
+      DWORD error = GetLastError();
+      deleteByHandle(h);
+      pending = INVALID_HANDLE_VALUE;
+      closeNew(f);
+      SetLastError(error);
+      return PlaceOutcome::CannotPlace;
+    }
+    pending = INVALID_HANDLE_VALUE;
+  }
+  // In place and complete: the time and the attribute, and the close.
+  bool ok = setTimeAndAttributes(h, e, true);
+  DWORD error = GetLastError();
+  f.file = kNoFile;
+  if (!CloseHandle(h) && ok) return PlaceOutcome::CannotWrite;
+  SetLastError(error);
+  return ok ? PlaceOutcome::Placed : PlaceOutcome::CannotWrite;
+}
+
+void discardFile(HostFile, NewFile& f, const char*) {
+  PendingScope scope;
+  if (f.file != kNoFile) deleteByHandle(handleOf(f.file));
+  pending = INVALID_HANDLE_VALUE;
+  closeNew(f);
+}
+
+// Making a symbolic link takes a privilege most users lack; a distribution
+// holds no links.
+LinkOutcome makeLink(HostFile, const char*, const char*) { return LinkOutcome::Unsupported; }
+
+bool finishFolder(HostFile folder, const ZipEntry& e) { return setTimeAndAttributes(handleOf(folder), e, false); }
+
+void prepareForWriting() {
+  InitializeCriticalSection(&pendingLock);
+  pendingLockReady = true;
+  SetConsoleCtrlHandler(endedFromOutside, TRUE);
+}
+
+}  // namespace qv::tools
