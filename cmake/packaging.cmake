@@ -22,8 +22,28 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 
-# Debian keeps a package's licence as doc/<package>/copyright.
+# Debian keeps a package's licence as doc/<package>/copyright, and its
+# changelog in Debian's own format as doc/<package>/changelog.gz, here made
+# from CHANGELOG.md (which is kept beside it) and compressed as the man
+# pages are. The lintian overrides say why the stub carries its own
+# decompressors.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(qv_debian_changelog ${PROJECT_BINARY_DIR}/debian/changelog)
+  add_custom_command(
+    OUTPUT ${qv_debian_changelog}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/debian
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/debian_changelog.py ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+            ${CPACK_PACKAGE_NAME} ${CPACK_PACKAGE_CONTACT} ${qv_debian_changelog}
+    COMMAND ${QV_GZIP} -9nf ${qv_debian_changelog}
+    DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/cmake/debian_changelog.py
+    VERBATIM)
+  add_custom_target(qv_debian_changelog ALL DEPENDS ${qv_debian_changelog}.gz)
+  install(FILES ${qv_debian_changelog}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME ${CPACK_PACKAGE_NAME})
+endif()
 
 include(CPack)

@@ -9,13 +9,13 @@ set -euo pipefail
 # builder's peak memory in its benchmark. mtools and dosfstools (fsck.fat)
 # are the oracles of the diskette image tests; dosbox, where it runs, reads
 # the written images as emulator users would. clang-14 and libclang-rt-14-dev
-# build the fuzz targets with libFuzzer.
+# build the fuzz targets with libFuzzer; lintian checks the Debian package.
 packages=(
   g++ cmake ninja-build pkg-config clang-format git
   libncurses-dev libgtest-dev libgmock-dev libvterm-dev
   zlib1g-dev libbz2-dev liblzma-dev
   tmux unzip zip libarchive-tools python3 procps util-linux time
-  dpkg-dev file
+  dpkg-dev file lintian
   mtools dosfstools dosbox
   clang-14 libclang-rt-14-dev
 )

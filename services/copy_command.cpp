@@ -11,6 +11,7 @@
 #include "services/file_copy.h"
 #include "services/host_folder.h"
 #include "services/host_handle.h"
+#include "services/image_disk.h"
 #include "services/interpreter_messages.h"
 
 namespace qv {
@@ -27,6 +28,10 @@ struct SourceFile {
 // are the ones found there.
 struct Sources {
   HostHandle folder;
+  // Or, on an image disk, the image and the directory in it.
+  std::unique_ptr<ImageDisk> image;
+  char imageDrive = 0;
+  std::vector<std::string> imageDirs;
   std::vector<SourceFile> files;
   bool several = false;    // a wildcard or a directory: names are echoed
   std::string echoPrefix;  // the source as typed, up to its file name
@@ -70,6 +75,22 @@ bool allWildcards(const std::string& name) {
   return std::all_of(fcb.begin(), fcb.end(), [](char c) { return c == '?'; });
 }
 
+// The files of a directory's entries that match a pattern, in their order.
+std::vector<SourceFile> matchingFiles(const std::vector<DosEntry>& entries, const std::string& pattern) {
+  std::vector<SourceFile> files;
+  for (const DosEntry& entry : entries)
+    if (!entry.directory && dosNameMatches(pattern, entry.dosName)) files.push_back({entry.hostName, entry.dosName});
+  return files;
+}
+
+// A DOS program on a diskette image has no execute bits to keep: its copy
+// gets them by its extension, as DOS tells programs.
+bool isProgramName(const std::string& dosName) {
+  const auto dot = dosName.rfind('.');
+  const std::string extension = dot == std::string::npos ? "" : dosName.substr(dot + 1);
+  return extension == "EXE" || extension == "COM" || extension == "BAT";
+}
+
 // The visible files of an open folder that match a pattern, in DOS name order.
 std::vector<SourceFile> matchingFiles(NativeHandle folder, const std::string& pattern) {
   std::vector<SourceFile> files;
@@ -91,7 +112,8 @@ class CopyRun {
     if (target->fileName && sources->files.size() > 1) return fail(message::kSeveralIntoOne);
     for (const SourceFile& file : sources->files) {
       if (sources->several) message::printLine(console_, sources->echoPrefix + file.dosName);
-      if (!copyOne(sources->folder.get(), file, *target)) return;
+      if (!(sources->image ? copyOneFromImage(*sources, file, *target) : copyOne(sources->folder.get(), file, *target)))
+        return;
       ++copied_;
     }
     message::printLine(console_, message::filesCopied(copied_));
@@ -128,13 +150,67 @@ class CopyRun {
       case DosFault::InvalidName:
         fail(side == Side::Source ? std::string(message::kFileNotFound) + typed : std::string(message::kCreationError));
         return true;
+      case DosFault::Unformatted:
+      case DosFault::ReadError:
+        // A disk that cannot be read, as a critical error: nobody is asked
+        // to retry, the command ends here.
+        message::printLine(console_, readErrorText(where.fault, driveOf(machine_, where, typed)));
+        return true;
     }
     return true;
+  }
+
+  static std::string readErrorText(DosFault fault, char drive) {
+    return fault == DosFault::Unformatted ? message::generalFailureReading(drive) : message::dataErrorReading(drive);
+  }
+
+  // The sources on an image disk: the files of its directory that match.
+  std::optional<Sources> findImageSources(const DosLocation& where, const std::string& typed) {
+    Sources sources;
+    sources.echoPrefix = echoPrefixOf(typed);
+    sources.imageDrive = where.drive;
+    sources.imageDirs = where.dirs;
+    DosFault fault = DosFault::None;
+    sources.image = machine_.openImage(where.drive, fault);
+    std::vector<DosEntry> entries;
+    if (sources.image) fault = sources.image->entries(where.dirs, entries);
+    if (fault == DosFault::None && !where.name.empty() && !where.wildcard) {
+      const auto entry =
+          std::find_if(entries.begin(), entries.end(), [&](const DosEntry& e) { return e.dosName == where.name; });
+      if (entry != entries.end() && entry->directory) {
+        // A directory: every file in it.
+        sources.echoPrefix = typed + "\\";
+        sources.imageDirs.push_back(entry->dosName);
+        fault = sources.image->entries(sources.imageDirs, entries);
+        if (fault == DosFault::None) sources.files = matchingFiles(entries, "*.*");
+      } else if (entry != entries.end()) {
+        sources.files.push_back({entry->hostName, entry->dosName});
+      }
+    } else if (fault == DosFault::None) {
+      sources.several = true;
+      sources.files = matchingFiles(entries, where.name.empty() ? "*.*" : where.name);
+    }
+    if (fault == DosFault::NotReady) {
+      message::printLine(console_, message::notReadyReading(where.drive));
+      return std::nullopt;
+    }
+    if (fault == DosFault::Unformatted || fault == DosFault::ReadError) {
+      message::printLine(console_, readErrorText(fault, where.drive));
+      return std::nullopt;
+    }
+    if (sources.files.empty()) {
+      fail(std::string(message::kFileNotFound) + typed);
+      return std::nullopt;
+    }
+    if (sources.imageDirs.size() > where.dirs.size()) sources.several = true;
+    return sources;
   }
 
   std::optional<Sources> findSources(const std::string& typed) {
     DosLocation where = machine_.locate(typed);
     if (reportFault(where, typed, Side::Source)) return std::nullopt;
+
+    if (machine_.holdsImage(where.drive)) return findImageSources(where, typed);
 
     Sources sources;
     sources.echoPrefix = echoPrefixOf(typed);
@@ -174,6 +250,11 @@ class CopyRun {
     std::string text = typed.value_or("");
     DosLocation where = machine_.locate(text);
     if (reportFault(where, text, Side::Destination)) return std::nullopt;
+    if (machine_.holdsImage(where.drive)) {
+      // An image disk is write-protected: nothing is written to it.
+      fail(message::writeProtect(where.drive));
+      return std::nullopt;
+    }
 
     Destination target{where.drive != 0 ? where.drive : driveOf(machine_, where, text),
                        machine_.openFolder(where.drive, where.dirs),
@@ -262,6 +343,48 @@ class CopyRun {
         } else {
           fail(message::kCreationError);
         }
+        return false;
+    }
+    return false;
+  }
+
+  // A file out of an image: read whole from the image into a temporary
+  // beside the destination, named only once every byte arrived. A file that
+  // cannot be read whole leaves nothing behind.
+  bool copyOneFromImage(Sources& sources, const SourceFile& file, const Destination& target) {
+    const NativeHandle folder = target.folder.get();
+    const std::string destination = targetName(folder, target.fileName.value_or(file.dosName));
+    if (destination.empty()) {
+      fail(message::kCreationError);
+      return false;
+    }
+    if (isReadOnly(folder, destination)) {
+      fail(message::kAccessDenied);
+      return false;
+    }
+    FileWriter writer(folder, destination);
+    if (isProgramName(file.dosName)) writer.makeExecutable();
+    if (writer.status().outcome == CopyOutcome::Copied) {
+      const DosFault fault =
+          sources.image->readFile(sources.imageDirs, file.dosName, [&](std::span<const std::uint8_t> chunk) {
+            return writer.write(std::string_view(reinterpret_cast<const char*>(chunk.data()), chunk.size()));
+          });
+      if (fault == DosFault::PathNotFound) {
+        fail(std::string(message::kFileNotFound) + file.dosName);
+        return false;
+      }
+      if (fault != DosFault::None) {
+        message::printLine(console_, readErrorText(fault, sources.imageDrive));
+        return false;
+      }
+    }
+    const CopyResult result = writer.finish();
+    switch (result.outcome) {
+      case CopyOutcome::Copied: return true;
+      case CopyOutcome::DiskFull: fail(message::kDiskFull); return false;
+      case CopyOutcome::SourceUnreadable:
+      case CopyOutcome::DestinationUnwritable:
+        fail(result.error == EROFS ? message::writeProtect(target.drive) : std::string(message::kCreationError));
         return false;
     }
     return false;

@@ -15,6 +15,7 @@ enum class ServiceError : int {
   DeviceUnavailable = 68,
   PermissionDenied = 70,
   DiskNotReady = 71,
+  DiskMediaError = 72,
   PathNotFound = 76,
 };
 

@@ -1,5 +1,6 @@
 #include "services/dos_disk_services.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ ServiceError fileFault(DosFault fault) {
     case DosFault::InvalidName: return code(dos_code::kBadFileName);
     case DosFault::NoSuchDrive: return ServiceError::DeviceUnavailable;
     case DosFault::NotReady: return ServiceError::DiskNotReady;
+    case DosFault::Unformatted:
+    case DosFault::ReadError: return ServiceError::DiskMediaError;
     case DosFault::PathNotFound:
     case DosFault::PathTooLong:
     case DosFault::None: break;
@@ -52,11 +55,12 @@ ServiceResult DosDiskServices::listFiles(std::string_view pattern) {
   if (!loc.ok()) return fileFault(loc.fault);
   if (loc.name.empty()) loc.name = "*.*";  // "A:\SUB\.." names the folder
 
-  const HostHandle folder = machine_.openFolder(loc.drive, loc.dirs);
-  bool readable = false;
-  const std::vector<DosEntry> entries =
-      folder.valid() ? readDosFolderAt(folder.get(), &readable) : std::vector<DosEntry>{};
-  if (!readable) return ServiceError::DiskNotReady;
+  std::vector<DosEntry> entries;
+  switch (const DosFault fault = machine_.readDirectory(loc.drive, loc.dirs, entries)) {
+    case DosFault::None: break;
+    case DosFault::PathNotFound: return ServiceError::DiskNotReady;  // it went since it was located
+    default: return fileFault(fault);
+  }
 
   // DOS keeps "." and ".." first in every subdirectory.
   std::vector<DosEntry> matches;
@@ -77,6 +81,16 @@ ServiceResult DosDiskServices::deleteFiles(std::string_view pattern) {
   // Only "." or ".." leave no name here: a directory, never a file to delete
   // (and never a way to empty the parent).
   if (loc.name.empty()) return ServiceError::FileNotFound;
+
+  if (machine_.holdsImage(loc.drive)) {
+    // A write-protected disk: what matches stays, and says so.
+    std::vector<DosEntry> entries;
+    if (const DosFault fault = machine_.readDirectory(loc.drive, loc.dirs, entries); fault != DosFault::None)
+      return fault == DosFault::PathNotFound ? ServiceError::DiskNotReady : fileFault(fault);
+    for (const DosEntry& entry : entries)
+      if (!entry.directory && dosNameMatches(loc.name, entry.dosName)) return ServiceError::PermissionDenied;
+    return ServiceError::FileNotFound;
+  }
 
   // Read and delete through one handle of the folder, reached without
   // following a link, so that the names deleted are the names read there.
@@ -107,7 +121,9 @@ ServiceResult DosDiskServices::deleteFiles(std::string_view pattern) {
 
 ServiceResult DosDiskServices::makeDirectory(std::string_view name) {
   const DosLocation loc = machine_.locate(name);
-  if (!loc.ok() || loc.name.empty() || loc.wildcard || loc.fullText().size() > kMaxDirectoryText)
+  // Every refusal is the one code, a write-protected image disk's included.
+  if (!loc.ok() || loc.name.empty() || loc.wildcard || loc.fullText().size() > kMaxDirectoryText ||
+      machine_.holdsImage(loc.drive))
     return ServiceError::CannotCreateDirectory;
   const HostHandle folder = machine_.openFolder(loc.drive, loc.dirs);
   if (!folder.valid() || findDosEntryAt(folder.get(), loc.name) || !host::makeFolder(folder.get(), loc.name))
@@ -120,8 +136,11 @@ ServiceResult DosDiskServices::changeDirectory(std::string_view name) {
   if (!loc.ok() || loc.wildcard) return ServiceError::PathNotFound;
   std::vector<std::string> dirs = loc.dirs;
   if (!loc.name.empty()) {
-    const auto entry = findDosEntry(loc.hostFolder, loc.name);
-    if (!entry || !entry->directory) return ServiceError::PathNotFound;
+    std::vector<DosEntry> entries;
+    if (machine_.readDirectory(loc.drive, loc.dirs, entries) != DosFault::None) return ServiceError::PathNotFound;
+    const auto entry = std::find_if(entries.begin(), entries.end(),
+                                    [&](const DosEntry& e) { return e.directory && e.dosName == loc.name; });
+    if (entry == entries.end()) return ServiceError::PathNotFound;
     dirs.push_back(entry->dosName);
   }
   if (!machine_.setCurrentDirectory(loc.drive, dirs)) return ServiceError::PathNotFound;

@@ -11,9 +11,11 @@
 //    is one cell marked <DIR>, its contents are not listed;
 //  - codes: 53 nothing matches, 71 the drive does not answer, 68 a letter
 //    that names no drive, 76 a directory part that does not exist, 64 a bad
-//    name; deleteFiles deletes every match it may and then reports 70 when
-//    some could not go (a file that nobody may write is read-only for DOS;
-//    those stay); makeDirectory refuses with 5 and changeDirectory with 76,
+//    name, 72 a disk that cannot be read (an image that is damaged or holds
+//    no FAT volume); deleteFiles deletes every match it may and then reports
+//    70 when some could not go (a file that nobody may write is read-only
+//    for DOS; those stay; on an image disk, write-protected, every match
+//    stays); makeDirectory refuses with 5 and changeDirectory with 76,
 //    whatever the reason.
 #pragma once
 

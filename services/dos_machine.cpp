@@ -7,6 +7,8 @@
 #include "services/dos_folder.h"
 #include "services/dos_name.h"
 #include "services/host_folder.h"
+#include "services/image_disk.h"
+#include "services/image_file.h"
 
 namespace qv {
 namespace fs = std::filesystem;
@@ -86,6 +88,14 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, std:
     }
   }
   if (!home) {
+    // Started outside every drive folder with a diskette image in a drive:
+    // the machine starts on that drive, at its root.
+    for (Drive& d : machine->drives_) {
+      if (host::isImageFile(d.disks[0])) {
+        machine->current_ = d.letter;
+        return machine;
+      }
+    }
     error = "the working directory " + cwd.string() +
             " is on no DOS drive: start qv-install inside a drive folder, or set a DOSDRIVE_ variable to a folder that "
             "holds it";
@@ -143,7 +153,46 @@ fs::path DosMachine::diskFolder(char letter) const {
   return d->disks[d->disk];
 }
 
-bool DosMachine::isReady(char letter) const { return host::isReadableFolder(diskFolder(letter)); }
+bool DosMachine::diskPresent(const fs::path& disk) {
+  if (host::isImageFile(disk)) return host::openImageFile(disk) != nullptr;
+  return host::isReadableFolder(disk);
+}
+
+bool DosMachine::isReady(char letter) const { return diskPresent(diskFolder(letter)); }
+
+bool DosMachine::holdsImage(char letter) const { return host::isImageFile(diskFolder(letter)); }
+
+std::unique_ptr<ImageDisk> DosMachine::openImage(char letter, DosFault& fault) const {
+  return ImageDisk::open(diskFolder(letter), fault);
+}
+
+DosFault DosMachine::findDirectory(char letter, const std::vector<std::string>& dirs) const {
+  if (!isReady(letter)) return DosFault::NotReady;
+  if (holdsImage(letter)) {
+    DosFault fault = DosFault::None;
+    const std::unique_ptr<ImageDisk> image = openImage(letter, fault);
+    return image ? image->findDirectory(dirs) : fault;
+  }
+  return hostFolderOf(letter, dirs) ? DosFault::None : DosFault::PathNotFound;
+}
+
+DosFault DosMachine::readDirectory(char letter, const std::vector<std::string>& dirs,
+                                   std::vector<DosEntry>& entries) const {
+  entries.clear();
+  if (!isReady(letter)) return DosFault::NotReady;
+  if (holdsImage(letter)) {
+    DosFault fault = DosFault::None;
+    const std::unique_ptr<ImageDisk> image = openImage(letter, fault);
+    return image ? image->entries(dirs, entries) : fault;
+  }
+  // Read through one descriptor of the folder, reached without following a
+  // link.
+  const HostHandle folder = openFolder(letter, dirs);
+  if (!folder.valid()) return DosFault::PathNotFound;
+  bool readable = false;
+  entries = readDosFolderAt(folder.get(), &readable);
+  return readable ? DosFault::None : DosFault::NotReady;
+}
 
 bool DosMachine::setCurrentDrive(char letter) {
   if (!hasDrive(letter)) return false;
@@ -160,7 +209,7 @@ const std::vector<std::string>& DosMachine::currentDirectory(char letter) const 
 std::string DosMachine::currentDirectoryText(char letter) const { return "\\" + joinDosDirs(currentDirectory(letter)); }
 
 std::optional<fs::path> DosMachine::hostFolderOf(char letter, const std::vector<std::string>& dirs) const {
-  if (!isReady(letter)) return std::nullopt;
+  if (!isReady(letter) || holdsImage(letter)) return std::nullopt;
   fs::path host = diskFolder(letter);
   for (const auto& element : dirs) {
     const auto entry = findDosEntry(host, element);
@@ -185,13 +234,20 @@ HostHandle DosMachine::openFolder(char letter, const std::vector<std::string>& d
 
 bool DosMachine::setCurrentDirectory(char letter, const std::vector<std::string>& dirs) {
   Drive* d = drive(letter);
-  if (!d || 3 + joinDosDirs(dirs).size() > kMaxDirectoryText || !hostFolderOf(letter, dirs)) return false;
+  if (!d || 3 + joinDosDirs(dirs).size() > kMaxDirectoryText || findDirectory(letter, dirs) != DosFault::None)
+    return false;
   d->cwd = dirs;
   return true;
 }
 
 std::optional<std::uint64_t> DosMachine::freeBytes(char letter) const {
   if (!isReady(letter)) return std::nullopt;
+  if (holdsImage(letter)) {
+    DosFault fault = DosFault::None;
+    const std::unique_ptr<ImageDisk> image = openImage(letter, fault);
+    if (!image) return std::nullopt;
+    return image->freeBytes();
+  }
   return host::freeBytes(diskFolder(letter));
 }
 
@@ -204,7 +260,7 @@ std::string DosMachine::statusLine() const {
     if (!d.removable) continue;
     if (!line.empty()) line += "  ";
     std::string disk = std::string(1, d.letter) + ": ";
-    if (host::isReadableFolder(d.disks[d.disk]))
+    if (diskPresent(d.disks[d.disk]))
       disk += "disk " + std::to_string(d.disk + 1) + " of " + std::to_string(d.disks.size());
     else
       disk += "no disk";

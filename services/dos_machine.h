@@ -16,25 +16,37 @@
 #include <vector>
 
 #include "console/machine_status.h"
+#include "services/dos_folder.h"
 #include "services/dos_path.h"
 #include "services/host_handle.h"
 #include "services/machine_config.h"
 
 namespace qv {
 
+class ImageDisk;
+
 class DosMachine : public MachineStatus {
  public:
   // Checks the configuration: letters A-Z, each at most once, at least one
   // disk folder each; the working directory must lie in the current disk
-  // folder of some drive. On failure returns null and a message that says
+  // folder of some drive, or else the machine starts on the first drive
+  // whose disk is a diskette image, at its root (as a PC is started from its
+  // distribution diskette). On failure returns null and a message that says
   // what to fix.
   static std::unique_ptr<DosMachine> create(const MachineConfig& config, std::string& error);
 
   // Drive letters may be given in either case.
   bool hasDrive(char letter) const;
   bool isRemovable(char letter) const;
-  // The drive has a disk whose folder is a readable directory.
+  // The drive has a disk: a folder that is a readable directory, or an image
+  // file that can be opened for reading (damaged or not).
   bool isReady(char letter) const;
+  // The drive's current disk is a diskette image file: write-protected, read
+  // through the image reader, never a host folder.
+  bool holdsImage(char letter) const;
+  // Opens the image in the drive; null with the fault (NotReady, ReadError)
+  // when it cannot be read.
+  std::unique_ptr<ImageDisk> openImage(char letter, DosFault& fault) const;
 
   char currentDrive() const { return current_; }
   // Makes a drive current (no disk access, as DOS). False when no such drive.
@@ -56,8 +68,14 @@ class DosMachine : public MachineStatus {
   // the current directory of the current drive or of C: with an empty name.
   DosLocation locate(std::string_view dosPath) const;
 
-  // The host folder of a drive's current disk (empty when the door is open)
-  // and of a directory on it (nullopt unless it exists and is visible).
+  // The visible entries of a directory of the drive's current disk, a folder
+  // or an image alike: None, NotReady, PathNotFound or ReadError.
+  DosFault readDirectory(char letter, const std::vector<std::string>& dirs, std::vector<DosEntry>& entries) const;
+
+  // The host folder of a drive's current disk (empty when the door is open;
+  // an image file's path for an image disk) and of a directory on it
+  // (nullopt unless it exists and is visible; always for an image disk,
+  // which has no host folders).
   std::filesystem::path diskFolder(char letter) const;
   std::optional<std::filesystem::path> hostFolderOf(char letter, const std::vector<std::string>& dirs) const;
 
@@ -69,7 +87,8 @@ class DosMachine : public MachineStatus {
   // of a started program act through such handles, not host paths.
   HostHandle openFolder(char letter, const std::vector<std::string>& dirs) const;
 
-  // Free bytes of the file system under the drive's disk folder.
+  // Free bytes of the file system under the drive's disk folder; of an
+  // image disk, its free clusters.
   std::optional<std::uint64_t> freeBytes(char letter) const;
 
   // Removable drives: "A: disk 2 of 3 (F12 swaps)" or "A: no disk (F12
@@ -103,6 +122,11 @@ class DosMachine : public MachineStatus {
     std::vector<std::string> cwd;
   };
   DosMachine() = default;
+  // Whether a disk of a stack is there to be read: a readable folder or an
+  // image file that opens.
+  static bool diskPresent(const std::filesystem::path& disk);
+  // Whether `dirs` is a visible directory of the drive's disk.
+  DosFault findDirectory(char letter, const std::vector<std::string>& dirs) const;
   Drive* drive(char letter);
   const Drive* drive(char letter) const;
 

@@ -88,6 +88,12 @@ DosLocation DosMachine::locate(std::string_view text) const {
     loc.fault = DosFault::NotReady;
     return loc;
   }
+  if (holdsImage(loc.drive)) {
+    // An image disk has no host folders: its directories are looked up in
+    // the image.
+    loc.fault = findDirectory(loc.drive, loc.dirs);
+    return loc;
+  }
   const auto host = hostFolderOf(loc.drive, loc.dirs);
   if (!host) {
     loc.fault = DosFault::PathNotFound;

@@ -24,6 +24,8 @@ enum class DosFault {
   NotReady,      // no disk in the drive, or its folder cannot be read
   PathNotFound,  // a directory element does not exist (or the current directory vanished)
   PathTooLong,   // the directory would be more than 67 characters as "C:\DIR\..."
+  Unformatted,   // the disk holds no FAT volume (an image of zeros, of 3 bytes, of something else)
+  ReadError,     // what the disk holds cannot be read whole (a damaged image)
 };
 
 // A DOS path taken apart and found on the host.
@@ -31,7 +33,7 @@ struct DosLocation {
   DosFault fault = DosFault::None;
   char drive = 0;                    // upper-case letter
   std::vector<std::string> dirs;     // the folder holding `name`, from the root, DOS names
-  std::filesystem::path hostFolder;  // that folder on the host (exists when ok())
+  std::filesystem::path hostFolder;  // that folder on the host (exists when ok()); empty on an image disk
   std::string name;                  // last element, normalised; empty for "A:", "A:\", "A:\SUB\", "..", "."
   bool wildcard = false;             // `name` holds * or ?
 

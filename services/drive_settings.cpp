@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "services/host_environment.h"
+#include "services/image_file.h"
 
 namespace qv {
 namespace fs = std::filesystem;
@@ -52,6 +53,10 @@ struct Checked {
   DriveConfig drive;
 };
 
+// A disk that is a regular file is a diskette image (whatever its name
+// ends in: emulator users keep .img, .ima, .vfd and more).
+using host::isImageFile;
+
 // A fixed drive's folder must be there; a removable drive's missing folder
 // is its door open.
 void checkFixedFolder(const std::string& origin, const fs::path& folder, bool madeOnFirstUse,
@@ -70,7 +75,9 @@ void checkFixedFolder(const std::string& origin, const fs::path& folder, bool ma
     return;
   }
   if (status.type() != fs::file_type::directory)
-    problems.push_back(origin + ": " + folder.string() + " is not a folder: name a folder");
+    problems.push_back(origin + ": " + folder.string() +
+                       (madeOnFirstUse ? " is not a folder: name a folder"
+                                       : " is neither a folder nor a diskette image: name a folder or an image file"));
 }
 
 }  // namespace
@@ -154,6 +161,9 @@ std::optional<MachineConfig> machineConfigOf(const DriveSettings& settings, cons
     Checked checked{setting.origin, DriveConfig{.letter = setting.letter, .removable = setting.removable}};
     const fs::path& base = setting.base.empty() ? startFolder : setting.base;
     for (const std::string& folder : setting.folders) checked.drive.disks.push_back(resolved(folder, base));
+    // A diskette image is a disk of a removable drive, even alone.
+    for (const fs::path& disk : checked.drive.disks)
+      if (isImageFile(disk)) checked.drive.removable = true;
     if (!checked.drive.removable) checkFixedFolder(setting.origin, checked.drive.disks.front(), false, problems);
     drives.push_back(std::move(checked));
   }
@@ -175,8 +185,9 @@ std::optional<MachineConfig> machineConfigOf(const DriveSettings& settings, cons
       if (id.empty()) continue;
       for (const auto& [other, owner] : seen) {
         if (other != id || owner == &c) continue;
-        problems.push_back(owner->origin + " and " + c.origin + " name the same folder " + id.string() +
-                           ": give each drive a folder of its own");
+        problems.push_back(owner->origin + " and " + c.origin + " name the same " +
+                           (isImageFile(id) ? "image " : "folder ") + id.string() + ": give each drive " +
+                           (isImageFile(id) ? "images" : "a folder") + " of its own");
         break;
       }
       seen.emplace_back(id, &c);

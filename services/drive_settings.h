@@ -1,7 +1,9 @@
 // The drive settings of a run: DOSDRIVE_A .. DOSDRIVE_Z name the host folder
 // of each drive (several folders, separated by the host's separator of
-// disks, make a removable drive with a stack of disks), or an emulator's
-// mount lines stand in for them (mount_config.h). They are checked all at once before anything starts, and
+// disks, make a removable drive with a stack of disks; a regular file among
+// them is a diskette image, and makes the drive removable even alone), or
+// an emulator's mount lines stand in for them (mount_config.h). They are
+// checked all at once before anything starts, and
 // every problem is told, each naming the setting and the folder.
 #pragma once
 
@@ -19,7 +21,8 @@ struct DriveSetting {
   char letter = 'A';
   // Where it was set, for messages: "DOSDRIVE_C", "dosbox.conf line 12".
   std::string origin;
-  // The folders as written; an empty entry is the drive with no disk.
+  // The disks as written, folders or diskette images; an empty entry is the
+  // drive with no disk.
   std::vector<std::string> folders;
   bool removable = false;
   // Relative folders are taken from here; the start folder when empty.
@@ -56,9 +59,10 @@ std::filesystem::path defaultHardDiskFolder(const char* const* environment);
 // The machine the settings describe, started in `startFolder`. Relative
 // folders are taken from the start folder (or the setting's base); with no
 // drive set at all, A: is the start folder; with no C: set, C: is
-// `defaultHardDisk`, made on first use. Checks: a fixed drive's folder must
-// exist and be a directory (a removable drive's missing folder is its door
-// open), and no two drives may share a folder. Every problem is added to
+// `defaultHardDisk`, made on first use. A drive with an image file among its
+// disks is removable. Checks: a fixed drive's folder must exist and be a
+// directory (a removable drive's missing folder or image is its door open),
+// and no two drives may share a folder or an image. Every problem is added to
 // `problems`; nullopt when there is any.
 std::optional<MachineConfig> machineConfigOf(const DriveSettings& settings, const std::filesystem::path& startFolder,
                                              const std::filesystem::path& defaultHardDisk,

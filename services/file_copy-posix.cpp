@@ -145,7 +145,9 @@ bool FileWriter::write(std::string_view bytes) {
 CopyResult FileWriter::finish() {
   if (status_.outcome == CopyOutcome::Copied && !file_.valid()) fail(CopyOutcome::DestinationUnwritable, EBADF);
   if (status_.outcome != CopyOutcome::Copied) return status_;
-  if (::fchmod(static_cast<int>(file_.get()), permissions_) != 0) {
+  // Execute bits for each of owner, group and others who may read it.
+  const unsigned permissions = executable_ ? permissions_ | ((permissions_ & 0444) >> 2) : permissions_;
+  if (::fchmod(static_cast<int>(file_.get()), permissions) != 0) {
     fail(CopyOutcome::DestinationUnwritable, errno);
     return status_;
   }

@@ -47,6 +47,10 @@ class FileWriter {
 
   // Appends bytes; false once anything has failed (status() tells what).
   bool write(std::string_view bytes);
+  // The file is a program: finish() lets those who may read it run it too,
+  // where the host keeps such a right (a DOS program copied out of a
+  // diskette image has none of its own to carry over).
+  void makeExecutable() { executable_ = true; }
   // Puts the whole file in place under its name; on failure nothing is
   // left behind. Once only.
   CopyResult finish();
@@ -66,6 +70,7 @@ class FileWriter {
   HostHandle file_;
   CopyResult status_;
   unsigned permissions_ = 0;  // what finish() gives the file (platform's meaning)
+  bool executable_ = false;
 };
 
 // Copies the entry `sourceName` of the open folder `sourceFolder` to the

@@ -10,8 +10,9 @@ namespace qv {
 
 struct DriveConfig {
   char letter = 'A';
-  // The disk folders; a fixed drive has one. An empty path, or a folder that
-  // does not exist, is a removable drive with no disk (door open).
+  // The disks, folders or diskette image files; a fixed drive has one
+  // folder. An empty path, or a disk that does not exist, is a removable
+  // drive with no disk (door open).
   std::vector<std::filesystem::path> disks{};
   bool removable = false;
   // The folder is made when the run starts if it does not exist (the

@@ -56,10 +56,18 @@ const std::set<std::string> kMediaTypes = {"dir", "floppy", "cdrom"};
 
 struct Mount {
   char letter = 0;
-  std::string folder;
+  // One folder for mount; the diskette images of the stack for imgmount.
+  std::vector<std::string> disks;
   bool floppy = false;
   bool relativeToConfig = false;
 };
+
+// The drive letter of a mount line ("a" or "a:"); 0 when it is none.
+char mountLetter(const std::string& drive) {
+  const char letter = drive.empty() ? 0 : dosDriveLetter(drive[0]);
+  if (letter == 0 || drive.size() > 2 || (drive.size() == 2 && drive[1] != ':')) return 0;
+  return letter;
+}
 
 // A mount line's words after the command; the reason when it cannot be
 // read as a drive over a folder.
@@ -98,10 +106,9 @@ std::optional<Mount> readMount(const std::vector<std::string>& words, std::strin
     reason = "a drive letter and one folder are needed";
     return std::nullopt;
   }
-  const std::string& drive = operands[0];
-  const char letter = drive.empty() ? 0 : dosDriveLetter(drive[0]);
-  if (letter == 0 || drive.size() > 2 || (drive.size() == 2 && drive[1] != ':')) {
-    reason = drive + " is not a drive letter";
+  const char letter = mountLetter(operands[0]);
+  if (letter == 0) {
+    reason = operands[0] + " is not a drive letter";
     return std::nullopt;
   }
   if (operands[1].empty()) {
@@ -109,7 +116,78 @@ std::optional<Mount> readMount(const std::vector<std::string>& words, std::strin
     return std::nullopt;
   }
   mount.letter = letter;
-  mount.folder = operands[1];
+  mount.disks = {operands[1]};
+  return mount;
+}
+
+const std::set<std::string> kImageOptionsWithValue = {"-t", "-fs", "-size"};
+const std::set<std::string> kImageFlags = {"-ro", "-pr"};
+
+// An imgmount line's words after the command: a drive letter and the
+// diskette images of its stack, with -t floppy. What the emulator would
+// mount as a hard disk or a CD is the reason it cannot be read.
+std::optional<Mount> readImageMount(const std::vector<std::string>& words, std::string& reason) {
+  Mount mount;
+  std::vector<std::string> operands;
+  std::string type;
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (word.size() < 2 || word[0] != '-') {
+      operands.push_back(word);
+      continue;
+    }
+    const std::string option = lowered(word);
+    if (kImageFlags.contains(option)) {
+      if (option == "-pr") mount.relativeToConfig = true;
+      continue;
+    }
+    if (!kImageOptionsWithValue.contains(option)) {
+      reason = "the option " + word + " is not one qv-install can follow";
+      return std::nullopt;
+    }
+    if (++i == words.size()) {
+      reason = "the option " + word + " has no value";
+      return std::nullopt;
+    }
+    const std::string value = lowered(words[i]);
+    // The geometry of a diskette comes from the image itself: -size is
+    // passed over.
+    if (option == "-t") type = value;
+    if (option == "-fs" && value != "fat") {
+      reason = "a file system of type " + words[i] + " is not one qv-install can read (fat)";
+      return std::nullopt;
+    }
+  }
+  if (type == "iso" || type == "cdrom") {
+    reason = "an ISO image cannot serve as a drive: qv-install takes diskette images with -t floppy";
+    return std::nullopt;
+  }
+  if (type.empty() || type == "hdd") {
+    // Without -t the emulator takes a hard-disk image, with its partitions.
+    reason = "a hard-disk image cannot serve as a drive: qv-install takes diskette images with -t floppy";
+    return std::nullopt;
+  }
+  if (type != "floppy") {
+    reason = "an image of type " + type + " is not one qv-install can serve (floppy)";
+    return std::nullopt;
+  }
+  if (operands.size() < 2) {
+    reason = "a drive letter and at least one image are needed";
+    return std::nullopt;
+  }
+  mount.letter = mountLetter(operands[0]);
+  if (mount.letter == 0) {
+    reason = operands[0] + " is not a drive letter";
+    return std::nullopt;
+  }
+  for (std::size_t i = 1; i < operands.size(); ++i) {
+    if (operands[i].empty()) {
+      reason = "an image name is empty";
+      return std::nullopt;
+    }
+    mount.disks.push_back(operands[i]);
+  }
+  mount.floppy = true;
   return mount;
 }
 
@@ -167,10 +245,6 @@ DriveSettings driveSettingsFromMounts(std::istream& in, const std::string& name,
     }
     if (!mountLine) continue;  // a command of the emulator's own: no drive
     const std::string where = "line " + std::to_string(number) + ": " + line;
-    if (verb == "imgmount") {
-      notUnderstood.push_back(where + " (a disk image cannot serve as a drive)");
-      continue;
-    }
     std::string reason;
     if (const std::optional<char> letter = readUnmount(*words, reason)) {
       // The emulator forgets the drive: a later line may mount it again.
@@ -183,7 +257,7 @@ DriveSettings driveSettingsFromMounts(std::istream& in, const std::string& name,
       notUnderstood.push_back(where + " (" + reason + ")");
       continue;
     }
-    const std::optional<Mount> mount = readMount(*words, reason);
+    const std::optional<Mount> mount = verb == "imgmount" ? readImageMount(*words, reason) : readMount(*words, reason);
     if (!mount) {
       notUnderstood.push_back(where + " (" + reason + ")");
       continue;
@@ -199,7 +273,7 @@ DriveSettings driveSettingsFromMounts(std::istream& in, const std::string& name,
     DriveSetting drive;
     drive.letter = mount->letter;
     drive.origin = name + " line " + std::to_string(number) + " (" + line + ")";
-    drive.folders = {homeExpanded(mount->folder, home)};
+    for (const std::string& disk : mount->disks) drive.folders.push_back(homeExpanded(disk, home));
     drive.removable = mount->floppy;
     if (mount->relativeToConfig) drive.base = configFolder;
     settings.drives.push_back(std::move(drive));
@@ -208,7 +282,9 @@ DriveSettings driveSettingsFromMounts(std::istream& in, const std::string& name,
   if (!notUnderstood.empty()) {
     std::string message = name + ": qv-install cannot use these lines of its [autoexec] section:";
     for (const std::string& line : notUnderstood) message += "\n  " + line;
-    message += "\nqv-install reads lines such as \"mount c ~/dos\" and \"mount a /media/floppy -t floppy\"";
+    message +=
+        "\nqv-install reads lines such as \"mount c ~/dos\", \"mount a /media/floppy -t floppy\" and \"imgmount a "
+        "disk1.img disk2.img -t floppy\"";
     settings.problems.push_back(std::move(message));
   } else if (settings.drives.empty() && unmounted) {
     settings.problems.push_back(name + " unmounts every drive its [autoexec] section mounts: leave the drives mounted");

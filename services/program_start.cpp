@@ -1,5 +1,7 @@
 #include "services/program_start.h"
 
+#include <algorithm>
+
 #include "console/console.h"
 #include "services/dos_folder.h"
 #include "services/dos_machine.h"
@@ -30,6 +32,8 @@ bool reportFault(DosMachine& machine, Console& console, const DosLocation& where
     case DosFault::NotReady:
       message::printLine(console, message::notReadyReading(where.drive != 0 ? where.drive : machine.currentDrive()));
       return true;
+    case DosFault::Unformatted: message::printLine(console, message::generalFailureReading(where.drive)); return true;
+    case DosFault::ReadError: message::printLine(console, message::dataErrorReading(where.drive)); return true;
     default: message::printLine(console, message::kBadCommand); return true;
   }
 }
@@ -56,11 +60,19 @@ std::optional<int> startProgram(DosMachine& machine, Console& console, std::stri
   DosLocation where = machine.locate(word);
   if (reportFault(machine, console, where)) return std::nullopt;
 
+  std::vector<DosEntry> entries;
+  if (const DosFault fault = machine.readDirectory(where.drive, where.dirs, entries); fault != DosFault::None) {
+    where.fault = fault;
+    reportFault(machine, console, where);
+    return std::nullopt;
+  }
   std::optional<DosEntry> found;
   for (const std::string& candidate : where.name.empty() ? std::vector<std::string>{} : candidateNames(where.name)) {
-    found = findDosEntry(where.hostFolder, candidate);
-    if (found && !found->directory) break;
-    found.reset();
+    const auto entry = std::find_if(entries.begin(), entries.end(),
+                                    [&](const DosEntry& e) { return !e.directory && e.dosName == candidate; });
+    if (entry == entries.end()) continue;
+    found = *entry;
+    break;
   }
   if (!found) {
     message::printLine(console, message::kBadCommand);
@@ -71,6 +83,13 @@ std::optional<int> startProgram(DosMachine& machine, Console& console, std::stri
   // it was found or not (as under DOS for "A:PROGRAM").
   DosLocation current = machine.locate("");
   if (reportFault(machine, console, current)) return std::nullopt;
+
+  // A host program can neither be started out of a diskette image nor work
+  // in a directory of one: such a disk is only read, file by file.
+  if (machine.holdsImage(where.drive) || machine.holdsImage(current.drive)) {
+    message::printLine(console, message::kAccessDenied);
+    return std::nullopt;
+  }
 
   // The program starts in the folder itself, reached without following a
   // link, so that what it writes there stays on the drive. A program found

@@ -8,6 +8,7 @@
 #include "services/dos_name.h"
 #include "services/host_handle.h"
 #include "tools/builder_host.h"
+#include "tools/disk_images.h"
 #include "tools/sfx_failure.h"
 #include "tools/sfx_host.h"
 #include "tools/sfx_marker.h"
@@ -224,6 +225,10 @@ void publish(const fs::path& built, const fs::path& output, DiskLayout layout, c
   for (const BuiltDisk& d : disks) {
     fs::path from = diskFolder(built, layout, d.number);
     fs::path to = diskFolder(output, layout, d.number);
+    if (layout == DiskLayout::Images) {
+      if (!renamePath(from, to)) throw DistributionError("cannot write " + shown(to) + ": " + lastReason());
+      continue;
+    }
     if (!makeNewFolder(to)) {
       std::string why = lastReason();
       if (!fs::is_directory(fs::symlink_status(to, ec))) {
@@ -245,15 +250,23 @@ std::vector<std::string> overCapacity(const std::vector<BuiltDisk>& disks, const
   std::vector<std::string> problems;
   for (const BuiltDisk& d : disks) {
     std::uint64_t size = d.size();
+    if (layout == DiskLayout::Images) {
+      // A file takes whole clusters of its diskette.
+      const std::optional<std::uint64_t> excess = imageExcess(d);
+      if (!excess) continue;
+      capacity = imageCapacity();
+      size = capacity + *excess;
+    }
     if (size <= capacity) continue;
     std::string folders;
     for (const ArchivePlan& a : plan.archives) {
       if (layout == DiskLayout::Single || a.disk == d.number) folders += (folders.empty() ? "" : " or ") + a.folder;
     }
     std::string what = layout == DiskLayout::Single ? "the distribution" : "disk " + std::to_string(d.number);
-    problems.push_back(what + " needs " + std::to_string(size) + " bytes, " + std::to_string(size - capacity) +
-                       " more than its capacity of " + std::to_string(capacity) + " bytes: move files out of " +
-                       folders + ", or give a larger --capacity");
+    problems.push_back(
+        what + " needs " + std::to_string(size) + " bytes, " + std::to_string(size - capacity) +
+        " more than its capacity of " + std::to_string(capacity) + " bytes: move files out of " + folders +
+        (layout == DiskLayout::Images ? " (a 1.44 MB diskette image holds no more)" : ", or give a larger --capacity"));
   }
   return problems;
 }
@@ -336,7 +349,7 @@ TreePlan checkTree(const fs::path& tree, DiskLayout layout) {
     ArchivePlan a;
     a.name = archive;
     a.folder = found->second.filename().string();
-    a.disk = layout == DiskLayout::Disks ? kDiskOfArchive[i] : 1;
+    a.disk = layout != DiskLayout::Single ? kDiskOfArchive[i] : 1;
     a.members = collectMembers(found->second, plan.problems, plan.warnings);
     for (const Member& m : a.members) {
       if (m.directory) continue;
@@ -381,12 +394,24 @@ std::vector<char> loadStub(const fs::path& path) {
 
 fs::path diskFolder(const fs::path& output, DiskLayout layout, int number) {
   if (layout == DiskLayout::Single) return output;
-  return output / ("DISK" + std::to_string(number));
+  return output / ("DISK" + std::to_string(number) + (layout == DiskLayout::Images ? ".IMG" : ""));
 }
 
 std::vector<BuiltDisk> buildDistribution(const TreePlan& plan, const std::vector<char>& stub, DiskLayout layout,
                                          std::optional<std::uint64_t> capacity, const fs::path& output, bool dryRun,
-                                         const BuildProgress& progress) {
+                                         const BuildProgress& progress, const char* sourceDateEpoch) {
+  // Images are built as disk folders first, then each folder is written as
+  // its image and goes.
+  const bool images = layout == DiskLayout::Images;
+  const DiskLayout staged = images ? DiskLayout::Disks : layout;
+  fat::DosStamp stamp;
+  if (images) {
+    std::vector<fs::path> sources;
+    for (const DocumentPlan& doc : plan.documents) sources.push_back(doc.source);
+    for (const ArchivePlan& a : plan.archives)
+      for (const Member& m : a.members) sources.push_back(m.source);
+    stamp = imageStamp(sourceDateEpoch, sources);
+  }
   std::error_code ec;
   auto st = fs::symlink_status(output, ec);
   if (fs::exists(st) && !fs::is_directory(st)) {
@@ -395,29 +420,35 @@ std::vector<BuiltDisk> buildDistribution(const TreePlan& plan, const std::vector
   std::unique_ptr<BuildFolder> folder;
   if (!dryRun) folder = std::make_unique<BuildFolder>(output);
   fs::path built = dryRun ? fs::path() : folder->path();
-  std::vector<BuiltDisk> disks(layout == DiskLayout::Disks ? 3 : 1);
+  std::vector<BuiltDisk> disks(staged == DiskLayout::Disks ? 3 : 1);
   for (std::size_t i = 0; i < disks.size(); ++i) {
     disks[i].number = static_cast<int>(i) + 1;
-    fs::path f = diskFolder(built, layout, disks[i].number);
-    if (!dryRun && layout == DiskLayout::Disks && !makeNewFolder(f)) {
+    fs::path f = diskFolder(built, staged, disks[i].number);
+    if (!dryRun && staged == DiskLayout::Disks && !makeNewFolder(f)) {
       throw DistributionError("cannot make the folder " + shown(f) + ": " + lastReason());
     }
   }
   try {
     for (const DocumentPlan& doc : plan.documents) {
-      disks[0].files.push_back({doc.name, copyDocument(doc, diskFolder(built, layout, 1), dryRun)});
+      disks[0].files.push_back({doc.name, copyDocument(doc, diskFolder(built, staged, 1), dryRun)});
     }
     for (const ArchivePlan& a : plan.archives) {
-      BuiltFile file{a.name, packArchive(a, stub, diskFolder(built, layout, a.disk), dryRun, progress)};
+      BuiltFile file{a.name, packArchive(a, stub, diskFolder(built, staged, a.disk), dryRun, progress)};
       if (progress.packed) progress.packed(a, file);
       disks[a.disk - 1].files.push_back(file);
     }
   } catch (const ZipWriteError& e) {
     throw DistributionError(e.what());
   }
-  if (capacity && !dryRun) {
-    auto problems = overCapacity(disks, plan, layout, *capacity);
+  if ((capacity || images) && !dryRun) {
+    auto problems = overCapacity(disks, plan, layout, capacity.value_or(0));
     if (!problems.empty()) throw DistributionError(joinLines(problems));
+  }
+  if (images && !dryRun) {
+    for (const BuiltDisk& d : disks) {
+      writeDiskImage(d, diskFolder(built, staged, d.number), diskFolder(built, layout, d.number), stamp);
+      fs::remove_all(diskFolder(built, staged, d.number), ec);
+    }
   }
   if (!dryRun) publish(built, output, layout, disks);
   return disks;

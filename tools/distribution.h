@@ -1,5 +1,6 @@
 // Building a distribution: the read-me documents and the four
-// self-extracting archives, on three diskettes or together in one folder.
+// self-extracting archives, on three diskettes (folders or 1.44 MB diskette
+// images) or together in one folder.
 // The tree is checked whole first; the archives are then written as they
 // are packed, into a folder beside the output that takes the output's place
 // only when everything is built.
@@ -21,7 +22,9 @@ class DistributionError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class DiskLayout { Disks, Single };
+// Three diskette folders DISK1 ..., one folder, or three diskette images
+// DISK1.IMG ...
+enum class DiskLayout { Disks, Single, Images };
 
 // 3.5" high-density diskette: 2880 sectors of 512 bytes.
 constexpr std::uint64_t kHighDensityCapacity = 1457664;
@@ -95,18 +98,22 @@ struct BuildProgress {
 
 // Builds the distribution of `plan` (which must have no problems) into
 // `output`, or with `dryRun` only works out its disks. A disk over
-// `capacity`, or a failed write, refuses the whole build and leaves no trace
-// of it.
+// `capacity` (of an image: whose files need more whole clusters than a
+// 1.44 MB diskette holds), or a failed write, refuses the whole build and
+// leaves no trace of it. The images' entries carry the date
+// `sourceDateEpoch` names (SOURCE_DATE_EPOCH), else the tree's newest.
 std::vector<BuiltDisk> buildDistribution(const TreePlan& plan, const std::vector<char>& stub, DiskLayout layout,
                                          std::optional<std::uint64_t> capacity, const std::filesystem::path& output,
-                                         bool dryRun, const BuildProgress& progress);
+                                         bool dryRun, const BuildProgress& progress,
+                                         const char* sourceDateEpoch = nullptr);
 
-// One line for each disk over `capacity`: its size, by how much, and which
-// folders of the tree to move files out of.
+// One line for each disk over `capacity` (an image: over its diskette):
+// its size, by how much, and which folders of the tree to move files out of.
 std::vector<std::string> overCapacity(const std::vector<BuiltDisk>& disks, const TreePlan& plan, DiskLayout layout,
                                       std::uint64_t capacity);
 
-// The folder of a disk below `output` for the layout.
+// The folder of a disk below `output` for the layout (its image file for
+// the images layout).
 std::filesystem::path diskFolder(const std::filesystem::path& output, DiskLayout layout, int number);
 
 // A host name as it may be shown: control characters escaped.

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "tools/builder_host.h"
+#include "tools/disk_images.h"
 #include "tools/distribution.h"
 
 namespace fs = std::filesystem;
@@ -22,8 +24,8 @@ using qv::tools::DiskLayout;
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: qv-mkdist [--layout disks|single] [--capacity BYTES] "
-    "[--stub PATH] [--dry-run] TREE OUTPUT\n";
+    "Usage: qv-mkdist [--layout disks|single|images] [--capacity BYTES] "
+    "[--stub PATH] [--mounts-snippet FILE] [--dry-run] TREE OUTPUT\n";
 
 void printHelp() {
   std::cout << kUsage
@@ -36,12 +38,21 @@ void printHelp() {
                "  --layout disks   three diskettes OUTPUT/DISK1, DISK2, DISK3 "
                "(the default)\n"
                "  --layout single  everything in OUTPUT itself\n"
+               "  --layout images  three 1.44 MB diskette images OUTPUT/DISK1.IMG, "
+               "DISK2.IMG,\n"
+               "                   DISK3.IMG (dated SOURCE_DATE_EPOCH when set, "
+               "else as the\n"
+               "                   tree's newest file)\n"
                "  --capacity BYTES refuse a disk larger than this (default 1457664, "
                "a 1.44 MB\n"
                "                   diskette; the single layout has no limit unless "
                "given)\n"
                "  --stub PATH      the self-extracting stub (default: qv-sfx beside "
                "qv-mkdist)\n"
+               "  --mounts-snippet FILE\n"
+               "                   with --layout images, also write FILE: the emulator's "
+               "imgmount\n"
+               "                   line for the images, for an [autoexec] section\n"
                "  --dry-run        print the disks and the size of every file on them; "
                "write nothing\n"
                "  --help, --version\n";
@@ -121,6 +132,7 @@ int main(int argc, char** argv) {
   std::optional<std::uint64_t> capacity;
   fs::path stubPath = defaultStub();
   bool dryRun = false;
+  std::optional<fs::path> snippet;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -140,8 +152,10 @@ int main(int argc, char** argv) {
         layout = DiskLayout::Disks;
       } else if (v == "single") {
         layout = DiskLayout::Single;
+      } else if (v == "images") {
+        layout = DiskLayout::Images;
       } else {
-        return usageError("--layout takes disks or single");
+        return usageError("--layout takes disks, single or images");
       }
     } else if (arg == "--capacity") {
       auto v = value();
@@ -151,6 +165,10 @@ int main(int argc, char** argv) {
       auto v = value();
       if (!v) return usageError("--stub takes a path");
       stubPath = std::string(*v);
+    } else if (arg == "--mounts-snippet") {
+      auto v = value();
+      if (!v || v->empty()) return usageError("--mounts-snippet takes a file");
+      snippet = std::string(*v);
     } else if (arg == "--dry-run") {
       dryRun = true;
     } else if (arg.size() > 1 && arg.front() == '-') {
@@ -162,6 +180,12 @@ int main(int argc, char** argv) {
   if (positional.size() > 2)
     return usageError("unexpected argument " + qv::tools::shown(positional[2]) + ": give TREE and OUTPUT");
   if (positional.size() != 2) return usageError("give TREE and OUTPUT");
+  if (layout == DiskLayout::Images) {
+    if (capacity) return usageError("--capacity does not go with --layout images: an image is a 1.44 MB diskette");
+    capacity = qv::tools::imageCapacity();
+  } else if (snippet) {
+    return usageError("--mounts-snippet goes with --layout images");
+  }
   if (!capacity && layout == DiskLayout::Disks) {
     capacity = qv::tools::kHighDensityCapacity;
   }
@@ -180,7 +204,7 @@ int main(int argc, char** argv) {
     }
     bool terminal = qv::tools::errorOutputIsTerminal();
     auto disks = qv::tools::buildDistribution(plan, stub, layout, capacity, positional[1], dryRun,
-                                              progressOnTerminal(terminal, dryRun));
+                                              progressOnTerminal(terminal, dryRun), std::getenv("SOURCE_DATE_EPOCH"));
     if (dryRun) {
       printPlan(disks, positional[1], layout, capacity);
       if (capacity) {
@@ -196,6 +220,15 @@ int main(int argc, char** argv) {
     for (const auto& d : disks) {
       std::cout << "  " << qv::tools::shown(qv::tools::diskFolder(positional[1], layout, d.number)) << ": "
                 << d.files.size() << " file(s), " << d.size() << " bytes\n";
+    }
+    if (snippet) {
+      try {
+        qv::tools::writeMountsSnippet(*snippet, disks);
+      } catch (const qv::tools::DistributionError& e) {
+        // The images are built; only the snippet is missing.
+        return refuse(e.what(), "the images are built, the mounts snippet is not");
+      }
+      std::cout << "  " << qv::tools::shown(*snippet) << ": the imgmount line for the images\n";
     }
   } catch (const qv::tools::DistributionError& e) {
     return refuse(e.what(), "nothing was built");

@@ -23,7 +23,7 @@ awk -v dir="$blocks" '
   block && /^ *```$/ { block = 0; next }
   block && !/^ *#/ { sub(/^  /, ""); print > (dir "/readme-" n ".txt") }
 ' "$QV_SOURCE/README.md"
-[ -s "$blocks/readme-3.txt" ] || e2e_fail "the README's three examples were not found"
+[ -s "$blocks/readme-4.txt" ] || e2e_fail "the README's four examples were not found"
 
 # The example blocks of each man page: from .EX to .EE, with the roff
 # escapes a shell line needs turned back into its characters.
@@ -43,9 +43,9 @@ for file in "$blocks"/qv-*.txt; do
 done
 
 # The installer's man page shows the README's commands, in the same order.
-cat "$blocks"/readme-[123].txt | cmp -s - <(cat "$blocks"/qv-install-[123].txt) ||
-  e2e_fail "the man page's examples differ from the README's: $(cat "$blocks"/readme-[123].txt |
-    diff - <(cat "$blocks"/qv-install-[123].txt))"
+cat "$blocks"/readme-[1234].txt | cmp -s - <(cat "$blocks"/qv-install-[1234].txt) ||
+  e2e_fail "the man page's examples differ from the README's: $(cat "$blocks"/readme-[1234].txt |
+    diff - <(cat "$blocks"/qv-install-[1234].txt))"
 
 # The host folder of C: that an example sets up: DOSDRIVE_C, a mount line
 # for c, or else the default hard disk.
@@ -80,7 +80,7 @@ run_example() {
     e2e_wait_for "Enter your choice ( 1, 2, or 3 )"
     e2e_send 2
   fi
-  inst_disks_and_manuals "$(grep -q DISK2 "$block" && echo disks)"
+  inst_disks_and_manuals "$(grep -qE 'DISK2|--layout images' "$block" && echo disks)"
   inst_expect_completion
   inst_expect_files "$c/QV" "${INSTALLED_SAMPLE[@]}"
   # After the run, on the normal screen.

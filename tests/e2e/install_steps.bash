@@ -9,7 +9,8 @@
 NORMAL="7 4"
 HIGHLIGHT="4 7"
 
-# Builds the sample distribution into $E2E_TMP/dist (disks or single).
+# Builds the sample distribution into $E2E_TMP/dist (disks, single or
+# images).
 inst_make_dist() {
   "$QV_BUILD/qv-mkdist" --layout "$1" "$QV_SOURCE/sample/app" "$E2E_TMP/dist" >/dev/null ||
     e2e_fail "qv-mkdist failed"
@@ -170,6 +171,18 @@ inst_expect_qv_runs() {
   banner="$(cd "$1" && ./QV.BAT </dev/null)" || e2e_fail "QV.BAT did not run"
   [ "${banner%%$'\n'*}" = "Quennoral Vistrak 4.0 (sample edition)" ] ||
     e2e_fail "QV.BAT printed: $banner"
+}
+
+# Every file of the sample application in the folder is the application's
+# own, byte for byte (a read-me document or a file of an archive's folder).
+inst_expect_same_as_sample() {
+  local f name source
+  for name in "${INSTALLED_SAMPLE[@]}"; do
+    f="$1/$name"
+    [ -e "$f" ] || continue
+    source="$(find "$QV_SOURCE/sample/app" -maxdepth 2 -name "$name" -type f | head -n 1)"
+    cmp -s "$source" "$f" || e2e_fail "$f is not the application's $source"
+  done
 }
 
 # What a new installation of the sample leaves in the target directory: the

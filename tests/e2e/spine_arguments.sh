@@ -64,11 +64,12 @@ e2e_stop
 # Bad drive settings: every problem at once, each naming its variable and
 # folder, before any terminal is looked at; nothing is made.
 touch "$E2E_TMP/a-file"
-(cd "$drive" && env DOSDRIVE_A="$drive" DOSDRIVE_C=no-such-folder DOSDRIVE_D="$E2E_TMP/a-file" DOSDRIVE_E= \
+mkfifo "$E2E_TMP/a-pipe"
+(cd "$drive" && env DOSDRIVE_A="$drive" DOSDRIVE_C=no-such-folder DOSDRIVE_D="$E2E_TMP/a-pipe" DOSDRIVE_E= \
   DOSDRIVE_F="$drive" "$QV_INSTALL" </dev/null >"$out" 2>"$err")
 [ $? = 2 ] || e2e_fail "bad drive settings: the exit status is not 2"
 for text in "qv-install: DOSDRIVE_C: the folder $drive/no-such-folder does not exist" \
-  "qv-install: DOSDRIVE_D: $E2E_TMP/a-file is not a folder" "qv-install: DOSDRIVE_E is empty" \
+  "qv-install: DOSDRIVE_D: $E2E_TMP/a-pipe is neither a folder nor a diskette image" "qv-install: DOSDRIVE_E is empty" \
   "qv-install: DOSDRIVE_A and DOSDRIVE_F name the same folder $drive"; do
   grep -qF -- "$text" "$err" || e2e_fail "bad drive settings: no \"$text\" in \"$(cat "$err")\""
 done
@@ -79,7 +80,7 @@ grep -q terminal "$err" && e2e_fail "bad drive settings: the terminal was looked
 printf '[autoexec]\nmount c %s\nimgmount d cd.iso -t iso\nmount e %s -z\n' "$drive" "$drive" >"$E2E_TMP/dosbox.conf"
 (cd "$drive" && "$QV_INSTALL" --mounts "$E2E_TMP/dosbox.conf" </dev/null >"$out" 2>"$err")
 [ $? = 2 ] || e2e_fail "--mounts with bad lines: the exit status is not 2"
-grep -qx "  line 3: imgmount d cd.iso -t iso (a disk image cannot serve as a drive)" "$err" &&
+grep -qx "  line 3: imgmount d cd.iso -t iso (an ISO image cannot serve as a drive: qv-install takes diskette images with -t floppy)" "$err" &&
   grep -qx "  line 4: mount e $drive -z (the option -z is not one qv-install can follow)" "$err" &&
   [ "$(grep -c '^qv-install: ' "$err")" = 1 ] || e2e_fail "--mounts with bad lines: \"$(cat "$err")\""
 [ -e "$E2E_TMP/data" ] && e2e_fail "a setup error made the default hard disk"

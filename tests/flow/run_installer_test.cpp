@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "dialogue/exits.h"
+#include "services/fat/fat_image_writer.h"
 #include "tests/flow/installation_support.h"
 
 namespace qv::test {
@@ -57,6 +58,86 @@ TEST(FullRun, NewInstallationFromThreeDiskettes) {
   EXPECT_EQ(h.machine().currentDrive(), 'C');
   EXPECT_EQ(h.machine().currentDirectoryText('C'), "\\QV");
   EXPECT_EQ(h.row(10), rowWith(1, "       Quennoral Vistrak was SUCCESSFULLY installed.  When the program is"));
+}
+
+// The files of a disk folder made into a diskette image at the folder's
+// place (the drive's disk is then the image).
+void makeImageOf(const fs::path& folder, std::uint64_t keepBytes = 0) {
+  fat::ImageSpec spec;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string bytes = fileText(entry.path());
+    spec.files.push_back(
+        fat::imageFileOf({}, entry.path().filename().string(), std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
+  }
+  fat::BuiltImage image = fat::buildImage(spec);
+  ASSERT_EQ(image.plan.error, fat::BuildError::none);
+  if (keepBytes != 0) image.bytes.resize(keepBytes);  // cut short: what lies beyond is lost
+  fs::remove_all(folder);
+  InstallerHarness::writeFile(folder, std::string(image.bytes.begin(), image.bytes.end()));
+}
+
+// The same installation from three diskette images, started outside every
+// drive folder (the machine starts on A:): the same installed tree.
+TEST(FullRun, NewInstallationFromThreeImages) {
+  InstallerHarness h;
+  const auto disks = h.addRemovableDrive('A', 3);
+  h.setHostCwd(h.root());
+  const fs::path log = h.root() / "runs.log";
+  InstallerHarness::putReadMeFiles(disks[0]);
+  putRecordingArchive(disks[0], "QUENVIS1.EXE", log);
+  putRecordingArchive(disks[1], "QUENVIS2.EXE", log);
+  putRecordingArchive(disks[2], "QUENVIS3.EXE", log);
+  putRecordingArchive(disks[2], "MANUALS.EXE", log);
+  for (const fs::path& disk : disks) makeImageOf(disk);
+
+  h.console().type(kNewInstallAnswers);
+  h.atWait(1, [&](SimulatedConsole& con) {
+    h.machine().swapDisk('A');
+    con.type(" ");
+  });
+  h.atWait(2, [&](SimulatedConsole& con) {
+    h.machine().swapDisk('A');
+    con.type(" \r ");
+  });
+  const RunResult r = h.run();
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 0) << h.dumpScreen();
+  EXPECT_EQ(entriesOf(h.driveFolder('C') / "QV"), expanded(readMeFiles()));
+  EXPECT_EQ(archivesRun(log), (std::vector<std::string>{"QUENVIS3", "QUENVIS2", "QUENVIS1", "MANUALS"}));
+  EXPECT_EQ(h.row(10), rowWith(1, "       Quennoral Vistrak was SUCCESSFULLY installed.  When the program is"));
+}
+
+// Disk 2's image is cut short inside its archive: the probe finds the file,
+// the copy cannot read it whole and leaves nothing; the run fails.
+TEST(FullRun, DamagedSecondImageEndsOnTheFailureLine) {
+  InstallerHarness h;
+  const auto disks = h.addRemovableDrive('A', 3);
+  h.setHostCwd(h.root());
+  InstallerHarness::putReadMeFiles(disks[0]);
+  InstallerHarness::putArchives(disks[0]);
+  fs::rename(disks[0] / "QUENVIS2.EXE", disks[1] / "QUENVIS2.EXE");
+  InstallerHarness::writeFile(disks[1] / "QUENVIS2.EXE", std::string(20000, 'x'));
+  fs::rename(disks[0] / "QUENVIS3.EXE", disks[2] / "QUENVIS3.EXE");
+  fs::rename(disks[0] / "MANUALS.EXE", disks[2] / "MANUALS.EXE");
+  makeImageOf(disks[0]);
+  makeImageOf(disks[1], 33 * 512 + 4096);  // the system area and 8 of the archive's 40 clusters
+  makeImageOf(disks[2]);
+
+  h.console().type(kNewInstallAnswers);
+  h.atWait(1, [&](SimulatedConsole& con) {
+    h.machine().swapDisk('A');
+    con.type(" ");
+  });
+  h.atWait(2, [&](SimulatedConsole& con) {
+    h.machine().swapDisk('A');
+    con.type(" \r ");
+  });
+  const RunResult r = h.run();
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 1) << h.dumpScreen();
+  EXPECT_FALSE(fs::exists(h.driveFolder('C') / "QV" / "QUENVIS2.EXE"));
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(h.row(row).find("SUCCESSFULLY"), std::string::npos) << h.dumpScreen();
+  EXPECT_NE(h.dumpScreen().find(kFailureLine), std::string::npos) << h.dumpScreen();
 }
 
 TEST(FullRun, UpgradeOfAFoxprunVersionFromOneDirectory) {

@@ -109,6 +109,7 @@ TEST(ServiceErrorReactions, DiskChecksOfTheTransfer) {
       {ServiceError::PathNotFound, false},
       {ServiceError::DeviceUnavailable, false},
       {ServiceError::PermissionDenied, false},
+      {ServiceError::DiskMediaError, false},  // a damaged image: the archive cannot be had
       {failure(75), false},
   };
   for (const char disk : {'2', '3'}) {

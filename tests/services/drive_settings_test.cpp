@@ -94,15 +94,16 @@ TEST_F(DriveSettingsTest, RelativeFoldersAreTakenFromTheStartFolder) {
 TEST_F(DriveSettingsTest, EveryProblemIsToldAtOnce) {
   fs::create_directory_symlink(start() / "hd", t / "link-to-hd");
   fs::create_directory_symlink(t / "gone", t / "dangling");
+  ASSERT_EQ(::mkfifo((start() / "pipe").c_str(), 0600), 0);
   const Settled s =
-      setUp(Environment{"DOSDRIVE_C=missing", "DOSDRIVE_D=notes.txt", "DOSDRIVE_E=", "DOSDRIVE_F=::", "DOSDRIVE_G=hd",
+      setUp(Environment{"DOSDRIVE_C=missing", "DOSDRIVE_D=pipe", "DOSDRIVE_E=", "DOSDRIVE_F=::", "DOSDRIVE_G=hd",
                         "DOSDRIVE_H=" + (t / "link-to-hd").string(), "DOSDRIVE_I=" + (t / "dangling").string(),
                         "DOSDRIVE_c=hd", "DOSDRIVE_AB=hd", "DOSDRIVE_B=dist:dist/../dist"},
             start(), hardDisk());
   EXPECT_FALSE(s.config);
   const std::vector<std::string> says = {
       "DOSDRIVE_C: the folder " + (start() / "missing").string() + " does not exist",
-      "DOSDRIVE_D: " + (start() / "notes.txt").string() + " is not a folder",
+      "DOSDRIVE_D: " + (start() / "pipe").string() + " is neither a folder nor a diskette image",
       "DOSDRIVE_E is empty",
       "DOSDRIVE_F=:: names no folder",
       "DOSDRIVE_G and DOSDRIVE_H name the same folder " + fs::canonical(start() / "hd").string(),
@@ -113,6 +114,32 @@ TEST_F(DriveSettingsTest, EveryProblemIsToldAtOnce) {
   const std::string all = joined(s.problems);
   for (const std::string& text : says) EXPECT_NE(all.find(text), std::string::npos) << text << "\nin:\n" << all;
   EXPECT_EQ(s.problems.size(), says.size()) << all;  // a stack may hold one folder twice
+}
+
+// A regular file is a diskette image, whatever its name; a drive with one
+// is removable, even alone. One image on two drives is a problem.
+TEST_F(DriveSettingsTest, ImageFilesAreDisksOfARemovableDrive) {
+  t.file("start/DISK1.IMG");
+  t.file("start/disk2.ima");
+  Settled s =
+      setUp(Environment{"DOSDRIVE_A=DISK1.IMG:dist:disk2.ima:gone.img", "DOSDRIVE_B=notes.txt", "DOSDRIVE_C=hd"},
+            start(), hardDisk());
+  ASSERT_TRUE(s.config) << joined(s.problems);
+  EXPECT_EQ(drivesOf(*s.config),
+            (std::map<char, std::vector<fs::path>>{
+                {'A', {start() / "DISK1.IMG", start() / "dist", start() / "disk2.ima", start() / "gone.img"}},
+                {'B', {start() / "notes.txt"}},
+                {'C', {start() / "hd"}}}));
+  EXPECT_TRUE(s.config->drives[0].removable);
+  EXPECT_TRUE(s.config->drives[1].removable);
+  EXPECT_FALSE(s.config->drives[2].removable);
+
+  s = setUp(Environment{"DOSDRIVE_A=DISK1.IMG", "DOSDRIVE_B=dist:" + (start() / "DISK1.IMG").string()}, start(),
+            hardDisk());
+  EXPECT_FALSE(s.config);
+  ASSERT_EQ(s.problems.size(), 1u) << joined(s.problems);
+  EXPECT_EQ(s.problems[0], "DOSDRIVE_A and DOSDRIVE_B name the same image " +
+                               fs::canonical(start() / "DISK1.IMG").string() + ": give each drive images of its own");
 }
 
 TEST_F(DriveSettingsTest, DefaultHardDiskInTheWayOrSharedIsAProblem) {

@@ -53,6 +53,56 @@ TEST(MountConfig, MountLinesAreTheDriveSettings) {
   }
 }
 
+// imgmount lines of diskette images: a removable drive with a stack of
+// images; what the emulator would take as a hard disk or a CD is refused
+// with the reason.
+TEST(MountConfig, ImgmountLinesOfDisketteImagesAreRemovableDrives) {
+  struct Case {
+    std::string line;
+    char letter;
+    std::vector<std::string> disks;
+    fs::path base;
+  };
+  const std::vector<Case> cases = {
+      {"imgmount a disk1.img -t floppy", 'A', {"disk1.img"}, {}},
+      {"IMGMOUNT A: d1.img d2.ima ~/d3.img -t FLOPPY", 'A', {"d1.img", "d2.ima", "/home/ann/d3.img"}, {}},
+      {"@imgmount b -t floppy \"/srv/my disks/1.img\" -size 512,18,2,80 -fs fat -ro", 'B', {"/srv/my disks/1.img"}, {}},
+      {"imgmount a disk1.img -t floppy -pr", 'A', {"disk1.img"}, "/etc/dosbox"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const DriveSettings s = read("[autoexec]\n" + c.line + "\n");
+    ASSERT_TRUE(s.problems.empty()) << s.problems.front();
+    ASSERT_EQ(s.drives.size(), 1u);
+    EXPECT_EQ(s.drives[0].letter, c.letter);
+    EXPECT_EQ(s.drives[0].folders, c.disks);
+    EXPECT_TRUE(s.drives[0].removable);
+    EXPECT_EQ(s.drives[0].base, c.base);
+  }
+
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"imgmount c hdd.img",
+       "a hard-disk image cannot serve as a drive: qv-install takes diskette images with -t floppy"},
+      {"imgmount c hdd.img -t hdd -size 512,63,16,142",
+       "a hard-disk image cannot serve as a drive: qv-install takes diskette images with -t floppy"},
+      {"imgmount d game.iso -t iso",
+       "an ISO image cannot serve as a drive: qv-install takes diskette images with -t floppy"},
+      {"imgmount d game.cue -t cdrom",
+       "an ISO image cannot serve as a drive: qv-install takes diskette images with -t floppy"},
+      {"imgmount a d.img -t ram", "an image of type ram is not one qv-install can serve (floppy)"},
+      {"imgmount a d.img -t floppy -fs none", "a file system of type none is not one qv-install can read (fat)"},
+      {"imgmount a d.img -t floppy -ide 1m", "the option -ide is not one qv-install can follow"},
+      {"imgmount a -t floppy", "a drive letter and at least one image are needed"},
+      {"imgmount 2 d.img -t floppy", "2 is not a drive letter"},
+      {"imgmount a d.img -t", "the option -t has no value"},
+  };
+  for (const auto& [line, reason] : refused) {
+    const DriveSettings s = read("[autoexec]\nmount c /srv\n" + line + "\n");
+    ASSERT_EQ(s.problems.size(), 1u) << line;
+    EXPECT_NE(s.problems[0].find("line 3: " + line + " (" + reason + ")"), std::string::npos) << s.problems[0];
+  }
+}
+
 // A whole file: the emulator's own commands and other sections are passed
 // over; every line that cannot be used is named in one message.
 TEST(MountConfig, LinesItCannotUseAreNamedInOneMessage) {
@@ -77,7 +127,8 @@ TEST(MountConfig, LinesItCannotUseAreNamedInOneMessage) {
   ASSERT_EQ(s.problems.size(), 1u);
   const std::string expected =
       "dosbox.conf: qv-install cannot use these lines of its [autoexec] section:\n"
-      "  line 7: imgmount d game.iso -t iso (a disk image cannot serve as a drive)\n"
+      "  line 7: imgmount d game.iso -t iso (an ISO image cannot serve as a drive: qv-install takes diskette images "
+      "with -t floppy)\n"
       "  line 8: mount (a drive letter and one folder are needed)\n"
       "  line 9: mount -u (-u takes one drive letter)\n"
       "  line 10: mount e /srv -t overlay (a drive of type overlay is not one qv-install can serve (dir, floppy or "
@@ -87,7 +138,8 @@ TEST(MountConfig, LinesItCannotUseAreNamedInOneMessage) {
       "  line 13: mount f \"/srv/open (a quote is not closed)\n"
       "  line 14: mount g /srv -label (the option -label has no value)\n"
       "  line 15: mount h /srv /more (a drive letter and one folder are needed)\n"
-      "qv-install reads lines such as \"mount c ~/dos\" and \"mount a /media/floppy -t floppy\"";
+      "qv-install reads lines such as \"mount c ~/dos\", \"mount a /media/floppy -t floppy\" and \"imgmount a "
+      "disk1.img disk2.img -t floppy\"";
   EXPECT_EQ(s.problems[0], expected);
   ASSERT_EQ(s.drives.size(), 1u);  // the one good line
   EXPECT_EQ(s.drives[0].letter, 'C');

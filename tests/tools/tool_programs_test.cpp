@@ -57,7 +57,10 @@ TEST(ToolPrograms, MkdistExitStatuses) {
   // Wrong arguments: the message names the one refused.
   const std::vector<std::pair<std::vector<std::string>, std::string>> wrong = {
       {{}, "qv-mkdist: give TREE and OUTPUT"},
-      {{"--layout", "round", "a", "b"}, "qv-mkdist: --layout takes disks or single"},
+      {{"--layout", "round", "a", "b"}, "qv-mkdist: --layout takes disks, single or images"},
+      {{"--layout", "images", "--capacity", "1000", "a", "b"},
+       "qv-mkdist: --capacity does not go with --layout images: an image is a 1.44 MB diskette"},
+      {{"--mounts-snippet", "x.conf", "a", "b"}, "qv-mkdist: --mounts-snippet goes with --layout images"},
       {{"--capacity", "lots", "a", "b"}, "qv-mkdist: --capacity takes a number of bytes"},
       {{"--frobnicate", "a", "b"}, "qv-mkdist: unknown option --frobnicate"},
       {{"a", "b", "c"}, "qv-mkdist: unexpected argument c: give TREE and OUTPUT"},
@@ -152,7 +155,7 @@ TEST(ToolPrograms, InstalledMkdistFindsTheStubBesideIt) {
   std::string out;
   ASSERT_EQ(runProgram({"cmake", "--install", QV_BINARY_DIR, "--prefix", (t / "usr").string()}, t.path(), &out), 0)
       << out;
-  for (const char* page : {"qv-install.1", "qv-mkdist.1", "qv-sfx.1"}) {
+  for (const char* page : {"qv-install.1.gz", "qv-mkdist.1.gz", "qv-sfx.1.gz"}) {
     EXPECT_TRUE(fs::exists(t / "usr/share/man/man1" / page)) << page;
   }
   for (const char* program : {"qv-install", "qv-mkdist", "qv-sfx"}) {

@@ -1,0 +1,43 @@
+// The diskettes of a distribution as 1.44 MB FAT12 image files: the files
+// of each disk in the order of the disk, one date and time on every entry
+// and a fixed volume serial, so that one tree gives the same images, byte
+// for byte.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "services/fat/fat_time.h"
+
+namespace qv::tools {
+
+struct BuiltDisk;
+
+// The data area of a 1.44 MB diskette, in bytes.
+std::uint64_t imageCapacity();
+
+// What a disk needs on its image: whole clusters for each file; nullopt
+// when that fits, else by how many bytes it does not.
+std::optional<std::uint64_t> imageExcess(const BuiltDisk& disk);
+
+// The date of the images' entries: SOURCE_DATE_EPOCH when it is set (a
+// refusal when it is no number of seconds), else the newest modification
+// time among `files`.
+fat::DosStamp imageStamp(const char* sourceDateEpoch, const std::vector<std::filesystem::path>& files);
+
+// Writes the image of `disk`, whose files lie in `folder`, to `image`
+// (a new file). The volume is labelled "QV DISK n".
+void writeDiskImage(const BuiltDisk& disk, const std::filesystem::path& folder, const std::filesystem::path& image,
+                    fat::DosStamp stamp);
+
+// The emulator's line that puts the images in drive A:, in the order of
+// the disks, as a configuration's [autoexec] section holds it:
+//   imgmount a DISK1.IMG DISK2.IMG DISK3.IMG -t floppy
+std::string mountsSnippet(const std::vector<BuiltDisk>& disks);
+// Writes it to `file` (under a temporary name first, then renamed).
+void writeMountsSnippet(const std::filesystem::path& file, const std::vector<BuiltDisk>& disks);
+
+}  // namespace qv::tools
