@@ -23,7 +23,9 @@ bench_begin fuzz "the fuzz targets, $minutes minute(s) each on one core, from th
 seconds=$((minutes * 60))
 for target in $targets; do
   mkdir -p "$bench_work/$target/corpus" "$bench_work/$target/artifacts" "$bench_work/$target/tmp"
-  TMPDIR="$bench_work/$target/tmp" "$build/fuzz/${target}_fuzz" -timeout=20 -rss_limit_mb=2048 \
+  dictionary=$source_dir/tests/fuzz/$target.dict
+  if [ -f "$dictionary" ]; then set -- -dict="$dictionary"; else set --; fi
+  TMPDIR="$bench_work/$target/tmp" "$build/fuzz/${target}_fuzz" "$@" -timeout=20 -rss_limit_mb=2048 \
     -max_total_time="$seconds" -artifact_prefix="$bench_work/$target/artifacts/" \
     "$bench_work/$target/corpus" "$corpora/$target" >"$bench_work/$target/log" 2>&1 &
 done

@@ -1,8 +1,7 @@
-# The Debian package of the three programs, their man pages, the licence and
-# the changelog: `cpack` in the build directory (or `cpack -B DIR`) writes
-# qv-install_<version>_<arch>.deb. Its dependencies are read from the
-# programs by dpkg-shlibdeps, so they always match what the build linked.
-set(CPACK_GENERATOR DEB)
+# The release of the three programs with the licence and the changelog:
+# `cpack` in the build directory (or `cpack -B DIR`) writes the Debian
+# package qv-install_<version>_<arch>.deb, or in the `windows` build the ZIP
+# qv-install-<version>-windows-x64.zip.
 set(CPACK_PACKAGE_NAME qv-install)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "qv-install developers")
@@ -14,6 +13,23 @@ distribution disks in a Linux terminal, over host folders that stand in
 for DOS drives. qv-mkdist builds such a distribution from an application
 tree, and qv-sfx is the self-extracting archive stub that the
 distribution's archives are made of.")
+
+if(WIN32)
+  # One folder: the programs beside the README, the licence and the
+  # changelog, unpacked wherever the user likes.
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME qv-install-${PROJECT_VERSION}-windows-x64)
+  set(CPACK_STRIP_FILES ON)
+  set(CPACK_PACKAGE_CHECKSUM SHA256)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+  include(CPack)
+  return()
+endif()
+
+# The Debian package: its dependencies are read from the programs by
+# dpkg-shlibdeps, so they always match what the build linked.
+set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -172,6 +172,7 @@ bool expandLzma(Input& in, Output& out) {
   s.avail_out = kBlock;
   lzma_ret started = lzma_code(&s, LZMA_RUN);
   if (started == LZMA_MEMLIMIT_ERROR) return out.damaged("its LZMA data needs a dictionary of more than 1 GiB");
+  if (started == LZMA_MEM_ERROR) return out.damaged("out of memory");
   if (started != LZMA_OK || s.avail_in != 0) return out.damaged("its LZMA header is corrupt");
   const unsigned char* data = inBlock + 9;
   unsigned long length = n - 9;

@@ -275,6 +275,8 @@ void discardFile(HostFile dir, NewFile& f, const char* base) {
   closeNew(f);
 }
 
+bool hostMakesLinks() { return true; }
+
 bool linkTargetAt(HostFile folder, const char* path, char* out, unsigned long size) {
   ssize_t n = ::readlinkat(fdOf(folder), path, out, size - 1);
   if (n <= 0) return false;

@@ -93,6 +93,9 @@ PlaceOutcome placeFile(HostFile dir, NewFile& f, const char* base, const ZipEntr
 // Removes a file that is not to be kept.
 void discardFile(HostFile dir, NewFile& f, const char* base);
 
+// Whether the stub makes the links an archive holds here.
+bool hostMakesLinks();
+
 // The target of the link at `path` (parts joined by "/") below `folder`,
 // written into `out`; false when there is no link there.
 bool linkTargetAt(HostFile folder, const char* path, char* out, unsigned long size);

@@ -229,6 +229,9 @@ class Extractor {
         return entryFailure(e, FailureKind::Refused, refusal);
       }
       if (e.type == EntryType::Other) return entryFailure(e, FailureKind::Refused, "refused, not a plain file");
+      if (e.type == EntryType::Link && !hostMakesLinks()) {
+        return entryFailure(e, FailureKind::Unsupported, "links are not supported here: pack the file itself");
+      }
       if (e.flags & (zip::kFlagEncrypted | zip::kFlagStrongEncryption)) {
         return entryFailure(e, FailureKind::Unsupported, "encrypted archives are not supported");
       }

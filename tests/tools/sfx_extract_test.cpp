@@ -335,6 +335,28 @@ INSTANTIATE_TEST_SUITE_P(
                    "A.TXT: damaged in the archive: its local header does not match the directory"}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// The same archives through the Windows stub under wine: refused with the
+// entry named, nothing written. Windows makes no links, so the refusal of a
+// link entry may be that one.
+TEST_P(SfxRefuses, ByTheWindowsStubToo) {
+  TempFolder t;
+  fs::create_directories(t / "box/out");
+  fs::create_directories(t / "box/elsewhere");
+  fs::create_directory_symlink(t / "box/elsewhere", t / "box/out/OUTLINK");
+  fs::path exe = windowsSelfExtractor(rawZip(GetParam().entries), t / "EVIL.EXE");
+  if (exe.empty()) GTEST_SKIP() << "no Windows stub (build-windows) or no wine";
+  std::string out;
+  EXPECT_EQ(runUnderWine({exe.string()}, t / "box/out", &out), 1) << out;
+  // A link entry is refused as one first, before what passes through it.
+  if (out.find("links are not supported here") == std::string::npos) {
+    EXPECT_NE(out.find(std::string(GetParam().entry) + ": refused, "), std::string::npos) << out;
+  }
+  EXPECT_EQ(namesIn(t / "box"), (std::vector<std::string>{"elsewhere", "out"}));
+  EXPECT_TRUE(namesIn(t / "box/elsewhere").empty());
+  EXPECT_FALSE(fs::exists("/tmp/QVSFX-EVIL.TXT"));
+  EXPECT_EQ(namesIn(t / "box/out"), std::vector<std::string>{"OUTLINK"});
+}
+
 // Entries that are sound but that this stub cannot expand, marked as such
 // by changing their directory entry.
 TEST(SfxExtract, NamesAnEncryptedEntryOrAnUnsupportedMethod) {

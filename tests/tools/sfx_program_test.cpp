@@ -95,6 +95,34 @@ INSTANTIATE_TEST_SUITE_P(
                       Maker{"python_lzma", "python3", "python3 ../writer.py ZIP_LZMA"}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// An LZMA entry's header names the dictionary the stub reserves; a small
+// entry gets a small one, whatever its header asks for, so that a hostile
+// archive of a few bytes cannot make the stub ask for 4 GiB.
+TEST(SfxProgram, ReservesNoLargerLzmaDictionaryThanTheEntry) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitized stub cannot run with its address space limited";
+#else
+  if (!have("python3") || !have("prlimit")) GTEST_SKIP() << "python3 or prlimit is not installed";
+  TempFolder t;
+  writeText(t / "src/A.TXT", "alpha\n");
+  writeText(t / "writer.py", kPythonWriter);
+  std::string out;
+  ASSERT_EQ(runProgram({"python3", "../writer.py", "ZIP_LZMA"}, t / "src", &out), 0) << out;
+  std::vector<char> zip = readBytes(t / "made.zip");
+  // The data follows the local header: version (2), properties length (2),
+  // then the properties, whose bytes 1 to 4 are the dictionary size.
+  const auto u16 = [&](std::size_t at) { return (zip[at] & 0xff) | (zip[at + 1] & 0xff) << 8; };
+  const std::size_t data = 30 + u16(26) + u16(28);
+  ASSERT_EQ(u16(data + 2), 5);
+  for (std::size_t i = 0; i < 4; ++i) zip[data + 5 + i] = '\xff';
+  writeBytes(t / "made.zip", zip);
+  fs::path exe = selfExtractor(t / "made.zip", t / "X.EXE");
+  fs::create_directory(t / "out");
+  ASSERT_EQ(runProgram({"prlimit", "--as=268435456", exe.string()}, t / "out", &out), 0) << out;
+  EXPECT_EQ(readText(t / "out/A.TXT"), "alpha\n");
+#endif
+}
+
 TEST(SfxProgram, ExpandsWhatZipReadFromAPipe) {
   if (!have("zip")) GTEST_SKIP() << "zip is not installed";
   TempFolder t;

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -211,6 +213,38 @@ inline int runProgram(const std::vector<std::string>& argv, const fs::path& work
   int status = ::pclose(p);
   if (output) *output = text;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The Windows stub of the cross build (build-windows beside this one, or
+// the folder QV_WINDOWS_BUILD names) with `zip` appended; empty where there
+// is no such stub or no wine to run it (QV_WINE, else wine).
+inline std::string wineCommand() {
+  const char* wine = std::getenv("QV_WINE");
+  return wine && *wine ? wine : "wine";
+}
+inline fs::path windowsSelfExtractor(const std::vector<char>& zip, const fs::path& exe) {
+  const char* build = std::getenv("QV_WINDOWS_BUILD");
+  fs::path stub = fs::path(build && *build ? build : QV_SOURCE_DIR "/build-windows") / "qv-sfx.exe";
+  std::error_code ec;
+  if (!fs::is_regular_file(stub, ec)) return {};
+  if (std::system(("command -v '" + wineCommand() + "' >/dev/null 2>&1").c_str()) != 0) return {};
+  std::ifstream in(stub, std::ios::binary);
+  std::vector<char> whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  whole.insert(whole.end(), zip.begin(), zip.end());
+  writeBytes(exe, whole);
+  return exe;
+}
+
+// Runs a Windows program under wine like runProgram; its line ends are
+// given as "\n".
+inline int runUnderWine(const std::vector<std::string>& argv, const fs::path& workingDir, std::string* output) {
+  std::vector<std::string> command{wineCommand()};
+  command.insert(command.end(), argv.begin(), argv.end());
+  std::string text;
+  int status = runProgram(command, workingDir, &text, "WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='");
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  if (output) *output = text;
+  return status;
 }
 
 }  // namespace qv::test

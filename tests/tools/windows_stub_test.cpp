@@ -1,0 +1,139 @@
+// The Windows stub, run under wine over the cross build's qv-sfx.exe: the
+// names Windows keeps or cannot hold, the read-only attribute, a full disk,
+// and its options. Skipped where there is no Windows build or no wine.
+#include "tests/tools/tools_fixture.h"
+#include "tools/distribution.h"
+
+namespace qv::test {
+namespace {
+
+unsigned modeOf(const fs::path& p) {
+  struct stat st {};
+  ::lstat(p.c_str(), &st);
+  return st.st_mode & 0777;
+}
+
+struct WindowsName {
+  const char* name;
+  const char* why;  // nullptr: a name Windows takes as any other
+};
+void PrintTo(const WindowsName& c, std::ostream* os) { *os << c.name; }
+
+class WindowsStubNames : public ::testing::TestWithParam<WindowsName> {};
+
+constexpr const char* kTrailing = "refused, Windows drops a dot or a blank at the end of a name";
+constexpr const char* kColon = "refused, a colon names a drive or a data stream on Windows";
+
+TEST_P(WindowsStubNames, AreRefusedBeforeAnythingIsWritten) {
+  TempFolder t;
+  fs::create_directory(t / "out");
+  const WindowsName& c = GetParam();
+  fs::path exe = windowsSelfExtractor(rawZip({rawFile("FIRST.TXT", "first"), rawFile(c.name, "x")}), t / "X.EXE");
+  if (exe.empty()) GTEST_SKIP() << "no Windows stub (build-windows) or no wine";
+  std::string out;
+  int status = runUnderWine({exe.string()}, t / "out", &out);
+  if (!c.why) {
+    EXPECT_EQ(status, 0) << out;
+    std::vector<std::string> names{"FIRST.TXT", std::string(c.name).substr(0, std::string(c.name).find('/'))};
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(namesIn(t / "out"), names);
+    return;
+  }
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_NE(out.find("  ERROR: " + tools::shown(std::string(c.name)) + ": " + c.why + "\n"), std::string::npos) << out;
+  EXPECT_TRUE(namesIn(t / "out").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, WindowsStubNames,
+    ::testing::Values(WindowsName{"CON", "refused, CON is the name of a device on Windows"},
+                      WindowsName{"nul.txt", "refused, nul is the name of a device on Windows"},
+                      WindowsName{"SUB/Aux.Dat", "refused, Aux is the name of a device on Windows"},
+                      WindowsName{"COM1", "refused, COM1 is the name of a device on Windows"},
+                      WindowsName{"com9.log", "refused, com9 is the name of a device on Windows"},
+                      WindowsName{"LPT1.PRN", "refused, LPT1 is the name of a device on Windows"},
+                      WindowsName{"PRN .TXT", "refused, PRN is the name of a device on Windows"},
+                      WindowsName{"CONOUT$", "refused, CONOUT$ is the name of a device on Windows"},
+                      WindowsName{"NUL/INSIDE.TXT", "refused, NUL is the name of a device on Windows"},
+                      WindowsName{"README.", kTrailing}, WindowsName{"README ", kTrailing},
+                      WindowsName{"DIR./A.TXT", kTrailing}, WindowsName{"A.TXT:hidden", kColon},
+                      WindowsName{"C:EVIL.TXT", kColon},
+                      WindowsName{"SUB\\EVIL.TXT", "refused, a backslash separates folders on Windows"},
+                      WindowsName{"WHAT?.TXT", "refused, the name holds a character Windows does not allow"},
+                      WindowsName{"COM0", nullptr}, WindowsName{"LPT10.TXT", nullptr},
+                      WindowsName{"CONFIG.SYS", nullptr}, WindowsName{"NULL/IN.TXT", nullptr}),
+    [](const auto& info) {
+      std::string name;
+      for (char c : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name + "_" + std::to_string(info.index);
+    });
+
+// A file packed without write permission is read-only on Windows, as DOS
+// keeps it; an expansion over it replaces it as on Linux.
+TEST(WindowsStub, KeepsTheReadOnlyBitAndReplacesReadOnlyFiles) {
+  TempFolder t;
+  fs::create_directory(t / "out");
+  std::string big(400000, 'b');
+  fs::path exe = windowsSelfExtractor(rawZip({{"RO.TXT", "kept", S_IFREG | 0444},
+                                              rawFile("RW.TXT", "written"),
+                                              rawDir("SUB/"),
+                                              {"SUB/BIG.DAT", big, S_IFREG | 0444}}),
+                                      t / "X.EXE");
+  if (exe.empty()) GTEST_SKIP() << "no Windows stub (build-windows) or no wine";
+  writeText(t / "out/RO.TXT", "older");
+  ::chmod((t / "out/RO.TXT").c_str(), 0444);
+  for (int run = 0; run < 2; ++run) {
+    std::string out;
+    ASSERT_EQ(runUnderWine({exe.string()}, t / "out", &out), 0) << out;
+    EXPECT_NE(out.find("  3 file(s) expanded.\n"), std::string::npos) << out;
+    EXPECT_EQ(readText(t / "out/RO.TXT"), "kept");
+    EXPECT_EQ(readText(t / "out/SUB/BIG.DAT"), big);
+    EXPECT_EQ(modeOf(t / "out/RO.TXT") & 0222, 0u);
+    EXPECT_EQ(modeOf(t / "out/SUB/BIG.DAT") & 0222, 0u);
+    EXPECT_NE(modeOf(t / "out/RW.TXT") & 0200, 0u);
+    struct stat st {};
+    ::stat((t / "out/RW.TXT").c_str(), &st);
+    EXPECT_EQ(st.st_mtime, tools::kEntryTime);
+    EXPECT_EQ(namesIn(t / "out"), (std::vector<std::string>{"RO.TXT", "RW.TXT", "SUB"}));
+  }
+}
+
+TEST(WindowsStub, OptionsListTestAndExpandElsewhere) {
+  TempFolder t;
+  fs::path exe = windowsSelfExtractor(rawZip({rawFile("A.TXT", "alpha"), rawFile("SUB/B.TXT", "beta")}), t / "X.EXE");
+  if (exe.empty()) GTEST_SKIP() << "no Windows stub (build-windows) or no wine";
+  std::string out;
+  EXPECT_EQ(runUnderWine({exe.string(), "-l"}, t.path(), &out), 0);
+  EXPECT_NE(out.find("        5  1994-03-01"), std::string::npos) << out;
+  EXPECT_NE(out.find("SUB/B.TXT\n"), std::string::npos) << out;
+  EXPECT_EQ(runUnderWine({exe.string(), "-t"}, t.path(), &out), 0);
+  EXPECT_NE(out.find("No errors detected in X.EXE: 2 file(s) checked."), std::string::npos) << out;
+  EXPECT_EQ(runUnderWine({exe.string(), "-d", "NEW FOLDER"}, t.path(), &out), 0) << out;
+  EXPECT_EQ(readText(t / "NEW FOLDER/SUB/B.TXT"), "beta");
+  EXPECT_EQ(runUnderWine({exe.string(), "--version"}, t.path(), &out), 0);
+  EXPECT_NE(out.find("qv-sfx "), std::string::npos) << out;
+  EXPECT_EQ(runUnderWine({exe.string(), "-h"}, t.path(), &out), 0);
+  EXPECT_NE(out.find("Usage: X.EXE [-l | -t] [-d DIR]"), std::string::npos) << out;
+  EXPECT_EQ(runUnderWine({exe.string(), "-x"}, t.path(), &out), 2);
+  EXPECT_NE(out.find("X.EXE: unknown option -x"), std::string::npos) << out;
+  EXPECT_EQ(runUnderWine({exe.string(), "-d", "A.TXT/INSIDE"}, t.path(), &out), 1);
+  EXPECT_NE(out.find("  ERROR: cannot make the folder A.TXT/INSIDE: "), std::string::npos) << out;
+}
+
+TEST(WindowsStub, AFullDiskIsNamedWithTheSystemsReasonAndLeavesNoPartialFile) {
+  TempFolder t;
+  std::string big;
+  for (long i = 0; i < 300000; ++i) big += std::to_string(i * 7919 % 100003) + "\n";
+  fs::path exe = windowsSelfExtractor(rawZip({rawFile("FIRST.TXT", "first"), rawFile("BIG.DAT", big)}), t / "FULL.EXE");
+  if (exe.empty()) GTEST_SKIP() << "no Windows stub (build-windows) or no wine";
+  SmallFileSystem disk(t / "disk");
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  std::string out;
+  EXPECT_EQ(runUnderWine({exe.string()}, t / "disk", &out), 1);
+  EXPECT_NE(out.find("  ERROR: BIG.DAT: cannot be written: "), std::string::npos) << out;
+  EXPECT_EQ(out.find("damaged"), std::string::npos) << out;
+  EXPECT_EQ(namesIn(t / "disk"), (std::vector<std::string>{"FIRST.TXT"}));
+}
+
+}  // namespace
+}  // namespace qv::test
