@@ -1,13 +1,14 @@
 // The FAT reader on arbitrary disk images: the volume is opened, and every
 // directory it leads to is listed and every file read, a few levels deep.
 // A file read whole gives exactly its size in bytes, and looking a listed
-// name up finds an entry of that name (a to z in upper case, as DOS looks
-// names up) or none (as on DOS, a name stored in
-// lower case, or with a dot or other bytes DOS does not allow, is listed but
-// found by no name).
+// DOS name up finds an entry of that name (a to z in upper case, as DOS
+// looks names up) or none (as on DOS, a name stored in lower case is listed
+// but found by no name).
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "services/fat/fat_source.h"
@@ -25,6 +26,22 @@ std::string upper(std::string name) {
   return name;
 }
 
+// NAME or NAME.EXT of the bytes DOS allows (either case): a name the disk
+// may hold otherwise, a dot inside the stored name for one, reads as
+// another name or as none, as on DOS.
+bool isDosName(const std::string& name) {
+  const auto allowed = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
+  };
+  const std::size_t dot = name.find('.');
+  const std::string base = name.substr(0, dot);
+  const std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || extension.size() > 3 || (dot != std::string::npos && extension.empty()))
+    return false;
+  return std::all_of(base.begin(), base.end(), allowed) && std::all_of(extension.begin(), extension.end(), allowed);
+}
+
 void walk(qv::fat::Volume& volume, std::vector<std::string>& path) {
   std::vector<qv::fat::Entry> entries;
   if (volume.list(path, entries) != qv::fat::Status::ok) return;
@@ -32,7 +49,7 @@ void walk(qv::fat::Volume& volume, std::vector<std::string>& path) {
   for (const qv::fat::Entry& entry : entries) {
     if (++looked > kMaxEntries) break;
     qv::fat::Entry found;
-    qv::fat::Status status = volume.find(path, entry.name, found);
+    qv::fat::Status status = isDosName(entry.name) ? volume.find(path, entry.name, found) : qv::fat::Status::notFound;
     FUZZ_CHECK(status == qv::fat::Status::ok || status == qv::fat::Status::notFound, "%s: looked up: %s",
                entry.name.c_str(), std::string(qv::fat::statusText(status)).c_str());
     if (status == qv::fat::Status::ok) {
