@@ -11,6 +11,7 @@
 #include "services/host_folder.h"
 #include "tests/services/interpreter_fixture.h"
 #include "tests/services/temp_drive.h"
+#include "tests/support/links.h"
 
 namespace qv {
 namespace {
@@ -19,9 +20,8 @@ namespace fs = std::filesystem;
 
 // Reserved names, streams, and names Windows would change: each is never
 // opened, made, listed or removed as an entry of the folder.
-const char* const kUnusable[] = {"CON",      "con.txt", "NUL",    "AUX.DAT", "PRN",    "COM1",  "lpt9.x",
-                                 "CONIN$",   "END.",    "BLANK ", "A.TXT:S", "A:B",    "X\\Y",  "X/Y",
-                                 "..",       ".",       "",       "COM1 .TXT"};
+const char* const kUnusable[] = {"CON",    "con.txt", "NUL", "AUX.DAT", "PRN", "COM1", "lpt9.x", "CONIN$", "END.",
+                                 "BLANK ", "A.TXT:S", "A:B", "X\\Y",    "X/Y", "..",   ".",      "",       "COM1 .TXT"};
 
 TEST(HostFolderWin32, NamesWindowsKeepsForItselfAreNeverEntries) {
   test::TempFolder temp;
@@ -74,6 +74,35 @@ TEST(HostFolderWin32, TheReadOnlyAttributeIsDosReadOnly) {
   EXPECT_TRUE(host::entryStatus(folder.get(), "COPY.TXT")->writable);
   EXPECT_TRUE(host::removeFile(folder.get(), "COPY.TXT"));
   ::SetFileAttributesW((temp / "LOCKED.TXT").wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A folder held open and then swapped for a junction to somewhere off the
+// drive: what is written through the handle never lands there. (Windows
+// finds the moved folder by its handle; wine, which keeps the old path,
+// refuses the copy instead.)
+TEST(HostFolderWin32, AFolderSwappedForAJunctionLeadsNothingOffTheDrive) {
+  test::TempFolder drive, outside;
+  drive.file("SRC.TXT", "source");
+  drive.folder("DIR");
+  const HostHandle source = host::openFolder(drive.path());
+  const HostHandle target = host::openFolder(drive / "DIR");
+  ASSERT_TRUE(source.valid() && target.valid());
+  fs::rename(drive / "DIR", drive / "KEPT");
+  test::makeFolderLink(outside.path(), drive / "DIR");
+
+  const CopyOutcome copied = copyHostFile(source.get(), "SRC.TXT", target.get(), "NEW.TXT").outcome;
+  FileWriter writer(target.get(), "MORE.TXT");
+  writer.write("more");
+  const CopyOutcome written = writer.finish().outcome;
+  EXPECT_TRUE(fs::is_empty(outside.path()));
+  if (copied == CopyOutcome::Copied) {
+    EXPECT_EQ(test::DosScene::contents(drive / "KEPT/NEW.TXT"), "source");
+  }
+  if (written == CopyOutcome::Copied) {
+    EXPECT_EQ(test::DosScene::contents(drive / "KEPT/MORE.TXT"), "more");
+  }
+  EXPECT_FALSE(host::makeFolder(target.get(), "SUB") && fs::exists(outside / "SUB"));
+  EXPECT_TRUE(fs::is_empty(outside.path()));
 }
 
 TEST(HostFolderWin32, FreeSpaceIsTheVolumes) {
