@@ -212,7 +212,10 @@ void WindowsConsole::present() {
 }
 
 void WindowsConsole::paintScreen() {
-  if (!shownValid_) clearWindow();
+  if (!shownValid_) {
+    clearWindow();
+    statusValid_ = false;  // the clearing took row 26 too
+  }
   if (!shownValid_ || screen().version() != shownVersion_) {
     CHAR_INFO row[ScreenModel::kCols];
     for (int r = 1; r <= ScreenModel::kRows; ++r) {
