@@ -179,10 +179,11 @@ bool WindowsConsole::takeWindowChange() {
   lines_ = lines;
   left_ = info.srWindow.Left;
   top_ = info.srWindow.Top;
-  // Painted afresh, whatever the window shows now.
+  // Painted afresh, whatever the window shows now, the cursor placed again.
   shownValid_ = false;
   statusValid_ = false;
   noticeShown_ = false;
+  cursorShown_ = -1;
   return true;
 }
 
