@@ -34,7 +34,7 @@ HostHandle makeTemporary(NativeHandle folder, std::string& name, int& error) {
     std::snprintf(suffix, sizeof suffix, "%08lx", (seed + ++counter * 0x9E3779B9UL) & 0xFFFFFFFFUL);
     name = std::string(kCopyTemporaryPrefix) + suffix;
     HostHandle file = win32::openEntry(folder, name, GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, CREATE_NEW,
-                                       FILE_ATTRIBUTE_NORMAL, error);
+                                       FILE_ATTRIBUTE_NORMAL, error, win32::EntryShape::File);
     if (file.valid() || error != EEXIST) return file;
   }
   return {};
@@ -89,20 +89,9 @@ CopyResult FileWriter::finish() {
   if (status_.outcome != CopyOutcome::Copied) return status_;
   // Renamed through its own handle, over the destination, into the folder
   // that holds it.
-  const auto destination = win32::entryPath(folder_, name_);
-  if (!destination) {
-    fail(CopyOutcome::DestinationUnwritable, ENOENT);
-    return status_;
-  }
-  const std::size_t nameBytes = destination->size() * sizeof(wchar_t);
-  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
-  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  rename->ReplaceIfExists = TRUE;
-  rename->RootDirectory = nullptr;
-  rename->FileNameLength = static_cast<DWORD>(nameBytes);
-  std::copy(destination->begin(), destination->end(), rename->FileName);
-  if (!::SetFileInformationByHandle(handleOf(file_.get()), FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) {
-    fail(CopyOutcome::DestinationUnwritable, win32::errnoOf(::GetLastError()));
+  int error = 0;
+  if (!win32::renameInto(handleOf(file_.get()), folder_, name_, error)) {
+    fail(CopyOutcome::DestinationUnwritable, error);
     return status_;
   }
   temporary_.clear();
@@ -113,8 +102,8 @@ CopyResult FileWriter::finish() {
 CopyResult copyHostFile(NativeHandle sourceFolder, const std::string& sourceName, NativeHandle destinationFolder,
                         const std::string& destinationName) {
   int error = 0;
-  HostHandle in =
-      win32::openEntry(sourceFolder, sourceName, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, error);
+  HostHandle in = win32::openEntry(sourceFolder, sourceName, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
+                                   error, win32::EntryShape::File);
   if (!in.valid()) return {CopyOutcome::SourceUnreadable, error};
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(handleOf(in.get()), &info))

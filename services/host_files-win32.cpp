@@ -36,16 +36,6 @@ bool isDeviceName(const std::wstring& name) {
          base[3] <= L'9';
 }
 
-std::wstring parentOf(const std::wstring& path) {
-  const auto slash = path.find_last_of(L'\\');
-  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-}
-
-bool samePath(const std::wstring& a, const std::wstring& b) {
-  return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-         CSTR_EQUAL;
-}
-
 }  // namespace
 
 std::optional<std::wstring> wide(const std::string& text) {
@@ -131,54 +121,183 @@ std::optional<std::wstring> finalPath(HANDLE handle) {
   }
 }
 
-std::optional<std::wstring> entryPath(NativeHandle folder, const std::string& name) {
-  const auto wideName = wide(name);
-  if (!wideName || isUnusableName(*wideName)) return std::nullopt;
-  auto path = finalPath(handleOf(folder));
-  if (!path) return std::nullopt;
-  if (path->back() != L'\\') *path += L'\\';
-  return *path + *wideName;
+namespace {
+
+// The parts of the native file interface that the Windows SDK headers leave
+// out: entries are opened, made and renamed by a name relative to the
+// handle of the folder that holds them, so no path is looked up again.
+constexpr ULONG kOpen = 0x00000001;              // FILE_OPEN
+constexpr ULONG kCreate = 0x00000002;            // FILE_CREATE
+constexpr ULONG kDirectoryFile = 0x00000001;     // FILE_DIRECTORY_FILE
+constexpr ULONG kSequentialOnly = 0x00000004;    // FILE_SEQUENTIAL_ONLY
+constexpr ULONG kSynchronousIo = 0x00000020;     // FILE_SYNCHRONOUS_IO_NONALERT
+constexpr ULONG kNonDirectoryFile = 0x00000040;  // FILE_NON_DIRECTORY_FILE
+constexpr ULONG kBackupIntent = 0x00004000;      // FILE_OPEN_FOR_BACKUP_INTENT
+constexpr ULONG kOpenReparsePoint = 0x00200000;  // FILE_OPEN_REPARSE_POINT
+constexpr ULONG kObjCaseInsensitive = 0x00000040;
+constexpr int kFileRenameInformation = 10;
+
+struct UnicodeName {
+  USHORT Length;
+  USHORT MaximumLength;
+  PWSTR Buffer;
+};
+
+struct ObjectAttributes {
+  ULONG Length;
+  HANDLE RootDirectory;
+  UnicodeName* ObjectName;
+  ULONG Attributes;
+  PVOID SecurityDescriptor;
+  PVOID SecurityQualityOfService;
+};
+
+struct IoStatus {
+  union {
+    LONG Status;
+    PVOID Pointer;
+  };
+  ULONG_PTR Information;
+};
+
+constexpr int kFileDirectoryInformation = 1;
+
+struct DirectoryInformation {
+  ULONG NextEntryOffset;
+  ULONG FileIndex;
+  LARGE_INTEGER CreationTime;
+  LARGE_INTEGER LastAccessTime;
+  LARGE_INTEGER LastWriteTime;
+  LARGE_INTEGER ChangeTime;
+  LARGE_INTEGER EndOfFile;
+  LARGE_INTEGER AllocationSize;
+  ULONG FileAttributes;
+  ULONG FileNameLength;
+  WCHAR FileName[1];
+};
+
+struct RenameInformation {
+  BOOLEAN ReplaceIfExists;
+  HANDLE RootDirectory;
+  ULONG FileNameLength;
+  WCHAR FileName[1];
+};
+
+extern "C" {
+__declspec(dllimport) LONG NTAPI
+    NtCreateFile(HANDLE* file, ACCESS_MASK access, ObjectAttributes* attributes, IoStatus* status, LARGE_INTEGER* size,
+                 ULONG fileAttributes, ULONG share, ULONG disposition, ULONG options, PVOID extra, ULONG extraLength);
+__declspec(dllimport) LONG NTAPI
+    NtSetInformationFile(HANDLE file, IoStatus* status, PVOID information, ULONG length, int kind);
+__declspec(dllimport) LONG NTAPI
+    NtQueryDirectoryFile(HANDLE folder, HANDLE event, PVOID apc, PVOID context, IoStatus* status, PVOID information,
+                         ULONG length, int kind, BOOLEAN single, UnicodeName* name, BOOLEAN restart);
+__declspec(dllimport) ULONG NTAPI RtlNtStatusToDosError(LONG status);
 }
 
-bool liesIn(HANDLE entry, NativeHandle folder) {
-  const auto entryFinal = finalPath(entry);
-  const auto folderFinal = finalPath(handleOf(folder));
-  if (!entryFinal || !folderFinal) return false;
-  std::wstring parent = parentOf(*entryFinal);
-  std::wstring expected = *folderFinal;
-  while (!expected.empty() && expected.back() == L'\\') expected.pop_back();
-  return samePath(parent, expected);
+int errnoOfStatus(LONG status) { return errnoOf(RtlNtStatusToDosError(status)); }
+
+// Whether the folder's own listing shows the entry as a reparse point. A
+// system that keeps host links in place of reparse points (wine) may open
+// the link's target even when asked for the link itself; then the listing
+// still tells what the entry is. The folder is read through a handle of its
+// own, opened again from the one held, since a listing of one name fixes
+// what that handle lists from then on.
+std::optional<bool> listedAsReparsePoint(NativeHandle folder, UnicodeName& name) {
+  UnicodeName itself{0, 0, nullptr};
+  ObjectAttributes attributes{sizeof(ObjectAttributes), handleOf(folder), &itself, 0, nullptr, nullptr};
+  HANDLE opened = nullptr;
+  IoStatus status{};
+  if (NtCreateFile(&opened, FILE_LIST_DIRECTORY | SYNCHRONIZE, &attributes, &status, nullptr, 0,
+                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kOpen,
+                   kDirectoryFile | kSynchronousIo | kBackupIntent, nullptr, 0) < 0)
+    return std::nullopt;
+  const HostHandle listing(nativeOf(opened));
+  alignas(8) unsigned char buffer[sizeof(DirectoryInformation) + 512 * sizeof(wchar_t)];
+  if (NtQueryDirectoryFile(opened, nullptr, nullptr, nullptr, &status, buffer, sizeof buffer, kFileDirectoryInformation,
+                           TRUE, &name, TRUE) < 0)
+    return std::nullopt;
+  return (reinterpret_cast<const DirectoryInformation*>(buffer)->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
+
+// The name as Windows keeps it, or nothing when it is no name of a drive's
+// entry: a bare name, never a path, so it cannot reach out of the folder.
+std::optional<std::wstring> entryName(const std::string& name) {
+  auto wideName = wide(name);
+  if (!wideName || isUnusableName(*wideName) || wideName->size() * sizeof(wchar_t) > 0xFFFE) return std::nullopt;
+  return wideName;
+}
+
+}  // namespace
 
 HostHandle openEntry(NativeHandle folder, const std::string& name, DWORD access, DWORD disposition, DWORD flags,
-                     int& error) {
-  const auto path = entryPath(folder, name);
-  if (!path) {
+                     int& error, EntryShape shape) {
+  auto wideName = entryName(name);
+  if (!wideName) {
     error = ENOENT;
     return {};
   }
-  HostHandle entry(
-      nativeOf(::CreateFileW(path->c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             disposition, flags | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
-  if (!entry.valid()) {
-    error = errnoOf(::GetLastError());
+  UnicodeName objectName{static_cast<USHORT>(wideName->size() * sizeof(wchar_t)),
+                         static_cast<USHORT>(wideName->size() * sizeof(wchar_t)), wideName->data()};
+  // Case-insensitive as DOS is; the name is looked up in the folder held
+  // open, and a link there is opened as itself, never followed.
+  ObjectAttributes attributes{sizeof(ObjectAttributes), handleOf(folder), &objectName,
+                              kObjCaseInsensitive,      nullptr,          nullptr};
+  ULONG options = kSynchronousIo | kBackupIntent | kOpenReparsePoint;
+  if (flags & FILE_FLAG_SEQUENTIAL_SCAN) options |= kSequentialOnly;
+  if (shape == EntryShape::File) options |= kNonDirectoryFile;
+  if (shape == EntryShape::Folder) options |= kDirectoryFile;
+  const ULONG fileAttributes = disposition == CREATE_NEW ? FILE_ATTRIBUTE_NORMAL : 0;
+  HANDLE opened = nullptr;
+  IoStatus status{};
+  const LONG result = NtCreateFile(&opened, access | SYNCHRONIZE | FILE_READ_ATTRIBUTES, &attributes, &status, nullptr,
+                                   fileAttributes, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   disposition == CREATE_NEW ? kCreate : kOpen, options, nullptr, 0);
+  if (result < 0) {
+    error = errnoOfStatus(result);
     return {};
   }
-  // The folder may have been moved and something else put at its old path
-  // since its path was read: what was opened must lie in the folder itself.
-  if (!liesIn(handleOf(entry.get()), folder)) {
-    // What was made there is taken back (made new, it is opened for deletion).
-    if (disposition == CREATE_NEW) {
-      FILE_DISPOSITION_INFO dropped{};
-      dropped.DeleteFile = TRUE;
-      ::SetFileInformationByHandle(handleOf(entry.get()), FileDispositionInfo, &dropped, sizeof dropped);
+  HostHandle entry(nativeOf(opened));
+  if (disposition != CREATE_NEW) {
+    // A link opened as itself carries the reparse attribute; one that was
+    // followed all the same is no entry of this folder to use.
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool itself =
+        ::GetFileInformationByHandle(opened, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (!itself) {
+      const auto listed = listedAsReparsePoint(folder, objectName);
+      if (!listed || *listed) {
+        error = EACCES;
+        return {};
+      }
     }
-    // Something is there, but not an entry of this folder to use.
-    error = EACCES;
-    return {};
   }
   error = 0;
   return entry;
+}
+
+bool renameInto(HANDLE entry, NativeHandle folder, const std::string& name, int& error) {
+  const auto wideName = entryName(name);
+  if (!wideName) {
+    error = ENOENT;
+    return false;
+  }
+  const std::size_t nameBytes = wideName->size() * sizeof(wchar_t);
+  std::vector<unsigned char> buffer(sizeof(RenameInformation) + nameBytes);
+  auto* rename = reinterpret_cast<RenameInformation*>(buffer.data());
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = handleOf(folder);
+  rename->FileNameLength = static_cast<ULONG>(nameBytes);
+  std::copy(wideName->begin(), wideName->end(), rename->FileName);
+  IoStatus status{};
+  const LONG result =
+      NtSetInformationFile(entry, &status, buffer.data(), static_cast<ULONG>(buffer.size()), kFileRenameInformation);
+  if (result < 0) {
+    error = errnoOfStatus(result);
+    return false;
+  }
+  error = 0;
+  return true;
 }
 
 }  // namespace qv::win32

@@ -41,22 +41,21 @@ bool isUnusableName(const std::wstring& name);
 // The full path of an open file or folder (\\?\...), as the system has it now.
 std::optional<std::wstring> finalPath(HANDLE handle);
 
-// Opens the entry `name` of the open folder `folder` without following a
-// reparse point (junction, symbolic link): CreateFileW with `access`,
-// `disposition` and FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS
-// added to `flags`; then checks that what was opened lies in that folder
-// still (an entry made new elsewhere is removed again; ask for DELETE
-// access then). On failure returns an invalid handle with the errno value
-// in `error`.
+// What an entry must be to be opened: anything, a file, or a folder.
+enum class EntryShape { Any, File, Folder };
+
+// Opens the entry `name` of the open folder `folder` by its name relative to
+// the folder's handle, so that the entry is always one of that folder,
+// wherever the folder is now, and a reparse point (junction, symbolic link)
+// is opened as itself, never followed. `access` as for CreateFileW;
+// `disposition` OPEN_EXISTING, or CREATE_NEW to make a new file (or a new
+// folder with EntryShape::Folder); FILE_FLAG_SEQUENTIAL_SCAN in `flags` is
+// kept. On failure returns an invalid handle with the errno value in `error`.
 HostHandle openEntry(NativeHandle folder, const std::string& name, DWORD access, DWORD disposition, DWORD flags,
-                     int& error);
+                     int& error, EntryShape shape = EntryShape::Any);
 
-// The path of the entry `name` of the open folder; nullopt when the name is
-// unusable or the folder's path cannot be had.
-std::optional<std::wstring> entryPath(NativeHandle folder, const std::string& name);
-
-// Whether the open handle's parent folder is `folder` (compared by the
-// system's paths of both, as they are now).
-bool liesIn(HANDLE entry, NativeHandle folder);
+// Renames the open `entry` to `name` in the open folder `folder`, over an
+// entry of that name; false with the errno value in `error` otherwise.
+bool renameInto(HANDLE entry, NativeHandle folder, const std::string& name, int& error);
 
 }  // namespace qv::win32

@@ -79,7 +79,7 @@ HostHandle openFolder(const std::filesystem::path& folder) {
 
 HostHandle openSubfolder(NativeHandle folder, const std::string& name) {
   int error = 0;
-  HostHandle sub = win32::openEntry(folder, name, kFolderAccess, OPEN_EXISTING, 0, error);
+  HostHandle sub = win32::openEntry(folder, name, kFolderAccess, OPEN_EXISTING, 0, error, win32::EntryShape::Folder);
   if (!sub.valid()) return {};
   const auto info = informationOf(handleOf(sub.get()));
   if (!info || kindOfAttributes(info->dwFileAttributes) != EntryKind::Folder) return {};
@@ -126,7 +126,8 @@ bool canExecute(const std::filesystem::path& path) {
 
 bool removeFile(NativeHandle folder, const std::string& name) {
   int error = 0;
-  HostHandle entry = win32::openEntry(folder, name, DELETE | FILE_READ_ATTRIBUTES, OPEN_EXISTING, 0, error);
+  HostHandle entry =
+      win32::openEntry(folder, name, DELETE | FILE_READ_ATTRIBUTES, OPEN_EXISTING, 0, error, win32::EntryShape::File);
   if (!entry.valid()) return false;
   const auto info = informationOf(handleOf(entry.get()));
   // Only a file; a read-only one is refused, as DOS refuses it.
@@ -140,15 +141,8 @@ bool removeFile(NativeHandle folder, const std::string& name) {
 }
 
 bool makeFolder(NativeHandle folder, const std::string& name) {
-  const auto path = win32::entryPath(folder, name);
-  if (!path || !::CreateDirectoryW(path->c_str(), nullptr)) return false;
-  // Made by path: should the folder have been moved in the meantime, the
-  // new folder would lie elsewhere; then it is taken back.
   int error = 0;
-  HostHandle made = win32::openEntry(folder, name, DELETE | FILE_READ_ATTRIBUTES, OPEN_EXISTING, 0, error);
-  if (made.valid()) return true;
-  ::RemoveDirectoryW(path->c_str());
-  return false;
+  return win32::openEntry(folder, name, FILE_READ_ATTRIBUTES, CREATE_NEW, 0, error, win32::EntryShape::Folder).valid();
 }
 
 std::optional<std::uint64_t> freeBytes(const std::filesystem::path& folder) {

@@ -77,9 +77,8 @@ TEST(HostFolderWin32, TheReadOnlyAttributeIsDosReadOnly) {
 }
 
 // A folder held open and then swapped for a junction to somewhere off the
-// drive: what is written through the handle never lands there. (Windows
-// finds the moved folder by its handle; wine, which keeps the old path,
-// refuses the copy instead.)
+// drive: entries are made through the handle, so they land in the folder
+// that was opened, wherever it is now, and never behind the junction.
 TEST(HostFolderWin32, AFolderSwappedForAJunctionLeadsNothingOffTheDrive) {
   test::TempFolder drive, outside;
   drive.file("SRC.TXT", "source");
@@ -91,18 +90,61 @@ TEST(HostFolderWin32, AFolderSwappedForAJunctionLeadsNothingOffTheDrive) {
   test::makeFolderLink(outside.path(), drive / "DIR");
 
   const CopyOutcome copied = copyHostFile(source.get(), "SRC.TXT", target.get(), "NEW.TXT").outcome;
+  EXPECT_TRUE(fs::is_empty(outside.path()));
   FileWriter writer(target.get(), "MORE.TXT");
+  ASSERT_EQ(writer.status().outcome, CopyOutcome::Copied);
+  // The temporary is there already: in the moved folder, not behind the link.
+  EXPECT_TRUE(fs::is_empty(outside.path()));
   writer.write("more");
   const CopyOutcome written = writer.finish().outcome;
+  EXPECT_TRUE(host::makeFolder(target.get(), "SUB"));
+  EXPECT_TRUE(fs::is_directory(drive / "KEPT/SUB"));
   EXPECT_TRUE(fs::is_empty(outside.path()));
+  // Windows renames the finished copy by its handle; wine, which knows an
+  // open file by the path it was opened at, refuses the rename instead.
   if (copied == CopyOutcome::Copied) {
     EXPECT_EQ(test::DosScene::contents(drive / "KEPT/NEW.TXT"), "source");
   }
   if (written == CopyOutcome::Copied) {
     EXPECT_EQ(test::DosScene::contents(drive / "KEPT/MORE.TXT"), "more");
   }
-  EXPECT_FALSE(host::makeFolder(target.get(), "SUB") && fs::exists(outside / "SUB"));
+
+  // The junction itself, as an entry of the drive's folder, is not followed.
+  EXPECT_FALSE(host::openSubfolder(source.get(), "DIR").valid());
+  const auto link = host::entryStatus(source.get(), "DIR");
+  EXPECT_TRUE(!link || link->kind == host::EntryKind::Other);
+  EXPECT_FALSE(host::makeFolder(source.get(), "DIR"));
+  EXPECT_NE(copyHostFile(source.get(), "SRC.TXT", source.get(), "DIR").outcome, CopyOutcome::Copied);
   EXPECT_TRUE(fs::is_empty(outside.path()));
+}
+
+// Folders nested past the old limit of a path (260 characters, where some
+// lookups by path fail) are made, entered, written, read and listed.
+TEST(HostFolderWin32, EntriesFarBelowTheDrivesFolderAreReached) {
+  test::TempFolder drive;
+  HostHandle folder = host::openFolder(drive.path());
+  ASSERT_TRUE(folder.valid());
+  const std::string level = "LONGFOLDERNAME.X";  // 16 characters, 17 with its separator
+  for (int depth = 0; depth < 20; ++depth) {
+    SCOPED_TRACE(depth);
+    ASSERT_TRUE(host::makeFolder(folder.get(), level));
+    folder = host::openSubfolder(folder.get(), level);
+    ASSERT_TRUE(folder.valid());
+  }
+  FileWriter writer(folder.get(), "DEEP.TXT");
+  writer.write("deep");
+  ASSERT_EQ(writer.finish().outcome, CopyOutcome::Copied);
+  ASSERT_EQ(copyHostFile(folder.get(), "DEEP.TXT", folder.get(), "COPY.TXT").outcome, CopyOutcome::Copied);
+  const auto entries = host::listFolder(folder.get());
+  ASSERT_TRUE(entries);
+  EXPECT_EQ(entries->size(), 2u);
+  const auto status = host::entryStatus(folder.get(), "COPY.TXT");
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->kind, host::EntryKind::File);
+  EXPECT_TRUE(host::removeFile(folder.get(), "COPY.TXT"));
+  bool missing = false;
+  EXPECT_FALSE(host::entryStatus(folder.get(), "COPY.TXT", &missing));
+  EXPECT_TRUE(missing);
 }
 
 TEST(HostFolderWin32, FreeSpaceIsTheVolumes) {
