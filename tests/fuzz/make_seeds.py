@@ -3,10 +3,13 @@
 unit tests: python3 tests/fuzz/make_seeds.py tests/fuzz/corpus
 
 The inputs that once found a fault (regress-* and the like) are kept in the
-corpus as they were found and are not made here. Info-ZIP's archives carry
-the time they were made, so they differ from run to run."""
+corpus as they were found and are not made here. Info-ZIP's archives and the
+disk images carry the time they were made, so they differ from run to run."""
 import os, sys, struct, zipfile, io, subprocess, tempfile, shutil
 base = sys.argv[1]
+for target in ("key_parser", "answers_file", "mount_config", "drive_settings", "command_line", "zip_extract",
+               "fat_volume", "image_disk"):
+    os.makedirs(os.path.join(base, target), exist_ok=True)
 def put(target, name, data):
     if isinstance(data, str): data = data.encode('latin-1')
     open(os.path.join(base, target, name), 'wb').write(data)
@@ -43,6 +46,9 @@ put("mount_config", "dosbox", "[sdl]\nfullscreen=false\n\n[autoexec]\n# comment\
 put("mount_config", "problems", "[autoexec]\nmount c hd\nimgmount d game.iso -t iso\nmount\nmount -u c\n"
     "mount e /srv -t overlay\nmount c /again\nmount 1 /srv\nmount f \"/srv/open\nmount g /srv -label\nmount h /srv /more\n"
     "mount h ~user/dos -usecd 0 -ioctl\nMOUNT A: link-to-hd -ro -size 512,127,16513,1700\n")
+put("mount_config", "images", "[autoexec]\nimgmount a disk.img dist/disk2.img -t floppy\nimgmount -u a\n"
+    "IMGMOUNT A disk.img -t floppy -fs fat -ro -size 512,18,2,80\nimgmount c hd.img\nimgmount d cd.iso -t iso\n"
+    "imgmount e disk.img -pr -t floppy\n")
 put("mount_config", "none", "[dosbox]\nmount c /srv\n[autoexec]\nc:\n")
 
 # Environments: NUL-separated NAME=value strings.
@@ -52,6 +58,7 @@ put("drive_settings", "problems", env("DOSDRIVE_C=missing", "DOSDRIVE_D=notes.tx
     "DOSDRIVE_G=hd", "DOSDRIVE_H=link-to-hd", "DOSDRIVE_I=dangling", "DOSDRIVE_c=hd", "DOSDRIVE_AB=hd", "DOSDRIVE_B=dist:dist/../dist"))
 put("drive_settings", "xdg", env("HOME=hd", "XDG_DATA_HOME=/tmp/data", "DOSDRIVE_A=dist", "PATH=/bin"))
 put("drive_settings", "empty", "")
+put("drive_settings", "images", env("DOSDRIVE_A=disk.img:missing.img::notes.txt", "DOSDRIVE_B=disk.img", "DOSDRIVE_C=hd", "HOME=home"))
 
 # Command lines.
 put("command_line", "copy", "COPY A:QVDISK.1 C:\\QV\nCOPY README.TXT A:\nCOPY A:*.1 C:\\ONE.DAT\nCOPY QV\\SUB\\DEEP.DAT C:\\\n")
@@ -95,3 +102,22 @@ py("case-twins.zip", [("QVDATA/A.TXT", b"a", zipfile.ZIP_STORED, None), ("qvdata
                       ("QvData/C.TXT", b"c", zipfile.ZIP_STORED, None), ("a.txt", b"1", zipfile.ZIP_STORED, None), ("A.TXT", b"2", zipfile.ZIP_STORED, None)])
 py("empty.zip", [])
 shutil.rmtree(work)
+
+# Small diskette images, made with mtools: FAT12 with a label, folders in
+# folders, a file over several clusters and a hidden read-only one; and one
+# with two sectors a cluster and a long name beside its short one.
+if shutil.which("mformat"):
+    work = tempfile.mkdtemp()
+    def m(*a): subprocess.run(a, check=True, cwd=work)
+    open(os.path.join(work, "h.txt"), "w").write("hello\r\n")
+    open(os.path.join(work, "b.dat"), "wb").write(bytes(range(256)) * 12)
+    m("mformat", "-C", "-i", "a.img", "-T", "48", "-h", "1", "-s", "48", "-c", "1", "-r", "1", "-v", "SEED", "-N", "12345678", "::")
+    m("mmd", "-i", "a.img", "::QV"); m("mmd", "-i", "a.img", "::QV/SUB")
+    m("mcopy", "-i", "a.img", "h.txt", "::README.TXT"); m("mcopy", "-i", "a.img", "b.dat", "::QV/QVMAIN.FXP")
+    m("mcopy", "-i", "a.img", "h.txt", "::QV/SUB/DEEP.DAT"); m("mattrib", "-i", "a.img", "+r", "+h", "::README.TXT")
+    m("mformat", "-C", "-i", "b.img", "-T", "64", "-h", "1", "-s", "64", "-c", "2", "-r", "2", "::")
+    m("mcopy", "-i", "b.img", "b.dat", "::A long name.dat"); m("mcopy", "-i", "b.img", "h.txt", "::X")
+    for target in ("fat_volume", "image_disk"):
+        shutil.copy(os.path.join(work, "a.img"), os.path.join(base, target, "fat12-small.img"))
+        shutil.copy(os.path.join(work, "b.img"), os.path.join(base, target, "fat12-longname.img"))
+    shutil.rmtree(work)

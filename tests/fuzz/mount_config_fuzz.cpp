@@ -1,6 +1,7 @@
 // An emulator's configuration file read for its mount lines, on arbitrary
 // text, then checked as the drives of a machine over a small tree. Settings
-// read without a problem name each drive once, a letter A-Z, with a folder.
+// read without a problem name each drive once, a letter A-Z, with a folder
+// (or diskette images).
 #include <cstdint>
 #include <filesystem>
 #include <sstream>
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(drive.letter >= 'A' && drive.letter <= 'Z', "drive letter %d", drive.letter);
       FUZZ_CHECK(!seen[drive.letter - 'A'], "drive %c: set up twice", drive.letter);
       seen[drive.letter - 'A'] = true;
-      FUZZ_CHECK(drive.folders.size() == 1, "a mounted drive with %zu folders", drive.folders.size());
+      FUZZ_CHECK(!drive.folders.empty(), "a mounted drive with no folder or image");
       FUZZ_CHECK(!drive.origin.empty(), "a drive with no origin");
     }
   }

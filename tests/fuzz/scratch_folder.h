@@ -1,7 +1,7 @@
 // A folder of the fuzz run's own below the temporary folder, made once and
 // removed when the run ends, with a small tree the inputs can name: folders
-// dist/ and hd/ (with SUB/), a file notes.txt, a link to hd/ and one that
-// leads nowhere.
+// dist/ and hd/ (with SUB/), a file notes.txt, a diskette image disk.img
+// (of zeros: no volume on it), a link to hd/ and one that leads nowhere.
 #pragma once
 
 #include <stdlib.h>
@@ -38,6 +38,7 @@ inline void makeTree(const std::filesystem::path& at) {
   fs::create_directories(at / "dist");
   fs::create_directories(at / "hd" / "SUB");
   std::ofstream(at / "notes.txt") << "notes\n";
+  std::ofstream(at / "disk.img", std::ios::binary) << std::string(512, '\0');
   std::error_code ec;
   fs::create_directory_symlink(at / "hd", at / "link-to-hd", ec);
   fs::create_symlink(at / "nowhere", at / "dangling", ec);
