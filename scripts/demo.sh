@@ -6,6 +6,7 @@
 #   scripts/demo.sh           one folder with everything on drive A:
 #   scripts/demo.sh --disks   three diskettes in a removable drive A:
 #                             (press F12 at the disk prompts to change disks)
+#   scripts/demo.sh --images  the same diskettes as three 1.44 MB images
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -14,15 +15,16 @@ layout=single
 case "${1:-}" in
   "") ;;
   --disks) layout=disks ;;
+  --images) layout=images ;;
   -h|--help)
-    sed -n '2,8s/^# \{0,1\}//p' "$0"
+    sed -n '2,9s/^# \{0,1\}//p' "$0"
     exit 0 ;;
   *)
-    echo "usage: scripts/demo.sh [--disks]" >&2
+    echo "usage: scripts/demo.sh [--disks | --images]" >&2
     exit 2 ;;
 esac
 if [ $# -gt 1 ]; then
-  echo "usage: scripts/demo.sh [--disks]" >&2
+  echo "usage: scripts/demo.sh [--disks | --images]" >&2
   exit 2
 fi
 
@@ -48,6 +50,11 @@ if [ "$layout" = disks ]; then
   export DOSDRIVE_A="$dist/DISK1:$dist/DISK2:$dist/DISK3"
   start="$dist/DISK1"
   echo "Drive A: holds three diskettes; press F12 at a disk prompt to change disks."
+elif [ "$layout" = images ]; then
+  # Started beside the images, on no drive: the installer starts on A:.
+  export DOSDRIVE_A="$dist/DISK1.IMG:$dist/DISK2.IMG:$dist/DISK3.IMG"
+  start="$dist"
+  echo "Drive A: holds three diskette images; press F12 at a disk prompt to change disks."
 else
   export DOSDRIVE_A="$dist"
   start="$dist"

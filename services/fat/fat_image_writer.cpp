@@ -139,6 +139,11 @@ void putEntry(std::span<std::uint8_t> at, const StoredName& name, std::uint8_t a
               std::uint32_t cluster, std::uint32_t size) {
   std::copy(name.begin(), name.end(), at.begin());
   at[11] = attributes;
+  // The creation and access stamps too: readers that show those (the
+  // emulator's DIR does) see the same date.
+  put16(at, 14, stamp.time);
+  put16(at, 16, stamp.date);
+  put16(at, 18, stamp.date);
   put16(at, 22, stamp.time);
   put16(at, 24, stamp.date);
   put16(at, 26, static_cast<std::uint16_t>(cluster));

@@ -16,7 +16,7 @@ constexpr std::uint64_t kReadPiece = 64 * 1024;
 
 }  // namespace
 
-// An entry with its name as stored, which lookups compare.
+// An entry with its stored name (a to z upper-cased), which lookups compare.
 struct Volume::Listed {
   StoredName stored;
   Entry entry;
@@ -113,16 +113,18 @@ bool Volume::inImage(std::uint64_t offset, std::uint64_t length) const {
 
 // The clusters of the chain from `first` up to its end mark, or only its
 // first `needed` ones. A cluster number outside the data area (free,
-// reserved, bad, or past the last cluster) or a chain longer than the data
-// area (one that comes back on itself) is damage: the walk never takes more
-// steps than there are clusters.
+// reserved, bad, or past the last cluster) or one the chain has passed
+// already (a loop) is damage: the walk never takes more steps than there
+// are clusters.
 Status Volume::chain(std::uint32_t first, std::optional<std::uint64_t> needed,
                      std::vector<std::uint32_t>& clusters) const {
   clusters.clear();
   const std::uint32_t last = geometry_.clusterCount() + 1;
   const std::uint32_t endOfChain = geometry_.isFat12() ? 0xFF8 : 0xFFF8;
+  std::vector<bool> visited(std::size_t{last} + 1);
   for (std::uint32_t cluster = first;;) {
-    if (cluster < 2 || cluster > last || clusters.size() >= geometry_.clusterCount()) return Status::damaged;
+    if (cluster < 2 || cluster > last || visited[cluster]) return Status::damaged;
+    visited[cluster] = true;
     clusters.push_back(cluster);
     if (needed && clusters.size() == *needed) return Status::ok;
     const std::uint32_t next = fatEntry(cluster);
@@ -164,9 +166,17 @@ Status Volume::readDirectory(std::uint32_t firstCluster, bool root, std::vector<
       if (rootLabel && !*rootLabel) *rootLabel = storedLabel(raw.first(11));
       continue;
     }
-    StoredName stored = storedNameOf(raw);
+    const StoredName stored = storedNameOf(raw);
     if (isDotEntry(stored)) continue;
-    if (!seen.insert(stored).second) continue;
+    // Lookups and the check for a second entry of one name fold a to z, as
+    // the DOS layer folds the names it is given.
+    StoredName key = stored;
+    for (std::uint8_t& c : key)
+      if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 'A');
+    // A name that does not lead back to its entry (a dot in it, an empty
+    // name field) is one no DOS program can open; it is left out.
+    if (storedNameFor(displayName(key)) != key) continue;
+    if (!seen.insert(key).second) continue;
     Entry entry;
     entry.name = displayName(stored);
     entry.attributes = attributes;
@@ -174,7 +184,7 @@ Status Volume::readDirectory(std::uint32_t firstCluster, bool root, std::vector<
     entry.time = le16(raw, 22);
     entry.date = le16(raw, 24);
     entry.firstCluster = le16(raw, 26);
-    entries.push_back({stored, std::move(entry)});
+    entries.push_back({key, std::move(entry)});
   }
   return Status::ok;
 }

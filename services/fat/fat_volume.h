@@ -9,10 +9,14 @@
 // What the DOS layer decides, not the reader: which entries a DOS program
 // sees. Entries come with the name as stored on the disk ("NAME.EXT"), even
 // when it is no valid DOS name (lower case, blanks, bytes above 127); the
-// layer applies its own name rule, as it does to host folders. The reader
-// itself leaves out what is no file: deleted entries, long-name entries,
-// the volume label, "." and "..", and a later entry with the same stored
-// name as an earlier one (DOS finds the first).
+// layer applies its own name rule, as it does to host folders. Lookups
+// compare the stored name with a to z upper-cased, so an entry the layer
+// lists under its upper-cased name is found under it. The reader itself
+// leaves out what is no file: deleted entries, long-name entries, the
+// volume label, "." and "..", an entry whose listed name would not lead
+// back to it (a dot inside the stored name, an empty name field), and a
+// later entry whose name is the same as an earlier one's (DOS finds the
+// first). Every listed entry is found under its listed name.
 #pragma once
 
 #include <cstdint>
@@ -67,8 +71,7 @@ struct Entry {
 };
 
 // A directory as the names of its folders from the root: {} is the root,
-// {"SUB", "DEEPER"} is \SUB\DEEPER. Names are compared as stored, after
-// upper-casing a to z; "." and ".." are not resolved here.
+// {"SUB", "DEEPER"} is \SUB\DEEPER. "." and ".." are not resolved here.
 using DirPath = std::span<const std::string>;
 
 // Receives a file's bytes in order; returns false to stop the reading.

@@ -1,28 +1,39 @@
 // The FAT reader on arbitrary disk images: the volume is opened, and every
 // directory it leads to is listed and every file read, a few levels deep.
-// A file read whole gives exactly its size in bytes, and looking a listed
-// name up finds an entry of that name (a to z in upper case, as DOS looks
-// names up) or none (as on DOS, a name stored in
-// lower case, or with a dot or other bytes DOS does not allow, is listed but
-// found by no name).
+// An input of more than 16 KB is a whole image; a shorter one is laid over
+// the start of a sound 160 KB diskette of our writer's (boot sector, FATs,
+// root directory, the first clusters), so that most inputs are nearly
+// sound volumes with damage where the fuzzer puts it.
+// A file read whole gives exactly its size in bytes, one that cannot be read
+// whole gives none, and every listed entry is found again under its listed
+// name.
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "services/fat/fat_image_writer.h"
 #include "services/fat/fat_source.h"
 #include "services/fat/fat_volume.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
 
+constexpr std::size_t kOverlayLimit = 16 * 1024;
 constexpr std::size_t kMaxDepth = 4;
 constexpr std::size_t kMaxEntries = 64;  // looked at per directory
 
-std::string upper(std::string name) {
-  for (char& c : name)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return name;
+std::vector<std::uint8_t> soundDiskette() {
+  qv::fat::ImageSpec spec;
+  spec.format = qv::fat::DisketteFormat::k160;
+  spec.label = "FUZZ";
+  spec.serial = 0x12345678;
+  spec.files.push_back(qv::fat::imageFileOf({}, "README.TXT", std::vector<std::uint8_t>(700, 'r')));
+  spec.files.push_back(qv::fat::imageFileOf({}, "EMPTY", {}));
+  spec.files.push_back(qv::fat::imageFileOf({"SUB"}, "INNER.DAT", std::vector<std::uint8_t>(1500, 'i')));
+  spec.files.push_back(qv::fat::imageFileOf({"SUB", "DEEP"}, "X", std::vector<std::uint8_t>(10, 'x')));
+  return qv::fat::buildImage(spec).bytes;
 }
 
 void walk(qv::fat::Volume& volume, std::vector<std::string>& path) {
@@ -33,11 +44,8 @@ void walk(qv::fat::Volume& volume, std::vector<std::string>& path) {
     if (++looked > kMaxEntries) break;
     qv::fat::Entry found;
     qv::fat::Status status = volume.find(path, entry.name, found);
-    FUZZ_CHECK(status == qv::fat::Status::ok || status == qv::fat::Status::notFound, "%s: looked up: %s",
-               entry.name.c_str(), std::string(qv::fat::statusText(status)).c_str());
-    if (status == qv::fat::Status::ok) {
-      FUZZ_CHECK(upper(found.name) == upper(entry.name), "%s is found as %s", entry.name.c_str(), found.name.c_str());
-    }
+    FUZZ_CHECK(status == qv::fat::Status::ok && found.firstCluster == entry.firstCluster,
+               "%s is listed but not found: %s", entry.name.c_str(), std::string(qv::fat::statusText(status)).c_str());
     if (entry.isDirectory()) {
       if (path.size() < kMaxDepth) {
         path.push_back(entry.name);
@@ -54,6 +62,9 @@ void walk(qv::fat::Volume& volume, std::vector<std::string>& path) {
     if (status == qv::fat::Status::ok) {
       FUZZ_CHECK(bytes == entry.size, "%s: %llu bytes read of %u", entry.name.c_str(),
                  static_cast<unsigned long long>(bytes), entry.size);
+    } else {
+      FUZZ_CHECK(bytes == 0, "%s: %llu bytes given before the read failed", entry.name.c_str(),
+                 static_cast<unsigned long long>(bytes));
     }
   }
 }
@@ -61,7 +72,15 @@ void walk(qv::fat::Volume& volume, std::vector<std::string>& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  qv::fat::MemorySource source(std::span<const std::uint8_t>(data, size));
+  static const std::vector<std::uint8_t> sound = soundDiskette();
+  std::vector<std::uint8_t> image;
+  if (size > kOverlayLimit) {
+    image.assign(data, data + size);
+  } else {
+    image = sound;
+    std::copy(data, data + size, image.begin());
+  }
+  qv::fat::MemorySource source(image);
   qv::fat::Volume::Opened opened = qv::fat::Volume::open(source);
   if (opened.status != qv::fat::Status::ok) return 0;
   FUZZ_CHECK(opened.volume.has_value(), "opened without a volume");
