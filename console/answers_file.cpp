@@ -4,12 +4,13 @@
 
 #include "console/key_names.h"
 #include "console/screen_lines.h"
+#include "console/shown_text.h"
 
 namespace qv {
 
 namespace {
 
-constexpr std::size_t kShownLength = 60;  // of a bad line in its message
+constexpr std::size_t kShownLength = 60;  // bytes of a bad line in its message
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -19,22 +20,17 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
-// A line as it may be shown on a terminal: control bytes and bytes above
-// 126 as \xNN, cut short when long.
+// A line as it may be shown on a terminal, cut short when long: at the
+// start of a character, never inside one.
 std::string shown(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size() && i < kShownLength; ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 32 && c < 127 && c != '\\') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-    }
+  std::size_t cut = s.size();
+  if (cut > kShownLength) {
+    cut = kShownLength;
+    for (int back = 0; back < 3 && (static_cast<unsigned char>(s[cut]) & 0xc0) == 0x80; ++back) --cut;
   }
-  if (s.size() > kShownLength) out += "...";
-  return out;
+  char out[kShownLength * 4 + 1];
+  showText(s.data(), cut, out, sizeof out);
+  return cut < s.size() ? std::string(out) + "..." : std::string(out);
 }
 
 }  // namespace

@@ -172,7 +172,11 @@ int expand(ExtractMode mode, const char* destination) {
   if (mode == ExtractMode::Test) {
     std::printf("  No errors detected in %s: %lu file(s) checked.\n", archiveName, result.files);
   } else {
-    std::printf("  %lu file(s) expanded.\n", result.files);
+    if (result.links > 0) {
+      std::printf("  %lu file(s) and %lu link(s) expanded.\n", result.files, result.links);
+    } else {
+      std::printf("  %lu file(s) expanded.\n", result.files);
+    }
   }
   return 0;
 }
@@ -208,6 +212,16 @@ int main(int argc, char** argv) {
   }
   if (listing && testing) return usageError("%s: give one of -l and -t", "-l, -t");
   qv::tools::prepareForWriting();
+  // The archive is the program's own file: when that cannot be opened, the
+  // user needs to know which file it is and why.
+  qv::HostHandle self(qv::tools::openForReading(qv::tools::ownProgramPath()));
+  if (!self.valid()) {
+    int error = qv::tools::lastError();
+    std::fprintf(stderr, "  ERROR: cannot open the archive's own file %s: %s%s\n", qv::tools::ownProgramPath(),
+                 qv::tools::reasonFor(error), qv::tools::whyOwnProgramCannotOpen(error));
+    return 1;
+  }
+  self.reset();
   if (listing) return list();
   return expand(testing ? ExtractMode::Test : ExtractMode::Expand, destination);
 }

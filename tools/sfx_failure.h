@@ -21,9 +21,8 @@ struct Failure {
 // Sets the failure once: the first cause is the one the user needs.
 void fail(Failure& f, FailureKind kind, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
-// Writes `name` (of `length` bytes) into `out` with control characters and
-// shown as \xHH (and a backslash doubled), so that a name cannot
-// move the terminal's cursor or change its colours. Returns `out`.
+// Writes `name` (of `length` bytes) into `out` as it may be shown on a
+// terminal (console/shown_text.h), cut short where `out` ends. Returns `out`.
 char* shownName(const char* name, unsigned long length, char* out, unsigned long outSize);
 
 }  // namespace qv::tools

@@ -93,6 +93,15 @@ void ownProgramName(const char* argv0, char* out, unsigned long size) {
 
 const char* ownProgramPath() { return "/proc/self/exe"; }
 
+const char* whyOwnProgramCannotOpen(int error) {
+  // Without /proc (a chroot, some containers) the program has no way to its
+  // own file.
+  if (error == ENOENT && ::access("/proc/self", F_OK) != 0) {
+    return " (/proc is not mounted here: mount it, or run the archive where it is)";
+  }
+  return "";
+}
+
 bool isTerminal(int stream) { return ::isatty(stream == 1 ? STDOUT_FILENO : STDERR_FILENO) == 1; }
 
 void argumentsInUtf8(int*, char***) {}
@@ -267,6 +276,13 @@ void discardFile(HostFile dir, NewFile& f, const char* base) {
 }
 
 bool hostMakesLinks() { return true; }
+
+bool linkTargetAt(HostFile folder, const char* path, char* out, unsigned long size) {
+  ssize_t n = ::readlinkat(fdOf(folder), path, out, size - 1);
+  if (n <= 0) return false;
+  out[n] = '\0';
+  return true;
+}
 
 LinkOutcome makeLink(HostFile dirFile, const char* base, const char* target) {
   int dir = fdOf(dirFile);

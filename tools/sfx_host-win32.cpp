@@ -535,6 +535,9 @@ void discardFile(HostFile, NewFile& f, const char*) {
 // holds no links.
 bool hostMakesLinks() { return false; }
 
+// No link is followed into or made in a destination here.
+bool linkTargetAt(HostFile, const char*, char*, unsigned long) { return false; }
+
 LinkOutcome makeLink(HostFile, const char*, const char*) { return LinkOutcome::Unsupported; }
 
 bool finishFolder(HostFile folder, const ZipEntry& e) { return setTimeAndAttributes(handleOf(folder), e, false); }

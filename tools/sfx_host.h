@@ -29,6 +29,10 @@ int outOfMemoryError();
 // from `argv0` where the system cannot tell) and the path it is opened by.
 void ownProgramName(const char* argv0, char* out, unsigned long size);
 const char* ownProgramPath();
+// What the user can do when the own file cannot be opened with `error`,
+// where the cause is known (such as /proc not being mounted): text to put
+// after the system's reason, or "".
+const char* whyOwnProgramCannotOpen(int error);
 
 // Whether standard output (1) or standard error (2) is a terminal or a
 // console window.
@@ -91,6 +95,10 @@ void discardFile(HostFile dir, NewFile& f, const char* base);
 
 // Whether the stub makes the links an archive holds here.
 bool hostMakesLinks();
+
+// The target of the link at `path` (parts joined by "/") below `folder`,
+// written into `out`; false when there is no link there.
+bool linkTargetAt(HostFile folder, const char* path, char* out, unsigned long size);
 
 enum class LinkOutcome { Made, Unsupported, CannotWrite, CannotPlace };
 LinkOutcome makeLink(HostFile dir, const char* base, const char* target);

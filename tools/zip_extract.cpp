@@ -47,7 +47,7 @@ bool joinParts(const char* name, char* out, bool folded) {
 }
 bool nameKey(const char* name, char* out) { return joinParts(name, out, true); }
 
-// True for a relative name none of whose parts is "..".
+// True for a relative name none of whose parts is "..": an entry's name.
 bool staysInside(const char* name) {
   return name[0] != '/' && forEachPart(name, [](const char* part, unsigned length) {
            return !(length == 2 && part[0] == '.' && part[1] == '.');
@@ -67,6 +67,22 @@ const char* hostRefusal(const char* name) {
 int compareKeys(const void* a, const void* b) {
   return std::strcmp(*static_cast<char* const*>(a), *static_cast<char* const*>(b));
 }
+
+// A link of the archive by the path it is made at (its parts joined, in
+// its own spelling), with its target.
+struct ArchiveLink {
+  char* path;
+  const char* target;
+};
+
+int compareLinks(const void* a, const void* b) {
+  return std::strcmp(static_cast<const ArchiveLink*>(a)->path, static_cast<const ArchiveLink*>(b)->path);
+}
+
+// As many links in a row as the system follows.
+constexpr int kMaxLinkDepth = 40;
+
+enum class Resolved { Inside, Outside, Circle };
 
 struct WriteTarget {
   HostFile fd;
@@ -132,19 +148,31 @@ class Extractor {
  public:
   Extractor(ExtractMode mode, TemporaryFiles temporaries, ExtractListener& listener, ExtractResult& result)
       : mode_(mode), listener_(listener), result_(result), unnamedFiles_(temporaries == TemporaryFiles::Unnamed) {}
-  ~Extractor() { std::free(directories_); }
+  ~Extractor() {
+    std::free(directories_);
+    if (linkTargets_) {
+      for (unsigned long i = 0; i < dir_.count(); ++i) std::free(linkTargets_[i]);
+    }
+    std::free(linkTargets_);
+    for (unsigned long i = 0; i < linkCount_; ++i) std::free(links_[i].path);
+    std::free(links_);
+  }
 
   bool run(const char* archivePath, const char* destination) {
     if (!dir_.open(archivePath, result_.failure)) return false;
     archive_ = dir_.file();
+    if (mode_ == ExtractMode::Expand) {
+      // Opened first: where the archive's links lead depends on the links
+      // already there.
+      root_.reset(openDestination(destination));
+      if (!root_.valid()) {
+        char shown[512];
+        return system(shownName(destination, std::strlen(destination), shown, sizeof shown), reasonFor(lastError()));
+      }
+    }
     if (!checkAll()) return false;
     listener_.started(result_.totalFiles, result_.totalBytes);
     if (mode_ == ExtractMode::Test) return testAll();
-    root_.reset(openDestination(destination));
-    if (!root_.valid()) {
-      char shown[512];
-      return system(shownName(destination, std::strlen(destination), shown, sizeof shown), reasonFor(lastError()));
-    }
     for (unsigned long i = 0; i < dir_.count(); ++i) {
       if (!expand(dir_.entry(i))) return false;
     }
@@ -254,7 +282,119 @@ class Extractor {
     std::free(sorted);
     directories_ = static_cast<unsigned long*>(std::malloc((directories ? directories : 1) * sizeof(unsigned long)));
     if (!directories_) return system("cannot read the archive", reasonFor(outOfMemoryError()));
+    return checkLinks();
+  }
+
+  // Every link's target is read and followed before anything is written: a
+  // link is made only where it leads to a place inside the folder, through
+  // the other links of the archive and those already in the folder as the
+  // system will follow them; no entry is written through a link.
+  bool checkLinks() {
+    unsigned long count = dir_.count();
+    for (unsigned long i = 0; i < count; ++i) {
+      if (dir_.entry(i).type == EntryType::Link) ++linkCount_;
+    }
+    if (linkCount_ == 0) return true;
+    linkTargets_ = static_cast<char**>(std::calloc(count, sizeof(char*)));
+    links_ = static_cast<ArchiveLink*>(std::calloc(linkCount_, sizeof(ArchiveLink)));
+    if (!linkTargets_ || !links_) return system("cannot read the archive", reasonFor(outOfMemoryError()));
+    unsigned long n = 0;
+    char path[kMaxName + 2];
+    for (unsigned long i = 0; i < count; ++i) {
+      const ZipEntry& e = dir_.entry(i);
+      if (e.type != EntryType::Link) continue;
+      LinkTarget target;
+      std::uint64_t offset = 0;
+      if (!dir_.dataOffset(e, &offset, result_.failure) ||
+          !expandEntryData(archive_, offset, e, collectLinkTarget, &target, result_.failure)) {
+        return false;
+      }
+      if (target.length == 0 || std::strlen(target.text) != target.length) {
+        return entryFailure(e, FailureKind::Refused, "refused, a link that leads outside this folder");
+      }
+      linkTargets_[i] = strdup(target.text);
+      joinParts(e.name, path, false);
+      links_[n].path = strdup(path);
+      if (!linkTargets_[i] || !links_[n].path) return system("cannot read the archive", reasonFor(outOfMemoryError()));
+      links_[n++].target = linkTargets_[i];
+    }
+    std::qsort(links_, linkCount_, sizeof(ArchiveLink), compareLinks);
+    for (unsigned long i = 0; i < count; ++i) {
+      const ZipEntry& e = dir_.entry(i);
+      if (!joinParts(e.name, path, false)) continue;
+      // A folder of its name that is one of the archive's links.
+      for (char* slash = std::strchr(path, '/'); slash; slash = std::strchr(slash + 1, '/')) {
+        *slash = '\0';
+        bool through = archiveLink(path) != nullptr;
+        *slash = '/';
+        if (through) return entryFailure(e, FailureKind::Refused, "refused, the name passes through a link");
+      }
+      if (e.type != EntryType::Link) continue;
+      // A link's target counts from the link's own folder.
+      char* slash = std::strrchr(path, '/');
+      if (slash) {
+        *slash = '\0';
+      } else {
+        path[0] = '\0';
+      }
+      switch (follow(path, linkTargets_[i], 0)) {
+        case Resolved::Inside: break;
+        case Resolved::Outside:
+          return entryFailure(e, FailureKind::Refused, "refused, a link that leads outside this folder");
+        case Resolved::Circle:
+          return entryFailure(e, FailureKind::Refused, "refused, a link that leads round in a circle");
+      }
+    }
     return true;
+  }
+
+  // The target of the archive's link at `path`, if there is one.
+  const char* archiveLink(const char* path) const {
+    ArchiveLink key{const_cast<char*>(path), nullptr};
+    const auto* found =
+        static_cast<const ArchiveLink*>(std::bsearch(&key, links_, linkCount_, sizeof(ArchiveLink), compareLinks));
+    return found ? found->target : nullptr;
+  }
+
+  // Follows `target` from the folder `path` (its parts joined; "" for the
+  // destination itself), part by part as the system would, into `path`:
+  // through the archive's links and the links already in the destination.
+  // Outside as soon as a ".." leaves the destination or a target is
+  // absolute.
+  Resolved follow(char* path, const char* target, int depth) {
+    if (target[0] == '/') return Resolved::Outside;
+    Resolved result = Resolved::Inside;
+    char onDisk[kMaxName + 64];
+    forEachPart(target, [&](const char* part, unsigned length) {
+      std::size_t at = std::strlen(path);
+      if (length == 2 && part[0] == '.' && part[1] == '.') {
+        if (at == 0) {
+          result = Resolved::Outside;
+          return false;
+        }
+        char* slash = std::strrchr(path, '/');
+        *(slash ? slash : path) = '\0';
+        return true;
+      }
+      if (at + 1 + length > kMaxName) {
+        result = Resolved::Outside;
+        return false;
+      }
+      if (at > 0) path[at++] = '/';
+      std::memcpy(path + at, part, length);
+      path[at + length] = '\0';
+      const char* next = archiveLink(path);
+      if (!next && root_.valid() && linkTargetAt(root_.get(), path, onDisk, sizeof onDisk)) next = onDisk;
+      if (!next) return true;
+      if (depth >= kMaxLinkDepth) {
+        result = Resolved::Circle;
+        return false;
+      }
+      path[at > 0 ? at - 1 : 0] = '\0';
+      result = follow(path, next, depth + 1);
+      return result == Resolved::Inside;
+    });
+    return result;
   }
 
   bool testAll() {
@@ -267,13 +407,8 @@ class Extractor {
       }
       std::uint64_t offset = 0;
       if (!dir_.dataOffset(e, &offset, result_.failure)) return false;
-      if (e.type == EntryType::Link) {
-        // A link the expansion would refuse fails the test too.
-        LinkTarget target;
-        if (!expandEntryData(archive_, offset, e, collectLinkTarget, &target, result_.failure)) return false;
-        if (!linkAllowed(e, target)) return false;
-        continue;
-      }
+      // Its target was read and followed with the checks.
+      if (e.type == EntryType::Link) continue;
       if (!expandEntryData(archive_, offset, e, countBlock, &listener_, result_.failure)) return false;
       if (e.type == EntryType::File) ++result_.files;
     }
@@ -402,27 +537,14 @@ class Extractor {
     return place(e, dir, file, base);
   }
 
-  // A link is made only when it leads to somewhere in this folder.
-  bool linkAllowed(const ZipEntry& e, const LinkTarget& target) {
-    if (target.length == 0 || std::strlen(target.text) != target.length || !staysInside(target.text)) {
-      return entryFailure(e, FailureKind::Refused, "refused, a link that leads outside this folder");
-    }
-    return true;
-  }
-
   bool writeLink(const ZipEntry& e, HostFile dir, const char* base) {
-    LinkTarget target;
-    std::uint64_t offset = 0;
-    if (!dir_.dataOffset(e, &offset, result_.failure) ||
-        !expandEntryData(archive_, offset, e, collectLinkTarget, &target, result_.failure)) {
-      return false;
-    }
-    if (!linkAllowed(e, target)) return false;
+    // Read and followed with the checks.
+    const char* target = linkTargets_[&e - &dir_.entry(0)];
     // A link may now stand where the cached folder was named: the cache is
     // dropped, but its descriptor stays open, as `dir` may be that folder.
     parentPath_[0] = '\0';
-    switch (makeLink(dir, base, target.text)) {
-      case LinkOutcome::Made: return true;
+    switch (makeLink(dir, base, target)) {
+      case LinkOutcome::Made: ++result_.links; return true;
       case LinkOutcome::Unsupported:
         return entryFailure(e, FailureKind::Unsupported, "links are not supported here: pack the file itself");
       case LinkOutcome::CannotWrite: break;
@@ -457,6 +579,9 @@ class Extractor {
   bool unnamedFiles_;
   unsigned long* directories_ = nullptr;
   unsigned long directoryCount_ = 0;
+  char** linkTargets_ = nullptr;  // by entry, for the links
+  ArchiveLink* links_ = nullptr;  // sorted by path
+  unsigned long linkCount_ = 0;
 };
 
 }  // namespace

@@ -40,6 +40,7 @@ enum class TemporaryFiles {
 struct ExtractResult {
   bool ok = false;
   unsigned long files = 0;  // files written (or checked)
+  unsigned long links = 0;  // links made
   unsigned long totalFiles = 0;
   std::uint64_t totalBytes = 0;  // the files' sizes, from the directory
   Failure failure;
@@ -54,8 +55,10 @@ struct ExtractResult {
 // nothing written. Each file is expanded into a file with no name (or a
 // temporary one where the file system cannot do that) and put in place only
 // once its data has passed the CRC check, so a damaged entry never leaves a
-// partial file under its name. Nothing is written through a link; links that
-// lead out of the folder are refused. Set-user-ID, set-group-ID and sticky
+// partial file under its name. Nothing is written through a link; a link is
+// made only where its target, followed from the link's own folder through
+// the archive's other links and those already in the folder, stays inside
+// the folder. Set-user-ID, set-group-ID and sticky
 // bits are never restored and every folder stays readable, writable and
 // searchable by its owner.
 ExtractResult extractZip(const char* archivePath, const char* destination, ExtractMode mode, ExtractListener& listener,

@@ -49,6 +49,11 @@ constexpr unsigned kExtraZip64 = 0x0001;
 constexpr unsigned kExtraTimestamp = 0x5455;  // "UT": modification time in UTC
 
 // Local header fields (offsets from the signature).
+constexpr unsigned kLocalFlags = 6;
+constexpr unsigned kLocalMethod = 8;
+constexpr unsigned kLocalCrc = 14;
+constexpr unsigned kLocalCompressedSize = 18;
+constexpr unsigned kLocalSize = 22;
 constexpr unsigned kLocalNameLength = 26;
 constexpr unsigned kLocalExtraLength = 28;
 

@@ -116,7 +116,10 @@ ZipDirectory::~ZipDirectory() {
 bool ZipDirectory::open(const char* path, Failure& failure) {
   file_ = openForReading(path);
   if (file_ == kNoFile) {
-    fail(failure, FailureKind::System, "cannot open the archive: %s", reasonFor(lastError()));
+    int error = lastError();
+    char shown[512];
+    fail(failure, FailureKind::System, "cannot open the archive %s: %s",
+         shownName(path, std::strlen(path), shown, sizeof shown), reasonFor(error));
     return false;
   }
   if (!sizeOf(file_, &fileSize_)) {
@@ -293,24 +296,12 @@ bool ZipDirectory::parse(const unsigned char* dir, std::uint64_t dirSize, std::u
   }
   count_ = static_cast<unsigned long>(count);
   dirStart_ = dirStart;
-  return true;
+  return readLocalHeaders(failure);
 }
 
-bool ZipDirectory::dataOffset(const ZipEntry& e, std::uint64_t* offset, Failure& failure) const {
-  unsigned char h[kLocalHeaderSize];
-  char shown[512];
-  if (!readAt(file_, h, sizeof h, e.localOffset) || get32(h) != kLocalHeader) {
-    fail(failure, FailureKind::Damaged, "%s: damaged in the archive: its header is missing",
-         shownName(e.name, e.nameLength, shown, sizeof shown));
-    return false;
-  }
-  std::uint64_t data = e.localOffset + kLocalHeaderSize + get16(h + kLocalNameLength) + get16(h + kLocalExtraLength);
-  if (data > dirStart_ || e.compressedSize > dirStart_ - data) {
-    fail(failure, FailureKind::Damaged, "%s: damaged in the archive: its data runs past the end",
-         shownName(e.name, e.nameLength, shown, sizeof shown));
-    return false;
-  }
-  *offset = data;
+bool ZipDirectory::dataOffset(const ZipEntry& e, std::uint64_t* offset, Failure&) const {
+  // Found and checked with the local header when the directory was read.
+  *offset = e.dataOffset;
   return true;
 }
 

@@ -22,6 +22,7 @@ struct ZipEntry {
   std::uint64_t compressedSize = 0;
   std::uint64_t size = 0;
   std::uint64_t localOffset = 0;  // in the file, corrected
+  std::uint64_t dataOffset = 0;   // where its data starts, after its local header
   EntryType type = EntryType::File;
   unsigned permissions = 0;  // the 0777 bits; 0 when the archive records none
   bool hasPermissions = false;
@@ -40,7 +41,11 @@ class ZipDirectory {
 
   // Opens the file at `path` and reads the directory of the ZIP in it or
   // appended to it; a program with nothing appended holds no archive.
-  // False with `failure` set.
+  // Every entry's local header is read and checked against the directory,
+  // and no two entries may share a byte: an archive whose directory points
+  // many entries at the same data (a "ZIP bomb") or whose entries run into
+  // each other is refused as damaged, naming the entries. False with
+  // `failure` set.
   bool open(const char* path, Failure& failure);
   HostFile file() const { return file_; }
 
@@ -54,6 +59,8 @@ class ZipDirectory {
   bool read(std::uint64_t programEnd, Failure& failure);
   bool parse(const unsigned char* dir, std::uint64_t dirSize, std::uint64_t count, std::uint64_t shift,
              std::uint64_t dirStart, Failure& failure);
+  bool readLocalHeaders(Failure& failure);  // in zip_layout.cpp
+  bool checkNoOverlap(Failure& failure);
 
   HostFile file_ = kNoFile;
   std::uint64_t fileSize_ = 0;

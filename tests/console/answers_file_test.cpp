@@ -65,6 +65,20 @@ TEST(AnswersParse, ProblemsShowTheLineSafelyAndShort) {
   EXPECT_EQ(a.lines, 2);
 }
 
+TEST(AnswersParse, ProblemsShowUtf8AsItIsAndCutBetweenCharacters) {
+  const Answers a = parseAnswers(
+      "key Stra\xc3\x9f"
+      "e\n" +
+      std::string(59, 'z') +
+      "\xc3\x9f"
+      "and more\n");
+  ASSERT_EQ(a.problems.size(), 2u);
+  EXPECT_EQ(a.problems[0].message,
+            "unknown key name \"Stra\xc3\x9f"
+            "e\"");
+  EXPECT_NE(a.problems[1].message.find(std::string(59, 'z') + "...\""), std::string::npos) << a.problems[1].message;
+}
+
 TEST(KeyNames, EveryKeyHasANameThatReadsBackAsIt) {
   std::vector<std::string> keys;
   for (int code = 1; code < 256; ++code) keys.emplace_back(1, static_cast<char>(code));

@@ -43,9 +43,9 @@ for file in "$blocks"/qv-*.txt; do
 done
 
 # The installer's man page shows the README's commands, in the same order.
-cat "$blocks"/readme-[1234].txt | cmp -s - <(cat "$blocks"/qv-install-[1234].txt) ||
-  e2e_fail "the man page's examples differ from the README's: $(cat "$blocks"/readme-[1234].txt |
-    diff - <(cat "$blocks"/qv-install-[1234].txt))"
+cat "$blocks"/readme-*.txt | cmp -s - <(cat "$blocks"/qv-install-*.txt) ||
+  e2e_fail "the man page's examples differ from the README's: $(cat "$blocks"/readme-*.txt |
+    diff - <(cat "$blocks"/qv-install-*.txt))"
 
 # The host folder of C: that an example sets up: DOSDRIVE_C, a mount line
 # for c, or else the default hard disk.

@@ -148,6 +148,26 @@ TEST(SfxExtract, NeverRestoresSetIdOrStickyBitsAndKeepsFoldersOpenToTheOwner) {
   EXPECT_EQ(readText(t / "out/READONLY/FILE.TXT"), "in");
 }
 
+// Links whose targets, followed from their own folders and through the
+// archive's other links, stay inside are made as they are.
+TEST(SfxExtract, MakesLinksThatLeadToPlacesInside) {
+  TempFolder t;
+  fs::create_directory(t / "out");
+  auto archive =
+      packed(t, {rawFile("share/tool.sh", "#!/bin/sh\n"), rawLink("bin/tool", "../share/tool.sh"),
+                 rawFile("lib/libq.so.1", "q"), rawLink("lib/libq.so", "libq.so.1"), rawLink("lib64", "lib"),
+                 rawLink("bin/q", "../lib64/./libq.so"), rawLink("here", "."), rawLink("dangling", "share/missing")});
+  auto r = extract(archive, t / "out");
+  ASSERT_TRUE(r.result.ok) << r.error();
+  EXPECT_EQ(r.result.files, 2u);
+  EXPECT_EQ(r.result.links, 6u);
+  EXPECT_EQ(fs::read_symlink(t / "out/bin/tool"), "../share/tool.sh");
+  EXPECT_EQ(fs::read_symlink(t / "out/bin/q"), "../lib64/./libq.so");
+  EXPECT_EQ(readText(t / "out/bin/tool"), "#!/bin/sh\n");
+  EXPECT_EQ(readText(t / "out/bin/q"), "q");
+  EXPECT_EQ(fs::read_symlink(t / "out/dangling"), "share/missing");
+}
+
 TEST(SfxExtract, TestModeChecksEveryFileAndWritesNothing) {
   TempFolder t;
   fs::create_directory(t / "out");
@@ -203,7 +223,7 @@ TEST_P(SfxRefuses, AnEntryAndWritesNothing) {
   EXPECT_EQ(namesIn(t / "box"), (std::vector<std::string>{"elsewhere", "out"}));
   EXPECT_TRUE(namesIn(t / "box/elsewhere").empty());
   EXPECT_FALSE(fs::exists("/tmp/QVSFX-EVIL.TXT"));
-  for (const auto& name : namesIn(t / "box/out")) EXPECT_EQ(name.find(".qvsfx"), std::string::npos) << name;
+  EXPECT_EQ(namesIn(t / "box/out"), std::vector<std::string>{"OUTLINK"});
 }
 
 constexpr const char* kOutside = "refused, the name leads outside this folder";
@@ -219,6 +239,16 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"absolute", {rawFile("/tmp/QVSFX-EVIL.TXT", "x")}, "/tmp/QVSFX-EVIL.TXT", kOutside},
         RefusedCase{"link_out", {rawLink("LINK", "../elsewhere")}, "LINK", kLinkOut},
         RefusedCase{"absolute_link", {rawLink("LINK", "/etc")}, "LINK", kLinkOut},
+        RefusedCase{"link_up_from_its_folder",
+                    {rawFile("share/tool.sh", "x"), rawLink("bin/tool", "../../tool.sh")},
+                    "bin/tool",
+                    kLinkOut},
+        RefusedCase{"link_through_a_link_to_itself", {rawLink("a", "."), rawLink("b", "a/..")}, "b", kLinkOut},
+        RefusedCase{"link_through_users_link", {rawLink("X", "OUTLINK/..")}, "X", kLinkOut},
+        RefusedCase{"links_in_a_circle",
+                    {rawLink("a", "b/x"), rawLink("b", "a")},
+                    "a",
+                    "refused, a link that leads round in a circle"},
         RefusedCase{"through_own_link",
                     {rawDir("SUB/"), rawLink("LINK", "SUB"), rawFile("LINK/EVIL.TXT", "x")},
                     "LINK/EVIL.TXT",
@@ -232,6 +262,77 @@ INSTANTIATE_TEST_SUITE_P(
                     "qv.bat",
                     kSameName},
         RefusedCase{"folder_and_file", {rawDir("SUB/"), rawFile("./SUB", "file")}, "SUB", kSameName}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// Archives whose entries share bytes or whose local headers tell another
+// story than the directory: refused as damaged before anything is written,
+// naming the entries.
+struct LayoutCase {
+  const char* what;
+  std::vector<char> (*build)();
+  const char* message;
+};
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.what; }
+
+// A stored entry whose recorded sizes take in the next entry, header and all.
+std::vector<char> storedHoldsNext() {
+  auto zip = rawZip({rawFile("A.TXT", "aaaa", true), rawFile("B.TXT", "bbbb", true)});
+  std::uint32_t span = static_cast<std::uint32_t>(entryDataOffset(zip, "B.TXT") + 4 - entryDataOffset(zip, "A.TXT"));
+  for (std::size_t sizes : {centralHeaderOf(zip, "A.TXT") + 20, localHeaderOf(zip, "A.TXT") + 18}) {
+    put32At(zip, sizes, span);
+    put32At(zip, sizes + 4, span);
+  }
+  return zip;
+}
+
+std::vector<char> localNameDiffers() {
+  auto zip = rawZip({rawFile("A.TXT", "a"), rawFile("B.TXT", "b")});
+  zip[localHeaderOf(zip, "B.TXT") + 30] = 'C';
+  return zip;
+}
+
+std::vector<char> localMethodDiffers() {
+  auto zip = rawZip({rawFile("A.TXT", "a"), rawFile("B.TXT", "b", true)});
+  put16At(zip, localHeaderOf(zip, "B.TXT") + 8, 8);
+  return zip;
+}
+
+std::vector<char> localSizeDiffers() {
+  auto zip = rawZip({rawFile("A.TXT", "alpha")});
+  put32At(zip, localHeaderOf(zip, "A.TXT") + 22, 500000);
+  return zip;
+}
+
+class SfxRefusesLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(SfxRefusesLayout, BeforeWritingAnything) {
+  TempFolder t;
+  fs::create_directory(t / "out");
+  writeBytes(t / "X.EXE", GetParam().build());
+  for (auto mode : {tools::ExtractMode::Expand, tools::ExtractMode::Test}) {
+    auto r = extract(t / "X.EXE", t / "out", mode);
+    EXPECT_FALSE(r.result.ok);
+    EXPECT_EQ(r.result.failure.kind, tools::FailureKind::Damaged);
+    EXPECT_EQ(r.error(), GetParam().message);
+    EXPECT_TRUE(r.files.empty());
+    EXPECT_TRUE(namesIn(t / "out").empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hostile, SfxRefusesLayout,
+    ::testing::Values(
+        LayoutCase{"shared_header", [] { return sharedHeaderZip(100, 1 << 20); },
+                   "F001.DAT: damaged in the archive: it overlaps F000.DAT (entries that share their bytes)"},
+        LayoutCase{"stored_entry_holds_the_next", storedHoldsNext,
+                   "B.TXT: damaged in the archive: it overlaps A.TXT (entries that share their bytes)"},
+        LayoutCase{"local_name_differs", localNameDiffers,
+                   "B.TXT: damaged in the archive: its local header does not "
+                   "match the directory"},
+        LayoutCase{"local_method_differs", localMethodDiffers,
+                   "B.TXT: damaged in the archive: its local header does not match the directory"},
+        LayoutCase{"local_size_differs", localSizeDiffers,
+                   "A.TXT: damaged in the archive: its local header does not match the directory"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // The same archives through the Windows stub under wine: refused with the
@@ -264,11 +365,13 @@ TEST(SfxExtract, NamesAnEncryptedEntryOrAnUnsupportedMethod) {
   for (bool encrypted : {true, false}) {
     SCOPED_TRACE(encrypted);
     auto zip = rawZip({rawFile("FIRST.TXT", "first"), rawFile("SECRET.DAT", "data")});
-    std::size_t central = centralHeaderOf(zip, "SECRET.DAT");
-    if (encrypted) {
-      put16At(zip, central + 8, 1);
-    } else {
-      put16At(zip, central + 10, 9);  // deflate64
+    // Both headers say so, as in an archive written that way.
+    for (std::size_t header : {centralHeaderOf(zip, "SECRET.DAT") + 2, localHeaderOf(zip, "SECRET.DAT")}) {
+      if (encrypted) {
+        put16At(zip, header + 6, 1);
+      } else {
+        put16At(zip, header + 8, 9);  // deflate64
+      }
     }
     writeBytes(t / "X.EXE", zip);
     auto r = extract(t / "X.EXE", t / "out");
@@ -287,6 +390,20 @@ TEST(SfxExtract, ShowsControlCharactersInNamesEscaped) {
   auto r = extract(t / "X.EXE", t / "out");
   EXPECT_FALSE(r.result.ok);
   EXPECT_EQ(r.error(), std::string("../\\x1b]0;owned\\x07: ") + kOutside);
+}
+
+TEST(SfxExtract, ShowsUtf8NamesAsTheyAre) {
+  TempFolder t;
+  fs::create_directory(t / "out");
+  const std::string name =
+      "Stra\xc3\x9f"
+      "e.txt";
+  writeBytes(t / "X.EXE", rawZip({rawFile(name, "x"), rawFile("Stra\xdf"
+                                                              "e.txt",
+                                                              "latin-1")}));
+  auto r = extract(t / "X.EXE", t / "out");
+  ASSERT_TRUE(r.result.ok) << r.error();
+  EXPECT_EQ(r.files, (std::vector<std::string>{name, "Stra\\xdfe.txt"}));
 }
 
 // Damage to the archive: the damaged file is not written, an older file of
@@ -330,7 +447,10 @@ TEST_P(SfxDamage, LeavesNoPartialFile) {
     case Damage::DeflatedData:
     case Damage::LargeFileData: zip[entryDataOffset(zip, "QVDATA.DBF") + 40] ^= 0x20; break;
     case Damage::DeflatedCrc: falsifyCrc(zip, "QVDATA.DBF"); break;
-    case Damage::HugeSize: put32At(zip, centralHeaderOf(zip, "QVDATA.DBF") + 24, 0xfffffff0u); break;
+    case Damage::HugeSize:
+      put32At(zip, centralHeaderOf(zip, "QVDATA.DBF") + 24, 0xfffffff0u);
+      put32At(zip, localHeaderOf(zip, "QVDATA.DBF") + 22, 0xfffffff0u);
+      break;
   }
   writeBytes(t / "BAD.EXE", zip);
 

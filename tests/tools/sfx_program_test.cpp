@@ -135,6 +135,40 @@ TEST(SfxProgram, ExpandsWhatZipReadFromAPipe) {
   EXPECT_EQ(readText(t / "out/-"), "from a pipe\n");
 }
 
+// Links as zip -y stores them: one that stays inside is made, one that
+// leads out refuses the archive with nothing written.
+TEST(SfxProgram, MakesInsideLinksThatZipStoredAndRefusesOutsideOnes) {
+  if (!have("zip")) GTEST_SKIP() << "zip is not installed";
+  TempFolder t;
+  writeText(t / "src/share/tool.sh", "#!/bin/sh\necho tool\n", true);
+  fs::create_directories(t / "src/bin");
+  fs::create_symlink("../share/tool.sh", t / "src/bin/tool");
+  std::string out;
+  ASSERT_EQ(runProgram({"zip", "-qry", "../inside.zip", "bin", "share"}, t / "src", &out), 0) << out;
+  fs::create_symlink("../../tool.sh", t / "src/bin/out");
+  ASSERT_EQ(runProgram({"zip", "-qry", "../outside.zip", "share", "bin"}, t / "src", &out), 0) << out;
+
+  fs::path inside = selfExtractor(t / "inside.zip", t / "IN.EXE");
+  fs::create_directory(t / "in");
+  ASSERT_EQ(runProgram({inside.string()}, t / "in", &out), 0) << out;
+  EXPECT_NE(out.find("  1 file(s) and 1 link(s) expanded.\n"), std::string::npos) << out;
+  EXPECT_EQ(fs::read_symlink(t / "in/bin/tool"), "../share/tool.sh");
+  EXPECT_EQ(readText(t / "in/bin/tool"), "#!/bin/sh\necho tool\n");
+  EXPECT_EQ(runProgram({inside.string(), "-t"}, t.path(), &out), 0) << out;
+
+  fs::path outside = selfExtractor(t / "outside.zip", t / "OUT.EXE");
+  fs::create_directory(t / "out");
+  for (const char* option : {"", "-t"}) {
+    SCOPED_TRACE(option);
+    std::vector<std::string> argv = {outside.string()};
+    if (*option) argv.emplace_back(option);
+    EXPECT_EQ(runProgram(argv, t / "out", &out), 1);
+    EXPECT_NE(out.find("  ERROR: bin/out: refused, a link that leads outside this folder\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("stopped after 0 file(s)"), std::string::npos) << out;
+  }
+  EXPECT_TRUE(namesIn(t / "out").empty());
+}
+
 TEST(SfxProgram, RefusesAnEncryptedEntryByName) {
   if (!have("zip")) GTEST_SKIP() << "zip is not installed";
   TempFolder t;
@@ -227,6 +261,52 @@ TEST(SfxProgram, SaysSoWhenNoArchiveIsAppendedAndOnlyDamageIsDamage) {
   EXPECT_FALSE(fs::exists(t / "DATA.DBF"));
   EXPECT_EQ(runProgram({exe.string(), "-t"}, t.path(), &out), 1);
   EXPECT_NE(out.find("BAD.EXE is damaged: test stopped"), std::string::npos) << out;
+}
+
+// A directory of 100 entries over one local header: listing, testing and
+// expanding all refuse it by name, and nothing is written.
+TEST(SfxProgram, RefusesEntriesThatShareTheirBytesInEveryMode) {
+  TempFolder t;
+  writeBytes(t / "zip", sharedHeaderZip(100, 1 << 20));
+  fs::path exe = selfExtractor(t / "zip", t / "BOMB.EXE");
+  fs::create_directory(t / "out");
+  for (const char* option : {"", "-l", "-t"}) {
+    SCOPED_TRACE(option);
+    std::vector<std::string> argv = {exe.string()};
+    if (*option) argv.emplace_back(option);
+    std::string out;
+    EXPECT_EQ(runProgram(argv, t / "out", &out), 1);
+    EXPECT_NE(out.find("  ERROR: F001.DAT: damaged in the archive: it overlaps F000.DAT"), std::string::npos) << out;
+    EXPECT_EQ(out.find("No errors"), std::string::npos) << out;
+    EXPECT_EQ(out.find("104857600"), std::string::npos) << out;
+  }
+  EXPECT_TRUE(namesIn(t / "out").empty());
+}
+
+// In a chroot or a container without /proc the stub cannot find its own
+// file: it says which file it tried and why, and writes nothing.
+TEST(SfxProgram, WithoutProcSaysWhichFileItTriedAndWhy) {
+  if (!have("unshare") || ::geteuid() != 0) GTEST_SKIP() << "needs root and unshare";
+  TempFolder t;
+  writeBytes(t / "zip", rawZip({rawFile("A.TXT", "alpha")}));
+  fs::path exe = selfExtractor(t / "zip", t / "NOPROC.EXE");
+  fs::create_directory(t / "out");
+  std::string out;
+  // An empty file system over /proc, in a mount namespace of the stub's own.
+  std::string hide = "unshare -m sh -c 'mount -t tmpfs none /proc && exec \"$0\" \"$@\"'";
+  if (runProgram({"true"}, t.path(), &out, hide) != 0) GTEST_SKIP() << "cannot hide /proc here: " << out;
+  for (const char* option : {"", "-l", "-t"}) {
+    SCOPED_TRACE(option);
+    std::vector<std::string> argv = {exe.string()};
+    if (*option) argv.emplace_back(option);
+    EXPECT_EQ(runProgram(argv, t / "out", &out, hide), 1);
+    EXPECT_NE(
+        out.find("  ERROR: cannot open the archive's own file /proc/self/exe: No such file or directory (/proc is "
+                 "not mounted here"),
+        std::string::npos)
+        << out;
+  }
+  EXPECT_TRUE(namesIn(t / "out").empty());
 }
 
 // The file-size limit stands in for a full disk: the write fails with the

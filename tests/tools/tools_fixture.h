@@ -130,6 +130,13 @@ inline void put32At(std::vector<char>& b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
 }
 
+// The offset of the local header of `name` in a ZIP (the first occurrence
+// of the name).
+inline std::size_t localHeaderOf(const std::vector<char>& zip, const std::string& name) {
+  std::string bytes(zip.begin(), zip.end());
+  return bytes.find(name) - 30;
+}
+
 // Where the data of the entry `name` starts in a ZIP (found through its
 // local header, the first occurrence of the name).
 inline std::size_t entryDataOffset(const std::vector<char>& zip, const std::string& name) {
@@ -140,6 +147,34 @@ inline std::size_t entryDataOffset(const std::vector<char>& zip, const std::stri
            static_cast<std::size_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
   };
   return header + 30 + u16(header + 26) + u16(header + 28);
+}
+
+inline std::uint32_t get32At(const std::vector<char>& b, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + i])) << (8 * i);
+  return v;
+}
+
+// A "ZIP bomb": one entry's data and local header, and a directory of
+// `count` entries F000.DAT, F001.DAT, ... that all point at it.
+inline std::vector<char> sharedHeaderZip(int count, std::size_t size) {
+  std::vector<char> one = rawZip({rawFile("F000.DAT", std::string(size, '\0'))});
+  std::size_t end = one.size() - 22;
+  std::size_t central = get32At(one, end + 16);
+  std::vector<char> record(one.begin() + static_cast<long>(central), one.begin() + static_cast<long>(end));
+  std::vector<char> zip(one.begin(), one.begin() + static_cast<long>(central));
+  for (int i = 0; i < count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%03d.DAT", i);
+    std::copy(name, name + 8, record.begin() + 46);
+    zip.insert(zip.end(), record.begin(), record.end());
+  }
+  std::vector<char> tail(one.begin() + static_cast<long>(end), one.end());
+  put16At(tail, 8, static_cast<unsigned>(count));
+  put16At(tail, 10, static_cast<unsigned>(count));
+  put32At(tail, 12, static_cast<std::uint32_t>(record.size() * static_cast<std::size_t>(count)));
+  zip.insert(zip.end(), tail.begin(), tail.end());
+  return zip;
 }
 
 // A file system of 512 KiB, mounted for the test where the system lets it.
