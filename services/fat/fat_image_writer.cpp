@@ -24,6 +24,8 @@ constexpr std::array<std::uint8_t, 35> kBootCode{0xFA, 0x31, 0xC0, 0x8E, 0xD8, 0
                                                  0x61, 0x7C, 0xFC, 0xAC, 0x84, 0xC0, 0x74, 0x09, 0xB4, 0x0E, 0xBB, 0x07,
                                                  0x00, 0xCD, 0x10, 0xEB, 0xF2, 0x30, 0xE4, 0xCD, 0x16, 0xCD, 0x19};
 constexpr std::size_t kBootCodeAt = 0x3E;
+// The program's mov si takes the address of the message that follows it.
+static_assert(kBootCode[12] + (kBootCode[13] << 8) == 0x7C00 + kBootCodeAt + kBootCode.size());
 constexpr std::string_view kBootMessage =
     "\r\nThis is not a bootable disk. Insert a system disk and press any key to try again.\r\n";
 

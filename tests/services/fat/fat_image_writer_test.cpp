@@ -42,7 +42,10 @@ std::string written(const test::TempFolder& tmp, const BuiltImage& built, const 
 TEST(FatImageWriter, MtoolsAndFsckReadTheImageAsDescribed) {
   test::TempFolder tmp;
   const std::string image = written(tmp, buildImage(sampleSpec()));
-  EXPECT_EQ(test::readBytes(image).size(), 1474560u);
+  const Bytes bytes = test::readBytes(image);
+  ASSERT_EQ(bytes.size(), 1474560u);
+  EXPECT_EQ(bytes[510], 0x55);  // the boot sector's signature
+  EXPECT_EQ(bytes[511], 0xAA);
 
   const test::CommandResult fsck = test::run("fsck.fat -n " + quoted(image));
   EXPECT_EQ(fsck.status, 0) << fsck.output;
