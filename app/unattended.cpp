@@ -4,7 +4,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "console/host_console.h"
 #include "console/key_names.h"
@@ -47,13 +46,11 @@ bool Unattended::readAnswers(std::vector<std::string>& problems) {
     problems.push_back(located(std::string("cannot read the answers: ") + std::strerror(errno)));
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
+  answers_ = qv::readAnswers(in);
   if (in.bad()) {
     problems.push_back(located(std::string("cannot read the answers: ") + std::strerror(errno)));
     return false;
   }
-  answers_ = parseAnswers(text.str());
   for (const AnswersProblem& problem : answers_->problems) problems.push_back(located(problem.message, problem.line));
   return answers_->problems.empty();
 }

@@ -8,6 +8,8 @@
 //   key Enter
 #pragma once
 
+#include <cstddef>
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +36,19 @@ struct Answers {
   int lines = 0;                         // how many lines the file has
 };
 
+// Bounds no real answers file comes near: a recording's longest line is a
+// screen row of some 90 bytes, and a whole installation's file some 200 KB.
+constexpr std::size_t kMaxAnswersLine = 4096;
+constexpr std::size_t kMaxAnswersFile = 16u << 20;
+
+// The keys of an answers file's text; a UTF-8 byte-order mark at its start
+// is skipped, line ends may be LF or CR LF. A line longer than
+// kMaxAnswersLine, or a file longer than kMaxAnswersFile, is a problem that
+// ends the reading.
 Answers parseAnswers(std::string_view text);
+// The same, read from `in` a block at a time: a file with no end (a device,
+// a pipe) or with no line ends is read no further than the bounds.
+Answers readAnswers(std::istream& in);
 
 // What a recording writes: the explanation at the top of the file, the
 // screen a question shows (as comment lines) and one key.

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -5,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "tools/builder_host.h"
 
@@ -59,6 +61,88 @@ fs::path ownFolder() {
 }
 
 void prepareBuilder() { ::signal(SIGXFSZ, SIG_IGN); }
+
+namespace {
+
+// The build folder for the signal handler: an open folder it lies in and
+// its name there. Written only outside the handler, `held` set last and
+// cleared first.
+volatile sig_atomic_t held = 0;
+int heldParent = -1;
+char heldName[256];
+
+const int kEnding[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+// Removes `name` in `parent` and all below it, with calls a signal handler
+// may make: no memory is allocated, the folders are read with getdents64.
+void removeTree(int parent, const char* name, int depth) {
+  if (::unlinkat(parent, name, 0) == 0 || (errno != EISDIR && errno != EPERM)) return;
+  int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0 && depth < 16) {
+    alignas(8) char entries[4096];
+    // Removing while reading may hide entries: read again until a pass
+    // removes nothing.
+    for (bool removed = true; removed;) {
+      removed = false;
+      ::lseek(fd, 0, SEEK_SET);
+      for (ssize_t n; (n = ::getdents64(fd, entries, sizeof entries)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+          // d_ino (8 bytes), d_off (8), d_reclen (2), d_type (1), d_name.
+          unsigned short length = 0;
+          std::memcpy(&length, entries + at + 16, sizeof length);
+          const char* entry = entries + at + 19;
+          at += length;
+          if (std::strcmp(entry, ".") == 0 || std::strcmp(entry, "..") == 0) continue;
+          removeTree(fd, entry, depth + 1);
+          removed = true;
+        }
+      }
+    }
+  }
+  if (fd >= 0) ::close(fd);
+  ::unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+void removeAndEnd(int sig) {
+  if (held) {
+    held = 0;
+    removeTree(heldParent, heldName, 0);
+  }
+  // SA_RESETHAND has put back the default action and SA_NODEFER leaves the
+  // signal unblocked: raising it again ends the program with it.
+  ::raise(sig);
+}
+
+}  // namespace
+
+void removeWhenEnded(const fs::path& folder) {
+  keepWhenEnded();
+  std::string name = folder.filename().string();
+  if (name.size() >= sizeof heldName) return;
+  fs::path parent = folder.parent_path().empty() ? fs::path(".") : folder.parent_path();
+  int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  static bool installed = false;
+  if (!installed) {
+    installed = true;
+    struct sigaction sa {};
+    sa.sa_handler = removeAndEnd;
+    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : kEnding) {
+      // A signal ignored by whoever started the program (nohup) stays ignored.
+      struct sigaction old {};
+      if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+      ::sigaction(sig, &sa, nullptr);
+    }
+  }
+  if (heldParent >= 0) ::close(heldParent);
+  heldParent = fd;
+  std::memcpy(heldName, name.c_str(), name.size() + 1);
+  held = 1;
+}
+
+void keepWhenEnded() { held = 0; }
 
 bool errorOutputIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 

@@ -3,6 +3,7 @@
 // followed.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include "tools/builder_host.h"
@@ -118,6 +119,34 @@ fs::path ownFolder() {
 }
 
 void prepareBuilder() {}
+
+namespace {
+
+// The build folder for the console's control handler, which runs in a
+// thread of its own while the program goes on.
+std::atomic<bool> held{false};
+fs::path heldFolder;
+
+BOOL WINAPI removeAndEnd(DWORD) {
+  if (held.exchange(false)) {
+    std::error_code ec;
+    fs::remove_all(heldFolder, ec);
+  }
+  // Not handled: the system ends the program as it would have.
+  return FALSE;
+}
+
+}  // namespace
+
+void removeWhenEnded(const fs::path& folder) {
+  keepWhenEnded();
+  heldFolder = folder;
+  static bool installed = false;
+  if (!installed) installed = SetConsoleCtrlHandler(removeAndEnd, TRUE) != 0;
+  held = true;
+}
+
+void keepWhenEnded() { held = false; }
 
 bool errorOutputIsTerminal() {
   DWORD mode = 0;

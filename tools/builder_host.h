@@ -45,6 +45,14 @@ extern const char* const kStubFileName;
 // Sets the program up for writing: a full disk or a size limit comes back
 // as an error.
 void prepareBuilder();
+
+// From now on, the build folder `folder` and everything in it is removed
+// when the program is ended from outside (SIGINT, SIGTERM, SIGHUP, SIGQUIT;
+// Ctrl+C, Ctrl+Break or the console closed), which then ends the program
+// as it was ended. One folder at a time.
+void removeWhenEnded(const std::filesystem::path& folder);
+// The folder is gone or has become the output: it is left alone.
+void keepWhenEnded();
 bool errorOutputIsTerminal();
 
 }  // namespace qv::tools

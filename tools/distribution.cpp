@@ -126,8 +126,11 @@ class BuildFolder {
     fs::path parent = output.parent_path().empty() ? fs::path(".") : output.parent_path();
     path_ = makeTemporaryFolder(parent, ".qv-mkdist-");
     if (path_.empty()) throw DistributionError("cannot make a folder in " + shown(parent) + ": " + lastReason());
+    // Nothing of a build ended from outside is left either.
+    removeWhenEnded(path_);
   }
   ~BuildFolder() {
+    keepWhenEnded();
     if (!path_.empty()) {
       std::error_code ec;
       fs::remove_all(path_, ec);

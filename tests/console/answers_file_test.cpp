@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,6 +81,96 @@ TEST(AnswersParse, ProblemsShowUtf8AsItIsAndCutBetweenCharacters) {
             "unknown key name \"Stra\xc3\x9f"
             "e\"");
   EXPECT_NE(a.problems[1].message.find(std::string(59, 'z') + "...\""), std::string::npos) << a.problems[1].message;
+}
+
+TEST(AnswersRead, SkipsAByteOrderMarkAtTheStartOnly) {
+  const Answers a = parseAnswers("\xef\xbb\xbfkey Y\r\n\xef\xbb\xbfkey N\n");
+  ASSERT_EQ(a.keys.size(), 1u);
+  EXPECT_EQ(a.keys[0].key, "Y");
+  ASSERT_EQ(a.problems.size(), 1u);
+  EXPECT_EQ(a.problems[0].line, 2);
+  EXPECT_NE(a.problems[0].message.find("not an answer: \"\xef\xbb\xbfkey N\""), std::string::npos)
+      << a.problems[0].message;
+}
+
+struct BoundCase {
+  const char* what;
+  std::string text;
+  std::vector<std::string> keys;
+  int line;             // of the last problem, 0 for the file
+  const char* message;  // of the last problem; "" for none
+  std::size_t problems;
+};
+void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.what; }
+
+std::string repeated(const std::string& line, std::size_t times) {
+  std::string text;
+  text.reserve(line.size() * times);
+  for (std::size_t i = 0; i < times; ++i) text += line;
+  return text;
+}
+
+class AnswersBounds : public ::testing::TestWithParam<BoundCase> {};
+
+// From memory and through a stream a block at a time alike.
+TEST_P(AnswersBounds, EndTheReadingWithTheBoundNamed) {
+  const BoundCase& c = GetParam();
+  std::istringstream in(c.text);
+  for (const Answers& a : {parseAnswers(c.text), readAnswers(in)}) {
+    std::vector<std::string> keys;
+    for (const AnswerKey& k : a.keys) keys.push_back(k.key);
+    EXPECT_EQ(keys, c.keys);
+    ASSERT_EQ(a.problems.size(), c.problems);
+    if (c.problems == 0) continue;
+    EXPECT_EQ(a.problems.back().line, c.line);
+    EXPECT_EQ(a.problems.back().message.find(c.message), 0u) << a.problems.back().message;
+  }
+}
+
+const std::string kLongest(kMaxAnswersLine, '#');
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, AnswersBounds,
+    ::testing::Values(
+        BoundCase{"longest_line", "key Y\n" + kLongest + "\r\nkey N\n", {"Y", "N"}, 0, "", 0},
+        BoundCase{"line_one_byte_longer", "key Y\n#" + kLongest + "\nkey N\n", {"Y"}, 2, "longer than 4096 bytes", 1},
+        BoundCase{"no_line_end", "key Y\n" + std::string(3 << 20, '\0'), {"Y"}, 2, "longer than 4096 bytes", 1},
+        BoundCase{"file_too_large",
+                  repeated("# comment line.\n", (kMaxAnswersFile >> 4) + 1),
+                  {},
+                  0,
+                  "larger than 16 MiB",
+                  1},
+        BoundCase{"binary_bytes",
+                  repeated(std::string("\x01\xff\0\x80", 4) + "\n", 1000),
+                  {},
+                  51,
+                  "more than 50 lines that are not answers",
+                  51}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A device with no end, and a line of 1 GB in a sparse file, are read only
+// as far as the bound of a line.
+TEST(AnswersRead, ReadsADeviceOrAHugeLineOnlyToTheBound) {
+  std::ifstream zero("/dev/zero", std::ios::binary);
+  ASSERT_TRUE(zero.is_open());
+  Answers a = readAnswers(zero);
+  ASSERT_EQ(a.problems.size(), 1u);
+  EXPECT_EQ(a.problems[0].line, 1);
+
+  const std::string path = ::testing::TempDir() + "/qv-huge-line-" + std::to_string(::getpid());
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "key Y\n";
+  }
+  ASSERT_EQ(::truncate(path.c_str(), 1ll << 30), 0);
+  std::ifstream huge(path, std::ios::binary);
+  a = readAnswers(huge);
+  ::unlink(path.c_str());
+  ASSERT_EQ(a.keys.size(), 1u);
+  ASSERT_EQ(a.problems.size(), 1u);
+  EXPECT_EQ(a.problems[0].line, 2);
+  EXPECT_LT(huge.tellg(), 1 << 20);
 }
 
 TEST(KeyNames, EveryKeyHasANameThatReadsBackAsIt) {

@@ -78,6 +78,29 @@ grep -qF "Program installation was ** NOT ** successful" "$E2E_TMP/replay.last" 
   grep -qF -- "--==> END OF INSTALL <==--" "$E2E_TMP/replay.last" ||
   e2e_fail "Escape: the last screen is not the failure line under the end banner: $(cat "$E2E_TMP/replay.last")"
 
+# Files that are no answers files are read only as far as their bounds:
+# a device with no end, a line of 1 GB (a sparse file), a pipe that never
+# ends; each is named with the bound, quickly and nothing runs.
+unat_replay_plain "$dist" "$dist" "$E2E_TMP/c8" /dev/zero
+expect_refusal "/dev/zero" "qv-install: /dev/zero:1: longer than 4096 bytes, more than any line of an answers file"
+printf 'key Enter\n' >"$E2E_TMP/huge.txt"
+truncate -s 1G "$E2E_TMP/huge.txt"
+unat_replay_plain "$dist" "$dist" "$E2E_TMP/c8" "$E2E_TMP/huge.txt"
+expect_refusal "1 GB line" "huge.txt:2: longer than 4096 bytes"
+rm -f "$E2E_TMP/huge.txt"
+mkfifo "$E2E_TMP/endless"
+yes '# a comment, again and again' >"$E2E_TMP/endless" &
+unat_replay_plain "$dist" "$dist" "$E2E_TMP/c8" "$E2E_TMP/endless"
+wait
+expect_refusal "endless pipe" "endless: larger than 16 MiB, more than any answers file holds"
+[ -z "$(ls -A "$E2E_TMP/c8")" ] || e2e_fail "bounds: C: was written"
+
+# A byte-order mark at the start, as some editors write, is skipped.
+write_answers "${good[@]}"
+printf '\357\273\277' | cat - "$E2E_TMP/answers.txt" >"$E2E_TMP/bom.txt"
+unat_replay_plain "$dist" "$dist" "$E2E_TMP/c9" "$E2E_TMP/bom.txt"
+[ "$UNAT_STATUS" = 0 ] || e2e_fail "byte-order mark: status $UNAT_STATUS: $(cat "$E2E_TMP/replay.err")"
+
 # No file, and a folder.
 unat_replay_plain "$dist" "$dist" "$E2E_TMP/c6" "$E2E_TMP/no-such-file"
 expect_refusal "missing" "no-such-file: cannot read the answers: No such file or directory"

@@ -1,12 +1,15 @@
 // The answers file of an unattended run on arbitrary text. Every line is
 // counted once, each key and problem stands on a line of the file, in order,
-// and every key read is a PC key whose name reads back as the same key.
+// every key read is a PC key whose name reads back as the same key, and
+// every message can go to a terminal as it is: valid UTF-8, no control
+// character.
 #include <cstdint>
 #include <string_view>
 
 #include "console/answers_file.h"
 #include "console/key_names.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/fuzz/terminal_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -28,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                last);
     last = problem.line;
     FUZZ_CHECK(!problem.message.empty(), "a problem with no message");
+    FUZZ_CHECK(qv::fuzz::isTerminalText(problem.message), "line %d: a message a terminal cannot show as it is",
+               problem.line);
   }
   return 0;
 }

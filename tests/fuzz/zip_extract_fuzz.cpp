@@ -1,7 +1,8 @@
 // The stub's ZIP reader and extractor on arbitrary bytes: the archive is
 // checked (test mode), then expanded into a scratch folder. Whatever the
 // bytes, nothing may land outside that folder, no link in it may lead out of
-// it, and an archive the check passes must expand.
+// it, an archive the check passes must expand, and every name and message
+// can go to a terminal as it is (valid UTF-8, no control character).
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <system_error>
 
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/fuzz/terminal_text.h"
 #include "tools/zip_extract.h"
 
 namespace fs = std::filesystem;
@@ -20,7 +22,13 @@ using qv::tools::ExtractMode;
 
 namespace {
 
-class Quiet : public qv::tools::ExtractListener {};
+// Checks each name as it would be shown.
+class Shown : public qv::tools::ExtractListener {
+ public:
+  void fileStarted(const char* shownName, std::uint64_t) override {
+    FUZZ_CHECK(qv::fuzz::isTerminalText(shownName), "a name a terminal cannot show as it is");
+  }
+};
 
 fs::path scratch;
 
@@ -55,13 +63,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   fs::create_directory(out);
 
-  Quiet quiet;
+  Shown quiet;
   qv::tools::ExtractResult tested = qv::tools::extractZip(archive.c_str(), out.c_str(), ExtractMode::Test, quiet);
   FUZZ_CHECK(fs::is_empty(out), "test mode wrote into the folder");
   qv::tools::ExtractResult expanded = qv::tools::extractZip(archive.c_str(), out.c_str(), ExtractMode::Expand, quiet);
   FUZZ_CHECK(!tested.ok || expanded.ok, "the check passed an archive that then failed to expand: %s",
              expanded.failure.message);
   FUZZ_CHECK(expanded.files <= expanded.totalFiles, "more files written than the archive holds");
+  for (const qv::tools::ExtractResult* r : {&tested, &expanded}) {
+    FUZZ_CHECK(qv::fuzz::isTerminalText(r->failure.message), "a message a terminal cannot show as it is");
+  }
 
   // Only the archive and the expansion folder are in the scratch folder, and
   // every link in the expansion stays inside it.

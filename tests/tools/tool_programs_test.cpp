@@ -1,5 +1,11 @@
 // The built programs as a user runs them: qv-sfx expanding itself where it is
 // started, qv-mkdist's options and exit statuses, unzip's view of the result.
+#include <fcntl.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
 #include "tests/tools/tools_fixture.h"
 
 namespace qv::test {
@@ -134,6 +140,52 @@ TEST(ToolPrograms, MkdistFailingToWriteLeavesNoPartialDistribution) {
   EXPECT_NE(out.find("File too large"), std::string::npos) << out;
   EXPECT_NE(out.find("qv-mkdist: nothing was built"), std::string::npos) << out;
   EXPECT_EQ(namesIn(t.path()), (std::vector<std::string>{"tree"}));
+}
+
+// Ended by a signal in the middle of a large archive, qv-mkdist removes its
+// build folder and ends by that signal: nothing of the build is left.
+TEST(ToolPrograms, MkdistEndedBySignalLeavesNothing) {
+  TempFolder t;
+  fs::copy(kSample, t / "tree", fs::copy_options::recursive);
+  // 64 MiB that deflate cannot shrink take a while to pack.
+  std::vector<char> noise(64u << 20);
+  std::uint64_t x = 88172645463325252ull;
+  for (char& c : noise) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    c = static_cast<char>(x);
+  }
+  writeBytes(t / "tree/QUENVIS1/NOISE.DAT", noise);
+  for (int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::signal(SIGINT, SIG_DFL);
+      ::execl(kMkdist.c_str(), kMkdist.c_str(), "--layout", "single", (t / "tree").c_str(), (t / "dist").c_str(),
+              nullptr);
+      ::_exit(121);
+    }
+    // Until the archive being packed holds 8 MiB.
+    std::uintmax_t written = 0;
+    for (int i = 0; i < 1000 && written < (8u << 20); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::error_code ec;
+      for (const auto& e : fs::recursive_directory_iterator(t.path(), ec)) {
+        if (e.path().string().find("/.qv-mkdist-") == std::string::npos) continue;
+        if (e.is_regular_file(ec)) written = std::max(written, e.file_size(ec));
+      }
+    }
+    EXPECT_GE(written, 8u << 20) << "qv-mkdist never got going";
+    ::kill(pid, sig);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_EQ(namesIn(t.path()), std::vector<std::string>{"tree"});
+  }
 }
 
 TEST(ToolPrograms, MkdistNamesAnUnreadableFile) {
