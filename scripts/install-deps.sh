@@ -10,6 +10,9 @@ set -euo pipefail
 # are the oracles of the diskette image tests; dosbox, where it runs, reads
 # the written images as emulator users would. clang-14 and libclang-rt-14-dev
 # build the fuzz targets with libFuzzer; lintian checks the Debian package.
+# The Windows build uses mingw-w64 with its zlib and runs its tests under
+# wine; dpkg-dev unpacks the sources of the libraries Debian has no mingw
+# build of (build-mingw-deps.sh).
 packages=(
   g++ cmake ninja-build pkg-config clang-format git
   libncurses-dev libgtest-dev libgmock-dev libvterm-dev
@@ -18,6 +21,7 @@ packages=(
   dpkg-dev file lintian
   mtools dosfstools dosbox
   clang-14 libclang-rt-14-dev
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
 )
 
 missing=()
@@ -27,7 +31,9 @@ for p in "${packages[@]}"; do
   fi
 done
 
+here="$(dirname "$0")"
 if [ ${#missing[@]} -eq 0 ]; then
+  "$here/build-mingw-deps.sh"
   exit 0
 fi
 
@@ -44,3 +50,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"$here/build-mingw-deps.sh"

@@ -2,7 +2,8 @@
 # Builds everything twice, normally and with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs the whole test suite in both builds,
 # after checking that the code is formatted; then builds the fuzz targets
-# with clang and runs each a few seconds over its seed corpus.
+# with clang and runs each a few seconds over its seed corpus; then
+# cross-builds for Windows and runs that build's tests under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,4 +26,10 @@ echo "=== fuzz ==="
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 ctest --preset fuzz || status=1
+echo "=== windows build ==="
+cmake --preset windows >/dev/null
+cmake --build --preset windows
+ctest --preset windows || status=1
+# The build's wine server and services were started for its tests alone.
+WINEPREFIX="$PWD/build-windows/wine-prefix" wineserver -k 2>/dev/null || true
 exit $status

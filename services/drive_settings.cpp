@@ -25,7 +25,7 @@ std::vector<std::string> splitFolderList(const std::string& text) {
   }
 }
 
-// The separator as the messages show it: ':' on POSIX.
+// The separator as the messages show it: ':' (';' on Windows).
 std::string separatorText() { return std::string("'") + host::diskListSeparator() + "'"; }
 
 bool namesAFolder(const std::vector<std::string>& folders) {

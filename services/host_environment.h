@@ -17,12 +17,13 @@ const char* const* processEnvironment();
 std::filesystem::path homeFolder(const char* const* environment);
 
 // The folder where a program keeps the user's data (on POSIX
-// $XDG_DATA_HOME when absolute, else ~/.local/share); empty when there is
-// no such folder to keep it in (no home folder, or one that does not exist).
+// $XDG_DATA_HOME when absolute, else ~/.local/share; on Windows
+// %LOCALAPPDATA%); empty when there is no such folder to keep it in (no
+// home folder, or one that does not exist).
 std::filesystem::path userDataFolder(const char* const* environment);
 
 // What separates the folders of the disks of a removable drive in one
-// setting: ':' on POSIX; it is never part of a folder's path there.
+// setting: ':' on POSIX, ';' on Windows, where ':' is part of a path.
 char diskListSeparator();
 
 }  // namespace qv::host

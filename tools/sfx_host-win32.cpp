@@ -263,6 +263,10 @@ const char* ownProgramPath() {
   return ownPath;
 }
 
+// Windows names a program's own file itself: no cause beyond the system's
+// reason is known.
+const char* whyOwnProgramCannotOpen(int) { return ""; }
+
 void ownProgramName(const char* argv0, char* out, unsigned long size) {
   const char* path = ownProgramPath();
   if (!path[0]) path = argv0;

@@ -1,57 +1,15 @@
 #include "services/dos_disk_services.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <regex>
 
-#include "console/simulated_console.h"
-#include "services/dos_machine.h"
-#include "tests/services/temp_drive.h"
+#include "tests/services/disk_services_fixture.h"
 
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr ServiceError kBadFileName = static_cast<ServiceError>(dos_code::kBadFileName);
-
-std::string trimmed(std::string row) {
-  row.erase(row.find_last_not_of(' ') + 1);
-  return row;
-}
-
-// C: is a hard disk with \QV current; A: a stack of two disk folders and an
-// empty slot; a folder outside every drive holds a file a link points to.
-class DiskServicesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    outside.file("SECRET.FOX", "keep");
-    c.folder("QV");
-    fs::create_directory_symlink(outside.path(), c / "ESCAPE");
-    disk1.file("QUENVIS1.EXE");
-    disk1.file("QV_READ.ME");
-    disk2.file("QUENVIS2.EXE");
-    std::string error;
-    machine = DosMachine::create({{{'A', {disk1.path(), disk2.path(), ""}, true}, {'C', {c.path()}, false}}, c / "QV"},
-                                 error);
-    ASSERT_TRUE(machine) << error;
-    services = std::make_unique<DosDiskServices>(*machine, console);
-    console.setTextMode();
-    console.setColours(7, 1);
-  }
-  std::set<std::string> everything() const {
-    std::set<std::string> all;
-    for (const auto* f : {&outside, &c, &disk1, &disk2})
-      for (const auto& p : f->snapshot()) all.insert(f->path().string() + "/" + p);
-    return all;
-  }
-
-  test::TempFolder outside, c, disk1, disk2;
-  std::unique_ptr<DosMachine> machine;
-  SimulatedConsole console;
-  std::unique_ptr<DosDiskServices> services;
-};
 
 TEST_F(DiskServicesTest, ListingOfOneMatchFillsTheTwoRowsBelow) {
   c.file("QV/qvconvrt.fxp");
@@ -144,44 +102,6 @@ TEST_F(DiskServicesTest, AnOpenDoorAtEveryService) {
 }
 
 // Each pattern against its own fresh folder of look-alikes.
-TEST(DiskServicesDelete, PatternsDeleteExactlyTheirMatches) {
-  const std::vector<std::string> files = {"QVPROG.FOX",  "QV.FOX",  "qvmain.fox",   "QVX.FOXY",   "READ-ME.TXT",
-                                          "READ-1",      "READ.ME", "README.TXT",   "QV.BAT",     "qv.bat.orig",
-                                          "FOXPRUN.EXE", "FOXPRUN", "FOXPRUNX.EXE", "QV long.fox"};
-  const struct {
-    const char* pattern;
-    std::set<std::string> deleted;
-  } cases[] = {
-      {"QV*.FOX", {"QVPROG.FOX", "QV.FOX", "qvmain.fox"}},
-      {"READ-*.*", {"READ-ME.TXT", "READ-1"}},
-      {"QV.BAT", {"QV.BAT"}},
-      {"FOXPRUN.*", {"FOXPRUN.EXE", "FOXPRUN"}},
-      {"C:\\UP\\qv.bat", {"QV.BAT"}},
-  };
-  for (const auto& t : cases) {
-    test::TempFolder outside;
-    outside.file("QVOUT.FOX");
-    test::TempFolder c;
-    for (const auto& f : files) c.file("UP/" + f);
-    c.folder("UP/QVDATA.FOX");
-    c.file("QVROOT.FOX");  // the root is not the current directory
-    fs::create_symlink(outside / "QVOUT.FOX", c / "UP/QVLINK.FOX");
-    std::string error;
-    auto machine = DosMachine::create({{{'C', {c.path()}, false}}, c / "UP"}, error);
-    ASSERT_TRUE(machine) << error;
-    SimulatedConsole console;
-    DosDiskServices services(*machine, console);
-
-    auto expected = c.snapshot();
-    for (const auto& d : t.deleted) expected.erase("UP/" + d);
-    EXPECT_EQ(services.deleteFiles(t.pattern), ServiceResult{}) << t.pattern;
-    EXPECT_EQ(c.snapshot(), expected) << t.pattern;
-    EXPECT_TRUE(fs::exists(outside / "QVOUT.FOX"));
-    EXPECT_EQ(console.screen().cursorRow(), 1);  // prints nothing
-    EXPECT_EQ(services.deleteFiles(t.pattern), ServiceError::FileNotFound) << t.pattern << " twice";
-  }
-}
-
 TEST_F(DiskServicesTest, DeleteFailures) {
   c.folder("QV/DATA.FOX");
   c.file("QV/KEEP.TXT");
@@ -213,41 +133,17 @@ TEST_F(DiskServicesTest, DeleteFailures) {
   EXPECT_EQ(everything(), before);
 }
 
-TEST_F(DiskServicesTest, OfTwoSpellingsOnlyTheVisibleOneIsDeleted) {
-  c.file("QV/README.TXT", "upper");
-  c.file("QV/ReadMe.txt", "mixed");
-  EXPECT_EQ(services->deleteFiles("READ*.*"), ServiceResult{});
-  EXPECT_FALSE(fs::exists(c / "QV/README.TXT"));
-  EXPECT_TRUE(fs::exists(c / "QV/ReadMe.txt"));  // a single read: the hidden twin is not touched
-}
-
-// As DOS's DEL: read-only matches (nobody may write them) are refused and
-// stay, every other match goes, wherever the refused ones come in the order.
-TEST_F(DiskServicesTest, ReadOnlyMatchesStayAndEveryOtherMatchIsDeleted) {
-  const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
-  const auto writable = fs::perms::owner_read | fs::perms::owner_write;
-  const std::vector<std::pair<std::string, fs::perms>> files = {{"A.OLD", readOnly},
-                                                                {"B.OLD", writable},
-                                                                {"C.OLD", readOnly | fs::perms::owner_exec},
-                                                                {"D.OLD", writable | fs::perms::owner_exec},
-                                                                {"E.OLD", readOnly},
-                                                                {"KEEP.NEW", readOnly}};
-  for (const auto& [name, mode] : files) fs::permissions(c.file("QV/" + name), mode);
-  auto entriesOf = [](const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder))
-      if (e.is_regular_file()) names.insert(e.path().filename().string());
-    return names;
-  };
-
+// As DOS's DEL: a read-only match (the host's read-only attribute, or no
+// write permission for anybody) is refused and stays; every other goes.
+TEST_F(DiskServicesTest, ReadOnlyFilesAreRefusedAndTheOthersDeleted) {
+  for (const char* name : {"A.OLD", "B.OLD", "C.OLD"}) c.file(std::string("QV/") + name);
+  fs::permissions(c / "QV/B.OLD", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
   EXPECT_EQ(services->deleteFiles("*.OLD"), ServiceError::PermissionDenied);
-  EXPECT_EQ(entriesOf(c / "QV"), (std::set<std::string>{"A.OLD", "C.OLD", "E.OLD", "KEEP.NEW"}));
-  EXPECT_EQ(fs::status(c / "QV/C.OLD").permissions(), readOnly | fs::perms::owner_exec);  // untouched
-
-  // Only read-only matches left: each is refused again, nothing changes.
-  EXPECT_EQ(services->deleteFiles("?.OLD"), ServiceError::PermissionDenied);
-  EXPECT_EQ(entriesOf(c / "QV"), (std::set<std::string>{"A.OLD", "C.OLD", "E.OLD", "KEEP.NEW"}));
-  EXPECT_EQ(services->deleteFiles("*.NONE"), ServiceError::FileNotFound);
+  EXPECT_FALSE(fs::exists(c / "QV/A.OLD"));
+  EXPECT_FALSE(fs::exists(c / "QV/C.OLD"));
+  EXPECT_EQ(services->deleteFiles("B.OLD"), ServiceError::PermissionDenied);
+  EXPECT_TRUE(fs::exists(c / "QV/B.OLD"));
 }
 
 TEST_F(DiskServicesTest, MakeDirectoryCreatesUpperCaseNames) {

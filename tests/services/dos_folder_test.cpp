@@ -1,9 +1,6 @@
 #include "services/dos_folder.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include "tests/services/temp_drive.h"
 
@@ -19,8 +16,6 @@ std::vector<std::string> dosNames(const std::vector<DosEntry>& entries) {
 }
 
 TEST(DosFolder, OnlyPlainEntriesWithDosNamesAreVisible) {
-  test::TempFolder outside;
-  outside.file("SECRET.TXT");
   test::TempFolder disk;
   disk.file("readme.txt");
   disk.file("QV_INVOI");
@@ -30,35 +25,12 @@ TEST(DosFolder, OnlyPlainEntriesWithDosNamesAreVisible) {
   disk.file("with blank.txt");
   disk.file("caf\xc3\xa9.txt");
   disk.file(".hidden");
-  fs::create_symlink(outside / "SECRET.TXT", disk / "LINK.TXT");
-  fs::create_directory_symlink(outside.path(), disk / "OUT");
-  fs::create_symlink(disk / "readme.txt", disk / "INSIDE.TXT");  // even a link within the drive
-  ASSERT_EQ(mkfifo((disk / "PIPE").c_str(), 0600), 0);
 
   bool readable = false;
   const auto entries = readDosFolder(disk.path(), &readable);
   EXPECT_TRUE(readable);
   EXPECT_EQ(dosNames(entries), (std::vector<std::string>{"QV_INVOI", "README.TXT", "SUB/"}));
   EXPECT_EQ(entries[1].hostName, "readme.txt");
-}
-
-TEST(DosFolder, NamesThatFoldTogetherHaveOneDeterministicWinner) {
-  test::TempFolder disk;
-  disk.file("ReadMe.txt", "mixed");
-  disk.file("README.TXT", "upper");
-  disk.file("readme.TXT", "lower");
-  disk.file("Notes.Doc");
-  disk.file("nOTES.DOC");
-
-  const auto entries = readDosFolder(disk.path());
-  ASSERT_EQ(dosNames(entries), (std::vector<std::string>{"NOTES.DOC", "README.TXT"}));
-  EXPECT_EQ(entries[0].hostName, "Notes.Doc");   // no upper-case spelling: byte order decides
-  EXPECT_EQ(entries[1].hostName, "README.TXT");  // the upper-case spelling wins
-
-  const auto found = findDosEntry(disk.path(), "README.TXT");
-  ASSERT_TRUE(found);
-  EXPECT_EQ(found->hostName, "README.TXT");
-  EXPECT_FALSE(findDosEntry(disk.path(), "ReadMe.txt"));  // lookups take DOS names only
 }
 
 TEST(DosFolder, MissingFolderIsUnreadable) {

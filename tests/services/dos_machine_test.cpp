@@ -1,12 +1,13 @@
 #include "services/dos_machine.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
+#include <algorithm>
 #include <optional>
 
+#include "services/host_folder.h"
 #include "tests/services/temp_drive.h"
+#include "tests/support/links.h"
 
 namespace qv {
 namespace {
@@ -67,7 +68,7 @@ class DosMachineTest : public ::testing::Test {
     c.folder("Other");
     c.file("QV/readme.txt");
     c.folder("QV/LONGDIRE");
-    fs::create_directory_symlink(outside.path(), c / "ESCAPE");
+    test::makeFolderLink(outside.path(), c / "ESCAPE");
     a1.file("QUENVIS1.EXE");
     a2.folder("SUB");
     machine =
@@ -148,19 +149,19 @@ TEST_F(DosMachineTest, FoldersOpenOnlyAlongRealDirectoriesOfTheDrive) {
   const DosLocation loc = machine->locate("DATA\\X.TXT");
   ASSERT_TRUE(loc.ok());
   {
+    // The folder opened is the drive's: a file put there shows in it.
+    c.file("QV/Data/MARKER");
     const HostHandle data = machine->openFolder('C', loc.dirs);
     ASSERT_TRUE(data.valid());
-    struct stat opened {
-    }, real{};
-    ASSERT_EQ(fstat(data.get(), &opened), 0);
-    ASSERT_EQ(stat((c / "QV/Data").c_str(), &real), 0);
-    EXPECT_EQ(opened.st_ino, real.st_ino);
+    const auto entries = host::listFolder(data.get());
+    ASSERT_TRUE(entries);
+    EXPECT_TRUE(std::any_of(entries->begin(), entries->end(), [](const host::Entry& e) { return e.name == "MARKER"; }));
   }
   // The folder is swapped for a link to a folder off the drive after it was
   // located: the walk stops there instead of following it.
   outside.folder("Data");
   fs::rename(c / "QV", c / "MOVED");
-  fs::create_directory_symlink(outside.path(), c / "QV");
+  test::makeFolderLink(outside.path(), c / "QV");
   EXPECT_FALSE(machine->openFolder('C', loc.dirs).valid());
   EXPECT_FALSE(machine->openFolder('C', {"ESCAPE"}).valid());
   EXPECT_FALSE(machine->openFolder('C', {"MOVED", "README.TXT"}).valid());  // a file is no folder

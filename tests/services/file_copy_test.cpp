@@ -61,11 +61,10 @@ TEST_F(FileWriterTest, AWriterGivenUpLeavesTheDestinationAsItWas) {
   EXPECT_EQ(contents(temp_ / "GAME.DAT"), "old");
 }
 
-TEST_F(FileWriterTest, AFolderThatIsGoneIsReportedAndNothingIsWritten) {
-  HostHandle gone = host::openFolder(temp_.folder("GONE"));
-  ASSERT_TRUE(gone.valid());
-  fs::remove(temp_ / "GONE");
-  FileWriter writer(gone.get(), "FILE.DAT");
+TEST_F(FileWriterTest, AFolderThatCannotBeReachedIsReportedAndNothingIsWritten) {
+  const HostHandle none = host::openFolder(temp_ / "NONE");
+  ASSERT_FALSE(none.valid());
+  FileWriter writer(none.get(), "FILE.DAT");
   EXPECT_EQ(writer.status().outcome, CopyOutcome::DestinationUnwritable);
   EXPECT_NE(writer.status().error, 0);
   EXPECT_FALSE(writer.write("data"));

@@ -3,9 +3,6 @@
 // removable drive with its door open).
 #pragma once
 
-#include <stdlib.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +18,8 @@
 #include "console/simulated_console.h"
 #include "services/command_interpreter.h"
 #include "services/dos_machine.h"
+#include "tests/support/links.h"
+#include "tests/support/temp_folder.h"
 
 namespace qv::test {
 
@@ -36,9 +35,7 @@ class DosScene {
   DosScene(const DosScene&) = delete;
   DosScene& operator=(const DosScene&) = delete;
   DosScene() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv-interp-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
+    root_ = makeTemporaryFolder("qv-interp");
     std::filesystem::create_directories(root_ / "c");
     std::filesystem::create_directories(root_ / "a");
     MachineConfig config;
@@ -50,10 +47,7 @@ class DosScene {
     console_.setTextMode();
     interpreter_ = std::make_unique<CommandInterpreter>(*machine_, console_);
   }
-  ~DosScene() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
+  ~DosScene() { removeTree(root_); }
 
   // The host path of a DOS-drive-relative path: host("C", "DIR/X.TXT").
   std::filesystem::path host(const std::string& drive, const std::string& rel = "") const {
@@ -61,11 +55,12 @@ class DosScene {
     return rel.empty() ? root_ / lower : root_ / lower / rel;
   }
   std::filesystem::path file(const std::string& drive, const std::string& rel, const std::string& content,
-                             mode_t mode = 0644) const {
+                             unsigned mode = 0644) const {
     auto p = host(drive, rel);
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << content;
-    ::chmod(p.c_str(), mode);
+    // On Windows a file nobody may write is a read-only one.
+    std::filesystem::permissions(p, static_cast<std::filesystem::perms>(mode));
     return p;
   }
   void folder(const std::string& drive, const std::string& rel) const {

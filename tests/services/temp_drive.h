@@ -1,13 +1,14 @@
 // Real temporary folders that stand in for DOS drives in the services tests.
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 #include <system_error>
+
+#include "tests/support/links.h"
+#include "tests/support/temp_folder.h"
 
 namespace qv::test {
 
@@ -15,15 +16,8 @@ namespace qv::test {
 // holds when the object goes.
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv-dos-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
+  TempFolder() : path_(makeTemporaryFolder("qv-dos")) {}
+  ~TempFolder() { removeTree(path_); }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
 

@@ -1,8 +1,6 @@
 #include "tests/support/installer_harness.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -12,6 +10,8 @@
 #include "dialogue/exits.h"
 #include "flow/run_installer.h"
 #include "services/dos_disk_services.h"
+#include "tests/support/links.h"
+#include "tests/support/temp_folder.h"
 
 namespace qv::test {
 
@@ -22,11 +22,7 @@ const std::vector<std::string> kReadMeFiles = {"QV_FILES.DOC", "QV_FEATU.DOC", "
 
 namespace {
 
-fs::path makeTempRoot() {
-  std::string pattern = (fs::temp_directory_path() / "qv-harness-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
-  return fs::path(pattern);
-}
+fs::path makeTempRoot() { return makeTemporaryFolder("qv-harness"); }
 
 }  // namespace
 
@@ -47,7 +43,7 @@ InstallerHarness::~InstallerHarness() {
   for (auto it = fs::recursive_directory_iterator(root_, ignored); it != fs::recursive_directory_iterator();
        it.increment(ignored))
     if (!it->is_symlink(ignored)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-  fs::remove_all(root_, ignored);
+  removeTree(root_);
 }
 
 fs::path InstallerHarness::addDrive(char letter) { return addDrive(letter, root_ / std::string(1, letter)); }

@@ -1,0 +1,35 @@
+#include <stdlib.h>
+
+#include <system_error>
+
+#include "services/drive_settings.h"
+#include "services/host_environment.h"
+
+namespace qv::host {
+
+// The C run-time's copy, in the process's code page like every other
+// narrow string of the program.
+const char* const* processEnvironment() { return _environ; }
+
+std::filesystem::path homeFolder(const char* const* environment) {
+  const char* profile = environmentValue(environment, "USERPROFILE");
+  if (profile && *profile) return profile;
+  const char* drive = environmentValue(environment, "HOMEDRIVE");
+  const char* path = environmentValue(environment, "HOMEPATH");
+  if (drive && *drive && path && *path) return std::string(drive) + path;
+  return {};
+}
+
+std::filesystem::path userDataFolder(const char* const* environment) {
+  const char* local = environmentValue(environment, "LOCALAPPDATA");
+  if (local && std::filesystem::path(local).is_absolute()) return local;
+  const std::filesystem::path home = homeFolder(environment);
+  std::error_code ec;
+  if (home.empty() || !std::filesystem::is_directory(home, ec)) return {};
+  return home / "AppData" / "Local";
+}
+
+// ':' is part of a Windows path (C:\DOS).
+char diskListSeparator() { return ';'; }
+
+}  // namespace qv::host
