@@ -278,9 +278,6 @@ void ownProgramName(const char* argv0, char* out, unsigned long size) {
   shownName(base, std::strlen(base), out, size);
 }
 
-// The system's reason says it all: GetModuleFileNameW needs nothing mounted.
-const char* whyOwnProgramCannotOpen(int) { return ""; }
-
 bool isTerminal(int stream) {
   DWORD mode = 0;
   return GetConsoleMode(GetStdHandle(stream == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE), &mode) != 0;
