@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -154,9 +155,46 @@ HostFile openDestination(const char* path) {
   return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
+namespace {
+
+// The name of an entry of `dir` that is `name` but for letter case, as DOS
+// compares names (A to Z as a to z), into `out`.
+bool sameNameForDos(int dir, const char* name, char* out, unsigned long size) {
+  int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  DIR* folder = ::fdopendir(fd);
+  if (!folder) {
+    ::close(fd);
+    return false;
+  }
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  bool found = false;
+  while (const struct dirent* e = ::readdir(folder)) {
+    const char* a = e->d_name;
+    const char* b = name;
+    while (*a && lower(*a) == lower(*b)) ++a, ++b;
+    if (*a == '\0' && *b == '\0' && std::strlen(e->d_name) < size) {
+      std::strcpy(out, e->d_name);
+      found = true;
+      break;
+    }
+  }
+  ::closedir(folder);
+  return found;
+}
+
+}  // namespace
+
 FolderOutcome openSubfolder(HostFile parent, const char* name, bool create, HostFile* folder) {
   int dir = fdOf(parent);
   int next = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  // A folder there already under another letter case is the one DOS sees
+  // by this name: it is used rather than a second one made.
+  char existing[256];
+  if (next < 0 && errno == ENOENT && sameNameForDos(dir, name, existing, sizeof existing)) {
+    name = existing;
+    next = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  }
   if (next < 0 && errno == ENOENT && create) {
     if (::mkdirat(dir, name, 0777) != 0 && errno != EEXIST) return FolderOutcome::CannotMake;
     next = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

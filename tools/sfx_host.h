@@ -62,8 +62,9 @@ HostFile openDestination(const char* path);
 
 enum class FolderOutcome { Opened, Link, CannotMake, CannotOpen };
 // The folder `name` in `parent`, made when it is missing and `create` is
-// set; never through a link. The folders the stub makes stay readable,
-// writable and searchable by their owner.
+// set; never through a link. A folder whose name differs only in letter
+// case is the one DOS sees by that name, and is taken for it. The folders
+// the stub makes stay readable, writable and searchable by their owner.
 FolderOutcome openSubfolder(HostFile parent, const char* name, bool create, HostFile* folder);
 
 // A file being written: under its own name, under a temporary name beside

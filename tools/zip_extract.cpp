@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tools/entry_data.h"
+#include "tools/folder_spelling.h"
 #include "tools/sfx_host.h"
 #include "tools/zip_format.h"
 #include "tools/zip_reader.h"
@@ -156,6 +157,10 @@ class Extractor {
     std::free(linkTargets_);
     for (unsigned long i = 0; i < linkCount_; ++i) std::free(links_[i].path);
     std::free(links_);
+    if (hostNames_) {
+      for (unsigned long i = 0; i < dir_.count(); ++i) std::free(hostNames_[i]);
+    }
+    std::free(hostNames_);
   }
 
   bool run(const char* archivePath, const char* destination) {
@@ -282,7 +287,65 @@ class Extractor {
     std::free(sorted);
     directories_ = static_cast<unsigned long*>(std::malloc((directories ? directories : 1) * sizeof(unsigned long)));
     if (!directories_) return system("cannot read the archive", reasonFor(outOfMemoryError()));
-    return checkLinks();
+    return checkLinks() && learnFolders();
+  }
+
+  // Folders spelled in more than one way go into one, spelled the first
+  // way; a file with a folder's name (letter case aside) is refused.
+  bool learnFolders() {
+    unsigned long count = dir_.count();
+    auto** names = static_cast<char**>(std::calloc(count ? count : 1, sizeof(char*)));
+    auto* folders = static_cast<bool*>(std::calloc(count ? count : 1, sizeof(bool)));
+    struct Free {
+      char** names;
+      bool* folders;
+      unsigned long count;
+      ~Free() {
+        for (unsigned long i = 0; names && i < count; ++i) std::free(names[i]);
+        std::free(names);
+        std::free(folders);
+      }
+    } free{names, folders, count};
+    if (!names || !folders) return system("cannot read the archive", reasonFor(outOfMemoryError()));
+    char path[kMaxName + 2];
+    for (unsigned long i = 0; i < count; ++i) {
+      const ZipEntry& e = dir_.entry(i);
+      if (!joinParts(e.name, path, false)) continue;
+      names[i] = strdup(path);
+      if (!names[i]) return system("cannot read the archive", reasonFor(outOfMemoryError()));
+      folders[i] = e.type == EntryType::Directory;
+    }
+    unsigned long file = count;
+    unsigned long folder = count;
+    if (!spelling_.learn(names, folders, count, &file, &folder)) {
+      if (file == count) return system("cannot read the archive", reasonFor(outOfMemoryError()));
+      char other[512];
+      const ZipEntry& earlier = dir_.entry(folder);
+      return entryFailure(dir_.entry(file), FailureKind::Refused,
+                          "refused, another entry has the same name (letter case aside)",
+                          shownName(earlier.name, earlier.nameLength, other, sizeof other));
+    }
+    if (!spelling_.needed()) return true;
+    for (unsigned long i = 0; i < count; ++i) {
+      if (!names[i]) continue;
+      spelling_.spell(names[i], folders[i], path);
+      std::free(names[i]);
+      names[i] = strdup(path);
+      if (!names[i]) return system("cannot read the archive", reasonFor(outOfMemoryError()));
+    }
+    hostNames_ = names;
+    free.names = nullptr;
+    return true;
+  }
+
+  // The name of `e` as it is written: its parts joined by one slash each,
+  // its folders spelled as the archive first spells them.
+  // False when nothing is left (the folder itself).
+  bool hostName(const ZipEntry& e, char* out) const {
+    unsigned long i = static_cast<unsigned long>(&e - &dir_.entry(0));
+    if (!hostNames_ || !hostNames_[i]) return joinParts(e.name, out, false);
+    std::strcpy(out, hostNames_[i]);
+    return true;
   }
 
   // Every link's target is read and followed before anything is written: a
@@ -313,7 +376,7 @@ class Extractor {
         return entryFailure(e, FailureKind::Refused, "refused, a link that leads outside this folder");
       }
       linkTargets_[i] = strdup(target.text);
-      joinParts(e.name, path, false);
+      hostName(e, path);
       links_[n].path = strdup(path);
       if (!linkTargets_[i] || !links_[n].path) return system("cannot read the archive", reasonFor(outOfMemoryError()));
       links_[n++].target = linkTargets_[i];
@@ -321,7 +384,7 @@ class Extractor {
     std::qsort(links_, linkCount_, sizeof(ArchiveLink), compareLinks);
     for (unsigned long i = 0; i < count; ++i) {
       const ZipEntry& e = dir_.entry(i);
-      if (!joinParts(e.name, path, false)) continue;
+      if (!hostName(e, path)) continue;
       // A folder of its name that is one of the archive's links.
       for (char* slash = std::strchr(path, '/'); slash; slash = std::strchr(slash + 1, '/')) {
         *slash = '\0';
@@ -419,7 +482,7 @@ class Extractor {
     char path[kMaxName + 2];
     if (!nameKey(e.name, path)) return true;  // the folder itself
     // The real spelling, without "." parts and doubled slashes.
-    joinParts(e.name, path, false);
+    hostName(e, path);
     if (e.type == EntryType::Directory) {
       HostHandle d(openFolder(e, path, true));
       if (!d.valid()) return false;
@@ -560,7 +623,7 @@ class Extractor {
     for (unsigned long i = directoryCount_; i-- > 0;) {
       const ZipEntry& e = dir_.entry(directories_[i]);
       char path[kMaxName + 2];
-      joinParts(e.name, path, false);
+      hostName(e, path);
       HostHandle d(openFolder(e, path, false));
       if (!d.valid()) return false;
       if (!finishFolder(d.get(), e)) return systemFailure(e, "cannot be written");
@@ -582,6 +645,8 @@ class Extractor {
   char** linkTargets_ = nullptr;  // by entry, for the links
   ArchiveLink* links_ = nullptr;  // sorted by path
   unsigned long linkCount_ = 0;
+  FolderSpelling spelling_;
+  char** hostNames_ = nullptr;  // by entry, where some folder is spelled two ways
 };
 
 }  // namespace

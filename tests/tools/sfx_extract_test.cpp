@@ -168,6 +168,24 @@ TEST(SfxExtract, MakesLinksThatLeadToPlacesInside) {
   EXPECT_EQ(fs::read_symlink(t / "out/dangling"), "share/missing");
 }
 
+// Folders that differ only in letter case are one name to DOS: one host
+// folder, spelled as the first entry spells it, or as the folder already
+// there is.
+TEST(SfxExtract, PutsFoldersThatDifferInCaseOnlyIntoOne) {
+  TempFolder t;
+  fs::create_directories(t / "out/Existing");
+  auto archive = packed(
+      t, {rawFile("QVDATA/A.TXT", "a"), rawFile("qvdata/B.TXT", "b"), rawDir("QvData/"), rawFile("QvData/C.TXT", "c"),
+          rawFile("qvdata/Sub/D.TXT", "d"), rawFile("QVDATA/SUB/E.TXT", "e"), rawFile("EXISTING/F.TXT", "f")});
+  auto r = extract(archive, t / "out");
+  ASSERT_TRUE(r.result.ok) << r.error();
+  EXPECT_EQ(namesIn(t / "out"), (std::vector<std::string>{"Existing", "QVDATA"}));
+  EXPECT_EQ(namesIn(t / "out/QVDATA"), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT", "Sub"}));
+  EXPECT_EQ(namesIn(t / "out/QVDATA/Sub"), (std::vector<std::string>{"D.TXT", "E.TXT"}));
+  EXPECT_EQ(readText(t / "out/Existing/F.TXT"), "f");
+  EXPECT_EQ(r.result.files, 6u);
+}
+
 TEST(SfxExtract, TestModeChecksEveryFileAndWritesNothing) {
   TempFolder t;
   fs::create_directory(t / "out");
@@ -261,7 +279,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {rawFile("QV.BAT", "one"), rawFile("B.TXT", "b"), rawFile("qv.bat", "two")},
                     "qv.bat",
                     kSameName},
-        RefusedCase{"folder_and_file", {rawDir("SUB/"), rawFile("./SUB", "file")}, "SUB", kSameName}),
+        RefusedCase{"folder_and_file", {rawDir("SUB/"), rawFile("./SUB", "file")}, "SUB", kSameName},
+        RefusedCase{
+            "file_named_as_a_folder_by_case", {rawFile("SUB/A.TXT", "a"), rawFile("sub", "x")}, "sub", kSameName}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // Archives whose entries share bytes or whose local headers tell another

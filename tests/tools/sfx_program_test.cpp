@@ -169,6 +169,26 @@ TEST(SfxProgram, MakesInsideLinksThatZipStoredAndRefusesOutsideOnes) {
   EXPECT_TRUE(namesIn(t / "out").empty());
 }
 
+// Folders that another tool stored in three spellings: one folder.
+TEST(SfxProgram, ExpandsFoldersThatDifferInCaseOnlyIntoOne) {
+  if (!have("python3")) GTEST_SKIP() << "python3 is not installed";
+  TempFolder t;
+  std::string out;
+  ASSERT_EQ(runProgram({"python3", "-c",
+                        "import zipfile\n"
+                        "with zipfile.ZipFile(\"case.zip\", \"w\") as z:\n"
+                        "    for n in (\"QVDATA/A.TXT\", \"qvdata/B.TXT\", \"QvData/C.TXT\"): z.writestr(n, n)\n"},
+                       t.path(), &out),
+            0)
+      << out;
+  fs::path exe = selfExtractor(t / "case.zip", t / "CASE.EXE");
+  fs::create_directory(t / "out");
+  ASSERT_EQ(runProgram({exe.string()}, t / "out", &out), 0) << out;
+  EXPECT_NE(out.find("  3 file(s) expanded.\n"), std::string::npos) << out;
+  EXPECT_EQ(namesIn(t / "out"), std::vector<std::string>{"QVDATA"});
+  EXPECT_EQ(readText(t / "out/QVDATA/B.TXT"), "qvdata/B.TXT");
+}
+
 TEST(SfxProgram, RefusesAnEncryptedEntryByName) {
   if (!have("zip")) GTEST_SKIP() << "zip is not installed";
   TempFolder t;
