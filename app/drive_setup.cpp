@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "services/drive_settings.h"
+#include "services/host_environment.h"
 #include "services/mount_config.h"
 
 namespace qv {
@@ -15,14 +16,12 @@ namespace {
 // Why there is no hard disk C: when no setting names one and there is no
 // data folder for the default one, and what to set.
 std::string noHardDisk(const Arguments& arguments, const char* const* environment) {
-  const fs::path home = homeFolder(environment);
-  const std::string why = home.empty() ? "there is no home folder (HOME is not set)"
-                                       : "the home folder " + home.string() + " (HOME) does not exist";
+  const host::MissingDataFolder missing = host::missingDataFolder(environment);
   if (arguments.mountsFile)
-    return "there is no hard disk C:: " + *arguments.mountsFile + " mounts no C:, and " + why +
-           " to keep the default one in: mount c in the file, or set HOME to a folder that exists";
-  return "there is no hard disk C:: DOSDRIVE_C is not set, and " + why +
-         " to keep the default one in: set DOSDRIVE_C to a folder, or HOME to a folder that exists";
+    return "there is no hard disk C:: " + *arguments.mountsFile + " mounts no C:, and " + missing.why +
+           " to keep the default one in: mount c in the file, or set " + missing.variable + " to a folder that exists";
+  return "there is no hard disk C:: DOSDRIVE_C is not set, and " + missing.why +
+         " to keep the default one in: set DOSDRIVE_C to a folder, or " + missing.variable + " to a folder that exists";
 }
 
 }  // namespace
@@ -54,8 +53,7 @@ std::optional<MachineConfig> driveSetup(const Arguments& arguments, const char* 
   if (config)
     for (DriveConfig& drive : config->drives)
       if (drive.madeOnFirstUse)
-        drive.statusNote =
-            std::string(1, drive.letter) + ": " + homeRelative(drive.disks.front(), homeFolder(environment));
+        drive.statusNote = std::string(1, drive.letter) + ": " + host::shownFolder(drive.disks.front(), environment);
   return config;
 }
 

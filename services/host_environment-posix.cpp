@@ -32,6 +32,17 @@ std::filesystem::path userDataFolder(const char* const* environment) {
   return home / ".local" / "share";
 }
 
+MissingDataFolder missingDataFolder(const char* const* environment) {
+  const std::filesystem::path home = homeFolder(environment);
+  return {home.empty() ? "there is no home folder (HOME is not set)"
+                       : "the home folder " + home.string() + " (HOME) does not exist",
+          "HOME"};
+}
+
+std::string shownFolder(const std::filesystem::path& folder, const char* const* environment) {
+  return homeRelative(folder, homeFolder(environment));
+}
+
 char diskListSeparator() { return ':'; }
 
 }  // namespace qv::host

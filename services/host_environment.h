@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace qv::host {
 
@@ -21,6 +22,19 @@ std::filesystem::path homeFolder(const char* const* environment);
 // %LOCALAPPDATA%); empty when there is no such folder to keep it in (no
 // home folder, or one that does not exist).
 std::filesystem::path userDataFolder(const char* const* environment);
+
+// Why userDataFolder() is empty ("there is no home folder (HOME is not
+// set)"), and the variable that names the folder it would be kept in.
+struct MissingDataFolder {
+  std::string why;
+  std::string variable;
+};
+MissingDataFolder missingDataFolder(const char* const* environment);
+
+// A folder as the user knows it, for the status line: on POSIX "~/..."
+// when it lies in the home folder; on Windows "%LOCALAPPDATA%\..." (or
+// "%USERPROFILE%\...") when it lies there; else the path itself.
+std::string shownFolder(const std::filesystem::path& folder, const char* const* environment);
 
 // What separates the folders of the disks of a removable drive in one
 // setting: ':' on POSIX, ';' on Windows, where ':' is part of a path.

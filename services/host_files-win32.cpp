@@ -173,7 +173,8 @@ HostHandle openEntry(NativeHandle folder, const std::string& name, DWORD access,
       dropped.DeleteFile = TRUE;
       ::SetFileInformationByHandle(handleOf(entry.get()), FileDispositionInfo, &dropped, sizeof dropped);
     }
-    error = ENOENT;
+    // Something is there, but not an entry of this folder to use.
+    error = EACCES;
     return {};
   }
   error = 0;
