@@ -179,10 +179,11 @@ bool WindowsConsole::takeWindowChange() {
   lines_ = lines;
   left_ = info.srWindow.Left;
   top_ = info.srWindow.Top;
-  // Painted afresh, whatever the window shows now.
+  // Painted afresh, whatever the window shows now, the cursor placed again.
   shownValid_ = false;
   statusValid_ = false;
   noticeShown_ = false;
+  cursorShown_ = -1;
   return true;
 }
 
@@ -212,7 +213,10 @@ void WindowsConsole::present() {
 }
 
 void WindowsConsole::paintScreen() {
-  if (!shownValid_) clearWindow();
+  if (!shownValid_) {
+    clearWindow();
+    statusValid_ = false;  // the clearing took row 26 too
+  }
   if (!shownValid_ || screen().version() != shownVersion_) {
     CHAR_INFO row[ScreenModel::kCols];
     for (int r = 1; r <= ScreenModel::kRows; ++r) {

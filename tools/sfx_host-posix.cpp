@@ -185,6 +185,21 @@ bool sameNameForDos(int dir, const char* name, char* out, unsigned long size) {
 
 }  // namespace
 
+bool listFolder(HostFile dir, void (*each)(void* context, const char* name), void* context) {
+  int fd = ::openat(fdOf(dir), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  DIR* folder = ::fdopendir(fd);
+  if (!folder) {
+    ::close(fd);
+    return false;
+  }
+  while (const struct dirent* e = ::readdir(folder)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) each(context, e->d_name);
+  }
+  ::closedir(folder);
+  return true;
+}
+
 FolderOutcome openSubfolder(HostFile parent, const char* name, bool create, HostFile* folder) {
   int dir = fdOf(parent);
   int next = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -60,6 +60,11 @@ const char* refusedByHost(const char* part, unsigned length);
 bool makeFolder(const char* path);
 HostFile openDestination(const char* path);
 
+// Calls `each(context, name)` for every name in the folder `dir` but "."
+// and ".."; false when it cannot be read. Where the host itself takes names
+// that differ only in letter case for one, it may list nothing.
+bool listFolder(HostFile dir, void (*each)(void* context, const char* name), void* context);
+
 enum class FolderOutcome { Opened, Link, CannotMake, CannotOpen };
 // The folder `name` in `parent`, made when it is missing and `create` is
 // set; never through a link. A folder whose name differs only in letter

@@ -80,6 +80,16 @@ int compareLinks(const void* a, const void* b) {
   return std::strcmp(static_cast<const ArchiveLink*>(a)->path, static_cast<const ArchiveLink*>(b)->path);
 }
 
+// A name in a folder, and the same in lower case.
+struct KnownName {
+  char* folded;
+  char* name;
+};
+
+int compareKnown(const void* a, const void* b) {
+  return std::strcmp(static_cast<const KnownName*>(a)->folded, static_cast<const KnownName*>(b)->folded);
+}
+
 // As many links in a row as the system follows.
 constexpr int kMaxLinkDepth = 40;
 
@@ -161,6 +171,8 @@ class Extractor {
       for (unsigned long i = 0; i < dir_.count(); ++i) std::free(hostNames_[i]);
     }
     std::free(hostNames_);
+    forgetKnown();
+    std::free(known_);
   }
 
   bool run(const char* archivePath, const char* destination) {
@@ -497,8 +509,65 @@ class Extractor {
       parent = cachedParent(e, path);
       if (parent == kNoFile) return false;
     }
+    char existing[kMaxName + 2];
+    base = knownSpelling(slash ? path : "", parent, base, existing);
     if (e.type == EntryType::Link) return writeLink(e, parent, base);
     return writeFile(e, parent, base);
+  }
+
+  // A name already in the folder `dir` (at `folderPath`) that DOS sees as
+  // `base` but spelled otherwise: the entry replaces it under that spelling,
+  // as DOS would, rather than making a second name there. Else `base`.
+  const char* knownSpelling(const char* folderPath, HostFile dir, const char* base, char* out) {
+    if (!knownValid_ || std::strcmp(folderPath, knownPath_) != 0) {
+      forgetKnown();
+      // Read once for the files of one folder, which usually follow each
+      // other; what this run writes there has no other spelling.
+      if (!listFolder(dir, addKnown, this)) forgetKnown();
+      if (knownCount_ > 1) std::qsort(known_, knownCount_, sizeof(KnownName), compareKnown);
+      std::strcpy(knownPath_, folderPath);
+      knownValid_ = true;
+    }
+    if (knownCount_ == 0) return base;
+    KnownName key{out, nullptr};
+    foldInto(base, out);
+    const auto* found =
+        static_cast<const KnownName*>(std::bsearch(&key, known_, knownCount_, sizeof(KnownName), compareKnown));
+    if (!found || std::strcmp(found->name, base) == 0) return base;
+    std::strcpy(out, found->name);
+    return out;
+  }
+  static void foldInto(const char* name, char* out) {
+    for (; *name; ++name) *out++ = *name >= 'A' && *name <= 'Z' ? static_cast<char>(*name - 'A' + 'a') : *name;
+    *out = '\0';
+  }
+  static void addKnown(void* context, const char* name) {
+    auto* self = static_cast<Extractor*>(context);
+    if (std::strlen(name) > kMaxName) return;
+    if (self->knownCount_ == self->knownCapacity_) {
+      unsigned long capacity = self->knownCapacity_ ? self->knownCapacity_ * 2 : 64;
+      auto* grown = static_cast<KnownName*>(std::realloc(self->known_, capacity * sizeof(KnownName)));
+      if (!grown) return;
+      self->known_ = grown;
+      self->knownCapacity_ = capacity;
+    }
+    char folded[kMaxName + 2];
+    foldInto(name, folded);
+    KnownName known{strdup(folded), strdup(name)};
+    if (!known.folded || !known.name) {
+      std::free(known.folded);
+      std::free(known.name);
+      return;
+    }
+    self->known_[self->knownCount_++] = known;
+  }
+  void forgetKnown() {
+    for (unsigned long i = 0; i < knownCount_; ++i) {
+      std::free(known_[i].folded);
+      std::free(known_[i].name);
+    }
+    knownCount_ = 0;
+    knownValid_ = false;
   }
 
   // The folder `path` below the destination, opened by a walk that follows
@@ -647,6 +716,12 @@ class Extractor {
   unsigned long linkCount_ = 0;
   FolderSpelling spelling_;
   char** hostNames_ = nullptr;  // by entry, where some folder is spelled two ways
+  // The names in the folder last written to, by their folded spelling.
+  KnownName* known_ = nullptr;
+  unsigned long knownCount_ = 0;
+  unsigned long knownCapacity_ = 0;
+  char knownPath_[kMaxName + 2] = "";
+  bool knownValid_ = false;
 };
 
 }  // namespace

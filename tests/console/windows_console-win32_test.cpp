@@ -280,6 +280,9 @@ TEST(WindowsConsole, RowTwentySixShowsTheMachinesStatus) {
   status.swaps = 1;
   console->present();
   EXPECT_EQ(readRow(screen, 26).text, padded("A: disk 2 of 3  F12"));
+  // A new text mode clears the window; the status line comes back with it.
+  console->setTextMode();
+  EXPECT_EQ(readRow(screen, 26).text, padded("A: disk 2 of 3  F12"));
   console->handBack();
 }
 

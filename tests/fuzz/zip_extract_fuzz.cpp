@@ -1,8 +1,9 @@
 // The stub's ZIP reader and extractor on arbitrary bytes: the archive is
 // checked (test mode), then expanded into a scratch folder. Whatever the
 // bytes, nothing may land outside that folder, no link in it may lead out of
-// it, an archive the check passes must expand, and every name and message
-// can go to a terminal as it is (valid UTF-8, no control character).
+// it, no two names in it differ only in letter case (one name to DOS), an
+// archive the check passes must expand, and every name and message can go
+// to a terminal as it is (valid UTF-8, no control character).
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -79,8 +81,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& e : fs::directory_iterator(scratch)) {
     FUZZ_CHECK(e.path() == archive || e.path() == out, "an entry landed outside the folder: %s", e.path().c_str());
   }
+  std::set<std::string> folded;
   for (const auto& e : fs::recursive_directory_iterator(out)) {
     if (e.is_symlink()) FUZZ_CHECK(linkStaysInside(out, e.path()), "a link leads outside: %s", e.path().c_str());
+    std::string key = e.path().lexically_relative(out).string();
+    for (char& c : key)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    FUZZ_CHECK(folded.insert(key).second, "two entries DOS sees as one name: %s", e.path().c_str());
   }
 
   std::error_code ec;

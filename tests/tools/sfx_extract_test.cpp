@@ -186,6 +186,22 @@ TEST(SfxExtract, PutsFoldersThatDifferInCaseOnlyIntoOne) {
   EXPECT_EQ(r.result.files, 6u);
 }
 
+// A file there already under another letter case is the one DOS sees by
+// the entry's name: it is replaced under its spelling, no second one made.
+TEST(SfxExtract, ReplacesAFileThatDiffersInCaseOnlyUnderItsSpelling) {
+  TempFolder t;
+  writeText(t / "out/qv.bat", "old\n");
+  writeText(t / "out/Sub/ReadMe.Txt", "old\n");
+  auto archive = packed(t, {rawFile("QV.BAT", "new\n"), rawFile("SUB/README.TXT", std::string(300000, 'r')),
+                            rawFile("SUB/OTHER.TXT", "other")});
+  auto r = extract(archive, t / "out");
+  ASSERT_TRUE(r.result.ok) << r.error();
+  EXPECT_EQ(namesIn(t / "out"), (std::vector<std::string>{"Sub", "qv.bat"}));
+  EXPECT_EQ(namesIn(t / "out/Sub"), (std::vector<std::string>{"OTHER.TXT", "ReadMe.Txt"}));
+  EXPECT_EQ(readText(t / "out/qv.bat"), "new\n");
+  EXPECT_EQ(readText(t / "out/Sub/ReadMe.Txt"), std::string(300000, 'r'));
+}
+
 TEST(SfxExtract, TestModeChecksEveryFileAndWritesNothing) {
   TempFolder t;
   fs::create_directory(t / "out");
