@@ -69,11 +69,15 @@ char mountLetter(const std::string& drive) {
   return letter;
 }
 
-// A mount line's words after the command; the reason when it cannot be
-// read as a drive over a folder.
-std::optional<Mount> readMount(const std::vector<std::string>& words, std::string& reason) {
-  Mount mount;
-  std::vector<std::string> operands;
+// The words of a mount or imgmount line after the command: its operands
+// into `operands`, -pr into the mount, the other flags passed over, and each
+// option with a value handed to `takeValue(option, value, reason)` in the
+// order of the line. False, with the reason, for an option not in the tables,
+// one without its value, or a value `takeValue` refuses.
+template <typename TakeValue>
+bool readWords(const std::vector<std::string>& words, const std::set<std::string>& flags,
+               const std::set<std::string>& optionsWithValue, Mount& mount, std::vector<std::string>& operands,
+               std::string& reason, TakeValue takeValue) {
   for (std::size_t i = 1; i < words.size(); ++i) {
     const std::string& word = words[i];
     if (word.size() < 2 || word[0] != '-') {
@@ -81,27 +85,41 @@ std::optional<Mount> readMount(const std::vector<std::string>& words, std::strin
       continue;
     }
     const std::string option = lowered(word);
-    if (kFlags.contains(option)) {
+    if (flags.contains(option)) {
       if (option == "-pr") mount.relativeToConfig = true;
       continue;
     }
-    if (!kOptionsWithValue.contains(option)) {
+    if (!optionsWithValue.contains(option)) {
       reason = "the option " + word + " is not one qv-install can follow";
-      return std::nullopt;
+      return false;
     }
     if (++i == words.size()) {
       reason = "the option " + word + " has no value";
-      return std::nullopt;
+      return false;
     }
-    if (option == "-t") {
-      const std::string type = lowered(words[i]);
-      if (!kMediaTypes.contains(type)) {
-        reason = "a drive of type " + words[i] + " is not one qv-install can serve (dir, floppy or cdrom)";
-        return std::nullopt;
-      }
-      mount.floppy = type == "floppy";
-    }
+    if (!takeValue(option, words[i], reason)) return false;
   }
+  return true;
+}
+
+// A mount line's words after the command; the reason when it cannot be
+// read as a drive over a folder.
+std::optional<Mount> readMount(const std::vector<std::string>& words, std::string& reason) {
+  Mount mount;
+  std::vector<std::string> operands;
+  const bool read =
+      readWords(words, kFlags, kOptionsWithValue, mount, operands, reason,
+                [&mount](const std::string& option, const std::string& value, std::string& refusal) {
+                  if (option != "-t") return true;
+                  const std::string type = lowered(value);
+                  if (!kMediaTypes.contains(type)) {
+                    refusal = "a drive of type " + value + " is not one qv-install can serve (dir, floppy or cdrom)";
+                    return false;
+                  }
+                  mount.floppy = type == "floppy";
+                  return true;
+                });
+  if (!read) return std::nullopt;
   if (operands.size() != 2) {
     reason = "a drive letter and one folder are needed";
     return std::nullopt;
@@ -130,34 +148,18 @@ std::optional<Mount> readImageMount(const std::vector<std::string>& words, std::
   Mount mount;
   std::vector<std::string> operands;
   std::string type;
-  for (std::size_t i = 1; i < words.size(); ++i) {
-    const std::string& word = words[i];
-    if (word.size() < 2 || word[0] != '-') {
-      operands.push_back(word);
-      continue;
-    }
-    const std::string option = lowered(word);
-    if (kImageFlags.contains(option)) {
-      if (option == "-pr") mount.relativeToConfig = true;
-      continue;
-    }
-    if (!kImageOptionsWithValue.contains(option)) {
-      reason = "the option " + word + " is not one qv-install can follow";
-      return std::nullopt;
-    }
-    if (++i == words.size()) {
-      reason = "the option " + word + " has no value";
-      return std::nullopt;
-    }
-    const std::string value = lowered(words[i]);
-    // The geometry of a diskette comes from the image itself: -size is
-    // passed over.
-    if (option == "-t") type = value;
-    if (option == "-fs" && value != "fat") {
-      reason = "a file system of type " + words[i] + " is not one qv-install can read (fat)";
-      return std::nullopt;
-    }
-  }
+  const bool read = readWords(words, kImageFlags, kImageOptionsWithValue, mount, operands, reason,
+                              [&type](const std::string& option, const std::string& value, std::string& refusal) {
+                                // The geometry of a diskette comes from the image
+                                // itself: -size is passed over.
+                                if (option == "-t") type = lowered(value);
+                                if (option == "-fs" && lowered(value) != "fat") {
+                                  refusal = "a file system of type " + value + " is not one qv-install can read (fat)";
+                                  return false;
+                                }
+                                return true;
+                              });
+  if (!read) return std::nullopt;
   if (type == "iso" || type == "cdrom") {
     reason = "an ISO image cannot serve as a drive: qv-install takes diskette images with -t floppy";
     return std::nullopt;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tools/builder_host.h"
+#include "tools/pending_temp-posix.h"
 
 namespace qv::tools {
 
@@ -71,8 +72,6 @@ volatile sig_atomic_t held = 0;
 int heldParent = -1;
 char heldName[256];
 
-const int kEnding[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-
 // Removes `name` in `parent` and all below it, with calls a signal handler
 // may make: no memory is allocated, the folders are read with getdents64.
 void removeTree(int parent, const char* name, int depth) {
@@ -125,16 +124,7 @@ void removeWhenEnded(const fs::path& folder) {
   static bool installed = false;
   if (!installed) {
     installed = true;
-    struct sigaction sa {};
-    sa.sa_handler = removeAndEnd;
-    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : kEnding) {
-      // A signal ignored by whoever started the program (nohup) stays ignored.
-      struct sigaction old {};
-      if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-      ::sigaction(sig, &sa, nullptr);
-    }
+    catchEndingSignals(removeAndEnd);
   }
   if (heldParent >= 0) ::close(heldParent);
   heldParent = fd;

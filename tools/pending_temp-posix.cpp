@@ -57,13 +57,14 @@ void removePendingTemp() {
   }
 }
 
-void removePendingTempOnSignals() {
+void removePendingTempOnSignals() { catchEndingSignals(endBySignal); }
+
+void catchEndingSignals(void (*handler)(int)) {
   struct sigaction sa {};
-  sa.sa_handler = endBySignal;
+  sa.sa_handler = handler;
   sa.sa_flags = SA_RESETHAND | SA_NODEFER;
   sigemptyset(&sa.sa_mask);
   for (int sig : kEnding) {
-    // A signal ignored by whoever started the program (nohup) stays ignored.
     struct sigaction old {};
     if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
     ::sigaction(sig, &sa, nullptr);

@@ -21,4 +21,10 @@ void removePendingTemp();
 // how it ended.
 void removePendingTempOnSignals();
 
+// Hands SIGTERM, SIGHUP, SIGINT and SIGQUIT to `handler`, once, with the
+// default action put back and the signal left unblocked for it, so that it
+// can end the program by raising the signal again. A signal ignored by
+// whoever started the program (nohup) stays ignored.
+void catchEndingSignals(void (*handler)(int));
+
 }  // namespace qv::tools

@@ -98,7 +98,7 @@ const char* whyOwnProgramCannotOpen(int error) {
   // Without /proc (a chroot, some containers) the program has no way to its
   // own file.
   if (error == ENOENT && ::access("/proc/self", F_OK) != 0) {
-    return " (/proc is not mounted here: mount it, or run the archive where it is)";
+    return " (/proc is not mounted here: mount it, or run the archive where /proc is)";
   }
   return "";
 }

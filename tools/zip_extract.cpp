@@ -272,7 +272,8 @@ class Extractor {
       if (e.type == EntryType::Directory) ++directories;
     }
     // Two entries for one file: which of them lands is chance, and on DOS
-    // names that differ in letter case only are one name.
+    // names that differ in letter case only are one name. Two entries for
+    // one folder are one folder.
     char** sorted = static_cast<char**>(std::malloc((count ? count : 1) * sizeof(char*)));
     if (!sorted) return system("cannot read the archive", reasonFor(outOfMemoryError()));
     unsigned long n = 0;
@@ -289,6 +290,7 @@ class Extractor {
         if (keys[j] != sorted[i] && keys[j] != sorted[i - 1]) continue;
         (first == count ? first : second) = j;
       }
+      if (dir_.entry(first).type == EntryType::Directory && dir_.entry(second).type == EntryType::Directory) continue;
       std::free(sorted);
       char other[512];
       const ZipEntry& earlier = dir_.entry(first);

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "console/key_names.h"
 #include "console/key_set.h"
+#include "tests/support/temp_folder.h"
 
 namespace qv {
 namespace {
@@ -149,28 +149,43 @@ INSTANTIATE_TEST_SUITE_P(
                   51}),
     [](const auto& info) { return std::string(info.param.what); });
 
-// A device with no end, and a line of 1 GB in a sparse file, are read only
+// A stream of zero bytes that never ends, as /dev/zero reads.
+class EndlessZeros : public std::streambuf {
+ protected:
+  int_type underflow() override {
+    setg(block_, block_, block_ + sizeof block_);
+    return 0;
+  }
+
+ private:
+  char block_[4096] = {};
+};
+
+// A stream with no end, and a line of 1 GB in a sparse file, are read only
 // as far as the bound of a line.
-TEST(AnswersRead, ReadsADeviceOrAHugeLineOnlyToTheBound) {
-  std::ifstream zero("/dev/zero", std::ios::binary);
-  ASSERT_TRUE(zero.is_open());
+TEST(AnswersRead, ReadsAnEndlessStreamOrAHugeLineOnlyToTheBound) {
+  EndlessZeros zeros;
+  std::istream zero(&zeros);
   Answers a = readAnswers(zero);
   ASSERT_EQ(a.problems.size(), 1u);
   EXPECT_EQ(a.problems[0].line, 1);
 
-  const std::string path = ::testing::TempDir() + "/qv-huge-line-" + std::to_string(::getpid());
+  const std::filesystem::path folder = test::makeTemporaryFolder("qv-huge-line");
+  const std::filesystem::path path = folder / "answers";
   {
     std::ofstream out(path, std::ios::binary);
     out << "key Y\n";
   }
-  ASSERT_EQ(::truncate(path.c_str(), 1ll << 30), 0);
-  std::ifstream huge(path, std::ios::binary);
-  a = readAnswers(huge);
-  ::unlink(path.c_str());
+  std::filesystem::resize_file(path, 1ull << 30);
+  {
+    std::ifstream huge(path, std::ios::binary);
+    a = readAnswers(huge);
+    EXPECT_LT(huge.tellg(), 1 << 20);
+  }
+  std::filesystem::remove_all(folder);
   ASSERT_EQ(a.keys.size(), 1u);
   ASSERT_EQ(a.problems.size(), 1u);
   EXPECT_EQ(a.problems[0].line, 2);
-  EXPECT_LT(huge.tellg(), 1 << 20);
 }
 
 TEST(KeyNames, EveryKeyHasANameThatReadsBackAsIt) {

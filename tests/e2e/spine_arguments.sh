@@ -91,7 +91,7 @@ grep -qx "  line 3: imgmount d cd.iso -t iso (an ISO image cannot serve as a dri
 (cd "$drive" && env -u XDG_DATA_HOME HOME="$E2E_TMP/no-home" DOSDRIVE_A="$drive" "$QV_INSTALL" \
   </dev/null >"$out" 2>"$err")
 [ $? = 2 ] || e2e_fail "no hard disk: the exit status is not 2"
-[ "$(cat "$err")" = "qv-install: there is no hard disk C:: DOSDRIVE_C is not set, and the home folder \
+[ "$(cat "$err")" = "qv-install: there is no hard disk C:, as DOSDRIVE_C is not set, and the home folder \
 $E2E_TMP/no-home (HOME) does not exist to keep the default one in: set DOSDRIVE_C to a folder, or HOME to a \
 folder that exists" ] || e2e_fail "no hard disk: \"$(cat "$err")\""
 printf '[autoexec]\nmount a %s\n' "$drive" >"$E2E_TMP/no-c.conf"

@@ -174,9 +174,10 @@ TEST(SfxExtract, MakesLinksThatLeadToPlacesInside) {
 TEST(SfxExtract, PutsFoldersThatDifferInCaseOnlyIntoOne) {
   TempFolder t;
   fs::create_directories(t / "out/Existing");
-  auto archive = packed(
-      t, {rawFile("QVDATA/A.TXT", "a"), rawFile("qvdata/B.TXT", "b"), rawDir("QvData/"), rawFile("QvData/C.TXT", "c"),
-          rawFile("qvdata/Sub/D.TXT", "d"), rawFile("QVDATA/SUB/E.TXT", "e"), rawFile("EXISTING/F.TXT", "f")});
+  auto archive =
+      packed(t, {rawDir("QVDATA/"), rawFile("QVDATA/A.TXT", "a"), rawDir("qvdata/"), rawFile("qvdata/B.TXT", "b"),
+                 rawDir("QvData/"), rawFile("QvData/C.TXT", "c"), rawFile("qvdata/Sub/D.TXT", "d"),
+                 rawFile("QVDATA/SUB/E.TXT", "e"), rawFile("EXISTING/F.TXT", "f")});
   auto r = extract(archive, t / "out");
   ASSERT_TRUE(r.result.ok) << r.error();
   EXPECT_EQ(namesIn(t / "out"), (std::vector<std::string>{"Existing", "QVDATA"}));
