@@ -48,6 +48,15 @@ fs::path identity(const fs::path& folder) {
   return ec ? fs::path{} : canonical;
 }
 
+// Whether two paths (as identity() gives them) are one folder or file: the
+// same path, or one entry of the file system under two spellings (on
+// Windows a name is one name in any case).
+bool sameEntry(const fs::path& a, const fs::path& b) {
+  if (a == b) return true;
+  std::error_code ec;
+  return fs::equivalent(a, b, ec);
+}
+
 struct Checked {
   std::string origin;
   DriveConfig drive;
@@ -184,7 +193,7 @@ std::optional<MachineConfig> machineConfigOf(const DriveSettings& settings, cons
       const fs::path id = disk.empty() ? fs::path{} : identity(disk);
       if (id.empty()) continue;
       for (const auto& [other, owner] : seen) {
-        if (other != id || owner == &c) continue;
+        if (owner == &c || !sameEntry(other, id)) continue;
         problems.push_back(owner->origin + " and " + c.origin + " name the same " +
                            (isImageFile(id) ? "image " : "folder ") + id.string() + ": give each drive " +
                            (isImageFile(id) ? "images" : "a folder") + " of its own");

@@ -3,6 +3,7 @@
 // lines with Windows paths; every problem names the Windows path.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -71,6 +72,20 @@ TEST(DriveSettingsWin32, ProblemsNameTheWindowsPathsAndTheSeparator) {
   const std::string all = joined(problems);
   EXPECT_NE(all.find("DOSDRIVE_C: the folder " + (t / "Missing").string() + " does not exist"), std::string::npos)
       << all;
+}
+
+// Windows names are one name in any case: two drives over one folder are
+// found however their settings spell it.
+TEST(DriveSettingsWin32, OneFolderSpelledInTwoCasesIsOneFolder) {
+  test::TempFolder t;
+  const fs::path hd = t.folder("Hard Disk");
+  std::string shouted = hd.string();
+  for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const Environment env{"DOSDRIVE_C=" + hd.string(), "DOSDRIVE_D=" + shouted};
+  std::vector<std::string> problems;
+  EXPECT_FALSE(machineConfigOf(driveSettingsFromEnvironment(env.get()), t.path(), {}, problems));
+  ASSERT_EQ(problems.size(), 1u) << joined(problems);
+  EXPECT_NE(problems[0].find("DOSDRIVE_C and DOSDRIVE_D name the same folder"), std::string::npos) << problems[0];
 }
 
 TEST(DriveSettingsWin32, TheDefaultHardDiskLiesUnderTheLocalDataFolder) {
