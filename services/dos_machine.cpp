@@ -99,6 +99,15 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, std:
     error = "the working directory " + cwd.string() +
             " is on no DOS drive: start qv-install inside a drive folder, or set a DOSDRIVE_ variable to a folder that "
             "holds it";
+    // A stack whose first image or folder is missing would have been the
+    // drive to start on: name it, it is the likelier mistake.
+    for (const Drive& d : machine->drives_) {
+      std::error_code ec;
+      if (d.disks[0].empty() || fs::exists(d.disks[0], ec)) continue;
+      error +=
+          " (the first disk of drive " + std::string(1, d.letter) + ":, " + d.disks[0].string() + ", does not exist)";
+      break;
+    }
     return nullptr;
   }
 
