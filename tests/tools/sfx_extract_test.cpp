@@ -381,7 +381,7 @@ TEST_P(SfxRefuses, ByTheWindowsStubToo) {
   fs::create_directories(t / "box/elsewhere");
   fs::create_directory_symlink(t / "box/elsewhere", t / "box/out/OUTLINK");
   fs::path exe = windowsSelfExtractor(rawZip(GetParam().entries), t / "EVIL.EXE");
-  if (exe.empty()) GTEST_SKIP() << "no Windows stub (build-windows) or no wine";
+  if (exe.empty()) GTEST_SKIP() << "no QV_WINDOWS_BUILD or no wine: run by the windows build";
   std::string out;
   EXPECT_EQ(runUnderWine({exe.string()}, t / "box/out", &out), 1) << out;
   // A link entry is refused as one first, before what passes through it.

@@ -215,16 +215,19 @@ inline int runProgram(const std::vector<std::string>& argv, const fs::path& work
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The Windows stub of the cross build (build-windows beside this one, or
-// the folder QV_WINDOWS_BUILD names) with `zip` appended; empty where there
-// is no such stub or no wine to run it (QV_WINE, else wine).
+// The command that runs a Windows program: QV_WINE, else wine.
 inline std::string wineCommand() {
   const char* wine = std::getenv("QV_WINE");
   return wine && *wine ? wine : "wine";
 }
+// The Windows stub of the cross build that QV_WINDOWS_BUILD names (the
+// windows build's test tools.windows_stub sets it) with `zip` appended;
+// empty where it names none or there is no wine to run it (QV_WINE, else
+// wine). A stub left in some folder from an earlier build is never taken.
 inline fs::path windowsSelfExtractor(const std::vector<char>& zip, const fs::path& exe) {
   const char* build = std::getenv("QV_WINDOWS_BUILD");
-  fs::path stub = fs::path(build && *build ? build : QV_SOURCE_DIR "/build-windows") / "qv-sfx.exe";
+  if (!build || !*build) return {};
+  fs::path stub = fs::path(build) / "qv-sfx.exe";
   std::error_code ec;
   if (!fs::is_regular_file(stub, ec)) return {};
   if (std::system(("command -v '" + wineCommand() + "' >/dev/null 2>&1").c_str()) != 0) return {};

@@ -1,6 +1,7 @@
 // The Windows stub, run under wine over the cross build's qv-sfx.exe: the
 // names Windows keeps or cannot hold, the read-only attribute, a full disk,
-// and its options. Skipped where there is no Windows build or no wine.
+// and its options. Run by the windows build (tools.windows_stub), which
+// names itself in QV_WINDOWS_BUILD; skipped elsewhere.
 #include "tests/tools/tools_fixture.h"
 #include "tools/distribution.h"
 
@@ -29,7 +30,7 @@ TEST_P(WindowsStubNames, AreRefusedBeforeAnythingIsWritten) {
   fs::create_directory(t / "out");
   const WindowsName& c = GetParam();
   fs::path exe = windowsSelfExtractor(rawZip({rawFile("FIRST.TXT", "first"), rawFile(c.name, "x")}), t / "X.EXE");
-  if (exe.empty()) GTEST_SKIP() << "no Windows stub (build-windows) or no wine";
+  if (exe.empty()) GTEST_SKIP() << "no QV_WINDOWS_BUILD or no wine: run by the windows build";
   std::string out;
   int status = runUnderWine({exe.string()}, t / "out", &out);
   if (!c.why) {
@@ -79,7 +80,7 @@ TEST(WindowsStub, KeepsTheReadOnlyBitAndReplacesReadOnlyFiles) {
                                               rawDir("SUB/"),
                                               {"SUB/BIG.DAT", big, S_IFREG | 0444}}),
                                       t / "X.EXE");
-  if (exe.empty()) GTEST_SKIP() << "no Windows stub (build-windows) or no wine";
+  if (exe.empty()) GTEST_SKIP() << "no QV_WINDOWS_BUILD or no wine: run by the windows build";
   writeText(t / "out/RO.TXT", "older");
   ::chmod((t / "out/RO.TXT").c_str(), 0444);
   for (int run = 0; run < 2; ++run) {
@@ -101,7 +102,7 @@ TEST(WindowsStub, KeepsTheReadOnlyBitAndReplacesReadOnlyFiles) {
 TEST(WindowsStub, OptionsListTestAndExpandElsewhere) {
   TempFolder t;
   fs::path exe = windowsSelfExtractor(rawZip({rawFile("A.TXT", "alpha"), rawFile("SUB/B.TXT", "beta")}), t / "X.EXE");
-  if (exe.empty()) GTEST_SKIP() << "no Windows stub (build-windows) or no wine";
+  if (exe.empty()) GTEST_SKIP() << "no QV_WINDOWS_BUILD or no wine: run by the windows build";
   std::string out;
   EXPECT_EQ(runUnderWine({exe.string(), "-l"}, t.path(), &out), 0);
   EXPECT_NE(out.find("        5  1994-03-01"), std::string::npos) << out;
@@ -125,7 +126,7 @@ TEST(WindowsStub, AFullDiskIsNamedWithTheSystemsReasonAndLeavesNoPartialFile) {
   std::string big;
   for (long i = 0; i < 300000; ++i) big += std::to_string(i * 7919 % 100003) + "\n";
   fs::path exe = windowsSelfExtractor(rawZip({rawFile("FIRST.TXT", "first"), rawFile("BIG.DAT", big)}), t / "FULL.EXE");
-  if (exe.empty()) GTEST_SKIP() << "no Windows stub (build-windows) or no wine";
+  if (exe.empty()) GTEST_SKIP() << "no QV_WINDOWS_BUILD or no wine: run by the windows build";
   SmallFileSystem disk(t / "disk");
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
   std::string out;
