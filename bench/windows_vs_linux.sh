@@ -7,14 +7,17 @@
 #
 #   bench/windows_vs_linux.sh [build-dir] [windows-build-dir]   (default: build build-windows)
 #
-# QV_WINE names the command that runs a Windows program (default wine).
+# QV_WINE names the command that runs a Windows program (default: the
+# windows build's wine-run, else wine).
 # Exits 77 when there is no Windows build or no wine.
 set -uo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 . "$here/bench/lib.sh"
 build="$(cd "${1:-build}" && pwd)"
 windows="${2:-$here/build-windows}"
-wine="${QV_WINE:-wine}"
+[ -d "$windows" ] && windows="$(cd "$windows" && pwd)"
+wine="${QV_WINE:-}"
+[ -n "$wine" ] || { [ -x "$windows/wine-run" ] && wine="$windows/wine-run" || wine=wine; }
 bench_need "$build/qv-sfx" "$build/qv-mkdist" "$build/qv-install"
 if [ ! -f "$windows/qv-sfx.exe" ] || ! command -v "$wine" >/dev/null 2>&1; then
   echo "windows_vs_linux: no Windows build at $windows or no $wine" >&2
@@ -95,11 +98,12 @@ winpath() { printf 'Z:%s' "${1//\//\\}"; }
 install_once() {
   local dist=$1
   shift
-  rm -rf "$E2E_TMP/c" "$E2E_TMP/status"
+  rm -rf "$E2E_TMP/c"
   mkdir -p "$E2E_TMP/c"
   local start end
   start=$(bench_now)
-  e2e_start "$dist" bash -c '"$@"; echo $? >"'"$E2E_TMP/status"'"' installer "$@"
+  # The window's shell notes the exit status in $E2E_TMP/status.
+  e2e_start "$dist" "$@"
   e2e_send "${keys[@]}"
   local deadline=$((SECONDS + E2E_TIMEOUT))
   until [ -s "$E2E_TMP/status" ]; do
@@ -107,7 +111,7 @@ install_once() {
     sleep 0.02
   done
   end=$(bench_now)
-  [ "$(cat "$E2E_TMP/status")" = 0 ] || e2e_fail "the installation ended with status $(cat "$E2E_TMP/status")"
+  [ "$(e2e_exit_status)" = 0 ] || e2e_fail "the installation ended with status $(e2e_exit_status)"
   [ -f "$E2E_TMP/c/QV/QV.BAT" ] || e2e_fail "nothing was installed"
   e2e_stop
   awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f\n", e - s }'
