@@ -117,14 +117,6 @@ FileWriter::FileWriter(NativeHandle folder, std::string name) : folder_(folder),
   permissions_ = (info.st_mode & 0777) | S_IWUSR;
 }
 
-FileWriter::~FileWriter() { discard(); }
-
-bool FileWriter::fail(CopyOutcome outcome, int error) {
-  if (status_.outcome == CopyOutcome::Copied) status_ = {outcome, error};
-  discard();
-  return false;
-}
-
 void FileWriter::discard() {
   if (temporary_.empty()) return;
   file_.reset();

@@ -55,14 +55,6 @@ FileWriter::FileWriter(NativeHandle folder, std::string name) : folder_(folder),
   if (!file_.valid()) fail(outcomeOfWriteError(error), error);
 }
 
-FileWriter::~FileWriter() { discard(); }
-
-bool FileWriter::fail(CopyOutcome outcome, int error) {
-  if (status_.outcome == CopyOutcome::Copied) status_ = {outcome, error};
-  discard();
-  return false;
-}
-
 void FileWriter::discard() {
   if (temporary_.empty()) return;
   if (file_.valid()) deleteByHandle(handleOf(file_.get()));

@@ -37,11 +37,6 @@ class ImageFileSource final : public fat::ByteSource {
 
 }  // namespace
 
-bool isImageFile(const std::filesystem::path& path) {
-  std::error_code ec;
-  return !path.empty() && std::filesystem::is_regular_file(path, ec);
-}
-
 std::unique_ptr<fat::ByteSource> openImageFile(const std::filesystem::path& path) {
   if (path.empty()) return nullptr;
   // O_NOATIME keeps the access time; only the file's owner may ask for it,

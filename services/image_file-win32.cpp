@@ -40,11 +40,6 @@ class ImageFileSource final : public fat::ByteSource {
 
 }  // namespace
 
-bool isImageFile(const std::filesystem::path& path) {
-  std::error_code ec;
-  return !path.empty() && std::filesystem::is_regular_file(path, ec);
-}
-
 std::unique_ptr<fat::ByteSource> openImageFile(const std::filesystem::path& path) {
   if (path.empty()) return nullptr;
   // Read access only, and others may go on reading and writing it as they
