@@ -73,9 +73,9 @@ struct ImageLayout {
   // says why); damaged: a partition table that lies; readError.
   Status status = Status::notFat;
   LayoutProblem problem = LayoutProblem::none;
-  Extent extent;                  // where the volume lies (status ok)
-  std::optional<int> partition;   // its entry, 0 to 3; none when the volume is the whole image
-  std::uint8_t partitionType = 0; // the chosen entry's type, or the one a problem is about
+  Extent extent;                   // where the volume lies (status ok)
+  std::optional<int> partition;    // its entry, 0 to 3; none when the volume is the whole image
+  std::uint8_t partitionType = 0;  // the chosen entry's type, or the one a problem is about
 
   bool partitioned() const { return partition.has_value(); }
 };

@@ -228,8 +228,10 @@ struct Built {
 Built buildLying(const LyingVolume& v) {
   const std::uint32_t bps = v.bytesPerSector;
   const bool fat12 = v.clusters < 4085;
-  const std::uint64_t fatBytes = fat12 ? (std::uint64_t{v.clusters} + 2) * 3 / 2 + 1 : (std::uint64_t{v.clusters} + 2) * 2;
-  const std::uint32_t fatSectors = v.sectorsPerFat ? v.sectorsPerFat : static_cast<std::uint32_t>((fatBytes + bps - 1) / bps);
+  const std::uint64_t fatBytes =
+      fat12 ? (std::uint64_t{v.clusters} + 2) * 3 / 2 + 1 : (std::uint64_t{v.clusters} + 2) * 2;
+  const std::uint32_t fatSectors =
+      v.sectorsPerFat ? v.sectorsPerFat : static_cast<std::uint32_t>((fatBytes + bps - 1) / bps);
   const std::uint32_t rootSectors = (v.rootEntries * 32u + bps - 1) / bps;
   const std::uint32_t dataSector = 1 + fatSectors + rootSectors;
   const std::uint64_t clusterBytes = std::uint64_t{bps} * v.sectorsPerCluster;
@@ -323,10 +325,10 @@ std::vector<LyingVolume> lyingVolumes() {
        (1 + 16 + 32) * 512 + 3 * 65536, 1, 100000, 512, 0, Status::ok, Status::ok, Status::ok},
       {"FAT16 of 512 KB clusters, a folder of one cluster and a file of one", 4096, 128, kFat16Least,
        (1 + 2 + 4) * 4096 + 2 * 524288, 1, 524288, 512, 0, Status::ok, Status::ok, Status::ok},
-      {"a folder whose second cluster lies past the end", 512, 128, kFat16Least, (1 + 16 + 32) * 512 + 65536 + 512,
-       2, 0, 512, 0, Status::ok, Status::damaged, Status::ok},
-      {"a file whose last sector lies past the end", 512, 128, kFat16Least, (1 + 16 + 32) * 512 + 65536 + 4096, 1,
-       4097, 512, 0, Status::ok, Status::ok, Status::damaged},
+      {"a folder whose second cluster lies past the end", 512, 128, kFat16Least, (1 + 16 + 32) * 512 + 65536 + 512, 2,
+       0, 512, 0, Status::ok, Status::damaged, Status::ok},
+      {"a file whose last sector lies past the end", 512, 128, kFat16Least, (1 + 16 + 32) * 512 + 65536 + 4096, 1, 4097,
+       512, 0, Status::ok, Status::ok, Status::damaged},
       // Fields that claim a system area larger than the image.
       {"a root directory of 65535 entries", 512, 4, kFat16Least, 64 * 1024, 1, 10, 65535, 0, Status::damaged},
       {"FATs of 65535 sectors", 512, 4, kFat16Least, 64 * 1024, 1, 10, 512, 65535, Status::damaged},
