@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "console/shown_quote.h"
 #include "services/drive_settings.h"
 #include "services/host_environment.h"
 #include "services/mount_config.h"
@@ -18,7 +19,7 @@ namespace {
 std::string noHardDisk(const Arguments& arguments, const char* const* environment) {
   const host::MissingDataFolder missing = host::missingDataFolder(environment);
   if (arguments.mountsFile)
-    return "there is no hard disk C:, as " + *arguments.mountsFile + " mounts no C:, and " + missing.why +
+    return "there is no hard disk C:, as " + shown(*arguments.mountsFile) + " mounts no C:, and " + missing.why +
            " to keep the default one in: mount c in the file, or set " + missing.variable + " to a folder that exists";
   return "there is no hard disk C:, as DOSDRIVE_C is not set, and " + missing.why +
          " to keep the default one in: set DOSDRIVE_C to a folder, or " + missing.variable + " to a folder that exists";

@@ -3,6 +3,7 @@
 
 #include <system_error>
 
+#include "console/shown_quote.h"
 #include "services/drive_settings.h"
 #include "services/host_environment.h"
 
@@ -35,7 +36,7 @@ std::filesystem::path userDataFolder(const char* const* environment) {
 MissingDataFolder missingDataFolder(const char* const* environment) {
   const std::filesystem::path home = homeFolder(environment);
   return {home.empty() ? "there is no home folder (HOME is not set)"
-                       : "the home folder " + home.string() + " (HOME) does not exist",
+                       : "the home folder " + shown(home) + " (HOME) does not exist",
           "HOME"};
 }
 

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "console/shown_quote.h"
 #include "services/drive_settings.h"
 #include "services/host_environment.h"
 
@@ -34,7 +35,7 @@ std::filesystem::path userDataFolder(const char* const* environment) {
 MissingDataFolder missingDataFolder(const char* const* environment) {
   const std::filesystem::path home = homeFolder(environment);
   return {home.empty() ? "there is no local data folder (LOCALAPPDATA and USERPROFILE are not set)"
-                       : "the user profile " + home.string() +
+                       : "the user profile " + shown(home) +
                              " (USERPROFILE) does not exist and LOCALAPPDATA "
                              "is not set",
           "LOCALAPPDATA"};
