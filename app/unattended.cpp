@@ -40,7 +40,8 @@ bool Unattended::readAnswers(std::vector<std::string>& problems) {
   AnswersReader reader;
   const host::UserFileRead read = readTextFile(file_, reader.text());
   if (!read.read) {
-    problems.push_back(located("cannot read the answers: " + read.why + ": name the file that qv-install --record wrote"));
+    problems.push_back(
+        located("cannot read the answers: " + read.why + ": name the file that qv-install --record wrote"));
     return false;
   }
   answers_ = reader.answers();
