@@ -5,9 +5,9 @@
 #include <system_error>
 
 #include "console/shown_quote.h"
-#include "services/drive_settings.h"
-#include "services/host_environment.h"
-#include "services/mount_config.h"
+#include "dos/drive_settings.h"
+#include "dos/mount_config.h"
+#include "host/host_environment.h"
 
 namespace qv {
 namespace fs = std::filesystem;
@@ -17,7 +17,7 @@ namespace {
 // Why there is no hard disk C: when no setting names one and there is no
 // data folder for the default one, and what to set.
 std::string noHardDisk(const Arguments& arguments, const char* const* environment) {
-  const host::MissingDataFolder missing = host::missingDataFolder(environment);
+  const host::MissingDataFolder missing = host::missingDataFolder(environment, [](const fs::path& folder) { return shown(folder); });
   if (arguments.mountsFile)
     return "there is no hard disk C:, as " + shown(*arguments.mountsFile) + " mounts no C:, and " + missing.why +
            " to keep the default one in: mount c in the file, or set " + missing.variable + " to a folder that exists";

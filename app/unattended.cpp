@@ -9,7 +9,7 @@
 #include "console/replay_console.h"
 #include "console/shown_quote.h"
 #include "dialogue/exits.h"
-#include "services/text_file.h"
+#include "dos/text_file.h"
 
 namespace qv {
 

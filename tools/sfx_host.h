@@ -10,7 +10,7 @@
 #include <ctime>
 
 #include "console/shown_text.h"
-#include "services/host_handle.h"
+#include "host/host_handle.h"
 
 namespace qv::tools {
 
