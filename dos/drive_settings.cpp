@@ -84,8 +84,9 @@ void checkFixedFolder(const std::string& origin, const fs::path& folder, bool ma
     while (above != above.parent_path() && fs::symlink_status(above, ec).type() == fs::file_type::not_found)
       above = above.parent_path();
     if (!fs::is_directory(above, ec))
-      problems.push_back(origin + ": the folder " + folder.string() + " cannot be made, as " + above.string() +
-                         " is not a folder: set DOSDRIVE_C to a folder");
+      problems.push_back(
+          origin + ": the folder " + folder.string() + " cannot be made, as " + above.string() +
+          " is not a folder: set DOSDRIVE_C to a folder, or HOME (or XDG_DATA_HOME) to one where it can be made");
     return;
   }
   if (ec) {

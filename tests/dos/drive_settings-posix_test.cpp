@@ -227,9 +227,10 @@ TEST(DefaultHardDisk, ThatCannotBeMade) {
   std::vector<std::string> problems;
   EXPECT_FALSE(machineConfigOf({}, t / "dist", t / "blocked" / "C", problems));
   ASSERT_EQ(problems.size(), 1u);
-  EXPECT_EQ(problems[0], "drive C: (the default hard disk): the folder " + (t / "blocked" / "C").string() +
-                             " cannot be made, as " + (t / "blocked").string() +
-                             " is not a folder: set DOSDRIVE_C to a folder");
+  EXPECT_EQ(problems[0],
+            "drive C: (the default hard disk): the folder " + (t / "blocked" / "C").string() + " cannot be made, as " +
+                (t / "blocked").string() +
+                " is not a folder: set DOSDRIVE_C to a folder, or HOME (or XDG_DATA_HOME) to one where it can be made");
 
   t.folder("later");
   const MachineConfig config{{DriveConfig{.letter = 'A', .disks = {t / "dist"}},
