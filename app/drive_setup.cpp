@@ -17,7 +17,8 @@ namespace {
 // Why there is no hard disk C: when no setting names one and there is no
 // data folder for the default one, and what to set.
 std::string noHardDisk(const Arguments& arguments, const char* const* environment) {
-  const host::MissingDataFolder missing = host::missingDataFolder(environment, [](const fs::path& folder) { return shown(folder); });
+  const host::MissingDataFolder missing =
+      host::missingDataFolder(environment, [](const fs::path& folder) { return shown(folder); });
   if (arguments.mountsFile)
     return "there is no hard disk C:, as " + shown(*arguments.mountsFile) + " mounts no C:, and " + missing.why +
            " to keep the default one in: mount c in the file, or set " + missing.variable + " to a folder that exists";
