@@ -66,17 +66,37 @@ NTSTATUS openRelative(HANDLE dir, const char* name, ACCESS_MASK access, ULONG sh
                       options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
 }
 
-extern "C" NTSTATUS NTAPI NtQueryAttributesFile(POBJECT_ATTRIBUTES object, FILE_BASIC_INFORMATION* info);
+extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE dir, HANDLE event, void* apc, void* context, PIO_STATUS_BLOCK io,
+                                               void* buffer, ULONG length, int infoClass, BOOLEAN single,
+                                               PUNICODE_STRING name, BOOLEAN restart);
+constexpr int kFileDirectoryInformation = 1;
 
-// The entry `name` of `dir` is a reparse point, asked of the folder rather
-// than of a handle to it: wine opens a host symbolic link as its target but
-// lists it as a reparse point.
-bool nameIsReparsePoint(HANDLE dir, const char* name) {
+// Whether the folder `dir` lists its entry `name` as a reparse point. wine
+// opens a host symbolic link as its target, even when asked for the link
+// itself, but lists it as a reparse point (attributes 0x410); Windows shows
+// it on the handle as well. A folder's handle keeps the first name it was
+// asked to list, so the question goes to a handle of its own.
+bool listedAsReparsePoint(HANDLE dir, const char* name) {
+  static RelativeName none;
+  none.set(dir, "");
+  HANDLE listing = INVALID_HANDLE_VALUE;
+  IO_STATUS_BLOCK io;
+  if (NtCreateFile(&listing, FILE_LIST_DIRECTORY | SYNCHRONIZE, &none.object, &io, nullptr, 0,
+                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+                   FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT, nullptr, 0) < 0) {
+    return true;  // what cannot be asked is not taken on trust
+  }
   static RelativeName relative;
-  if (!relative.set(dir, name)) return false;
-  FILE_BASIC_INFORMATION info{};
-  return NtQueryAttributesFile(&relative.object, &info) >= 0 &&
-         (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  bool link = true;
+  if (relative.set(dir, name)) {
+    alignas(8) static unsigned char entry[sizeof(FILE_DIRECTORY_INFORMATION) + kMaxPath * sizeof(wchar_t)];
+    if (NtQueryDirectoryFile(listing, nullptr, nullptr, nullptr, &io, entry, sizeof entry, kFileDirectoryInformation,
+                             TRUE, &relative.text, TRUE) >= 0) {
+      link = (reinterpret_cast<FILE_DIRECTORY_INFORMATION*>(entry)->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    }
+  }
+  CloseHandle(listing);
+  return link;
 }
 
 constexpr NTSTATUS kNameNotFound = static_cast<NTSTATUS>(0xC0000034L);
@@ -435,14 +455,14 @@ FolderOutcome openSubfolder(HostFile parent, const char* name, bool create, Host
     HANDLE any = INVALID_HANDLE_VALUE;
     if (openRelative(handleOf(parent), name, FILE_READ_ATTRIBUTES, share | FILE_SHARE_DELETE, FILE_OPEN,
                      FILE_OPEN_FOR_BACKUP_INTENT, 0, &any) >= 0) {
-      bool link = isReparsePoint(any) || nameIsReparsePoint(handleOf(parent), name);
+      bool link = isReparsePoint(any) || listedAsReparsePoint(handleOf(parent), name);
       CloseHandle(any);
       if (link) return FolderOutcome::Link;
     }
     SetLastError(static_cast<DWORD>(error));
     return FolderOutcome::CannotOpen;
   }
-  if (isReparsePoint(h) || nameIsReparsePoint(handleOf(parent), name)) {
+  if (isReparsePoint(h) || listedAsReparsePoint(handleOf(parent), name)) {
     CloseHandle(h);
     return FolderOutcome::Link;
   }
