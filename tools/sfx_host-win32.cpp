@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/windows_names.h"
 #include "tools/sfx_failure.h"
 #include "tools/sfx_host.h"
 #include "tools/zip_reader.h"
@@ -218,32 +219,6 @@ bool renameInto(HANDLE dir, HANDLE h, const char* base) {
 
 char reservedReason[96];
 
-// CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1-9 and LPT1-9 (also with the
-// superscript digits Windows takes for them), whatever follows a dot.
-bool isDeviceName(const char* part, unsigned length) {
-  unsigned stem = 0;
-  while (stem < length && part[stem] != '.') ++stem;
-  while (stem > 0 && part[stem - 1] == ' ') --stem;
-  char up[12];
-  if (stem == 0 || stem >= sizeof up) return false;
-  for (unsigned i = 0; i < stem; ++i) {
-    char c = part[i];
-    up[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  up[stem] = '\0';
-  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-  for (const char* d : kDevices) {
-    if (std::strcmp(up, d) == 0) return true;
-  }
-  bool port = std::strncmp(up, "COM", 3) == 0 || std::strncmp(up, "LPT", 3) == 0;
-  if (!port) return false;
-  if (stem == 4 && up[3] >= '1' && up[3] <= '9') return true;
-  // ¹ ² ³ in UTF-8.
-  return stem == 5 && static_cast<unsigned char>(up[3]) == 0xc2 &&
-         (static_cast<unsigned char>(up[4]) == 0xb9 || static_cast<unsigned char>(up[4]) == 0xb2 ||
-          static_cast<unsigned char>(up[4]) == 0xb3);
-}
-
 }  // namespace
 
 int lastError() { return static_cast<int>(GetLastError()); }
@@ -389,25 +364,18 @@ bool readAt(HostFile file, void* buffer, unsigned long length, std::uint64_t off
 }
 
 const char* refusedByHost(const char* part, unsigned length) {
-  for (unsigned i = 0; i < length; ++i) {
-    unsigned char c = static_cast<unsigned char>(part[i]);
-    if (c == '\\') return "a backslash separates folders on Windows";
-    if (c == ':') return "a colon names a drive or a data stream on Windows";
-    if (c < 0x20 || std::strchr("<>\"|?*", c)) return "the name holds a character Windows does not allow";
+  switch (windowsNameProblem(part, length)) {
+    case WindowsNameProblem::None: return nullptr;
+    case WindowsNameProblem::Backslash: return "a backslash separates folders on Windows";
+    case WindowsNameProblem::Colon: return "a colon names a drive or a data stream on Windows";
+    case WindowsNameProblem::Character: return "the name holds a character Windows does not allow";
+    case WindowsNameProblem::TrailingDotOrBlank: return "Windows drops a dot or a blank at the end of a name";
+    case WindowsNameProblem::Device: break;
   }
-  if (part[length - 1] == '.' || part[length - 1] == ' ') {
-    return "Windows drops a dot or a blank at the end of a name";
-  }
-  if (isDeviceName(part, length)) {
-    char shown[32];
-    unsigned stem = 0;
-    while (stem < length && part[stem] != '.' && stem < 16) ++stem;
-    while (stem > 0 && part[stem - 1] == ' ') --stem;
-    std::snprintf(reservedReason, sizeof reservedReason, "%s is the name of a device on Windows",
-                  shownName(part, stem, shown, sizeof shown));
-    return reservedReason;
-  }
-  return nullptr;
+  char shown[32];
+  std::snprintf(reservedReason, sizeof reservedReason, "%s is the name of a device on Windows",
+                shownName(part, windowsDeviceLength(part, length), shown, sizeof shown));
+  return reservedReason;
 }
 
 bool makeFolder(const char* path) {
