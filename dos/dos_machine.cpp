@@ -163,7 +163,9 @@ fs::path DosMachine::diskFolder(char letter) const {
   if (d->removable) selected_ = d->letter;  // its drive light comes on: the disk keys follow it
   if (d->makeOnUse) {
     d->makeOnUse = false;  // one try: a folder that cannot be made is a drive with no disk
-    makeFirstUseFolder(d->disks[d->disk], firstUseProblem_);
+    std::error_code ec;
+    const bool there = fs::exists(d->disks[d->disk], ec);
+    if (makeFirstUseFolder(d->disks[d->disk], firstUseProblem_) && !there) madeFolder_ = d->disks[d->disk];
   }
   return d->disks[d->disk];
 }
