@@ -6,8 +6,8 @@
 
 namespace qv {
 
-std::unique_ptr<DosMachine> setUpRun(const Arguments& arguments, const char* const* environment,
-                                     Unattended& unattended, std::vector<std::string>& problems) {
+std::unique_ptr<DosMachine> setUpRun(const Arguments& arguments, const char* const* environment, Unattended& unattended,
+                                     std::vector<std::string>& problems) {
   const std::optional<MachineConfig> config = driveSetup(arguments, environment, problems);
   if (!config) return nullptr;
   std::string error;

@@ -16,7 +16,7 @@ namespace qv {
 
 // The machine of the run; null, and every problem found (each naming its
 // cause first, then what to do), when the run cannot start.
-std::unique_ptr<DosMachine> setUpRun(const Arguments& arguments, const char* const* environment,
-                                     Unattended& unattended, std::vector<std::string>& problems);
+std::unique_ptr<DosMachine> setUpRun(const Arguments& arguments, const char* const* environment, Unattended& unattended,
+                                     std::vector<std::string>& problems);
 
 }  // namespace qv
