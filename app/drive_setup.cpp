@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "services/drive_settings.h"
-#include "services/host_environment.h"
-#include "services/mount_config.h"
+#include "dos/drive_settings.h"
+#include "dos/mount_config.h"
+#include "host/host_environment.h"
 
 namespace qv {
 namespace fs = std::filesystem;

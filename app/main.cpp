@@ -11,11 +11,11 @@
 #include "app/drive_setup.h"
 #include "app/unattended.h"
 #include "dialogue/exits.h"
+#include "dos/dos_disk_services.h"
+#include "dos/dos_machine.h"
+#include "dos/drive_settings.h"
 #include "flow/run_installer.h"
-#include "services/dos_disk_services.h"
-#include "services/dos_machine.h"
-#include "services/drive_settings.h"
-#include "services/host_environment.h"
+#include "host/host_environment.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <map>
 #include <memory>
 
-#include "services/dos_name.h"
-#include "services/host_handle.h"
+#include "dos/dos_name.h"
+#include "host/host_handle.h"
 #include "tools/builder_host.h"
 #include "tools/disk_images.h"
 #include "tools/sfx_failure.h"

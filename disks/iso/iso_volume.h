@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/fat/fat_source.h"
+#include "disks/fat/fat_source.h"
 
 namespace qv::iso {
 

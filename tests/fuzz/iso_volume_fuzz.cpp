@@ -42,7 +42,8 @@ Bytes soundImage() {
   spec.files.push_back(qv::iso::imageFileOf({"SUB", "DEEP"}, "X", Bytes(10, 'x')));
   // Records of more than one block: MANY's first block ends in padding.
   for (int i = 10; i < 70; ++i)
-    spec.files.push_back(qv::iso::imageFileOf({"MANY"}, "F" + std::to_string(i), Bytes(1, static_cast<std::uint8_t>(i))));
+    spec.files.push_back(
+        qv::iso::imageFileOf({"MANY"}, "F" + std::to_string(i), Bytes(1, static_cast<std::uint8_t>(i))));
   return qv::iso::buildImage(spec).bytes;
 }
 
@@ -193,7 +194,8 @@ long check(const Bytes& image) {
   std::size_t descriptor = 16 * 2048;
   while (image[descriptor] != 1) descriptor += 2048;
   const std::size_t root = descriptor + 156;
-  const RawVolume raw{image, volume.blockSize(), (std::uint64_t{le32(image, root + 2)} + image[root + 1]) * volume.blockSize(),
+  const RawVolume raw{image, volume.blockSize(),
+                      (std::uint64_t{le32(image, root + 2)} + image[root + 1]) * volume.blockSize(),
                       le32(image, root + 10)};
   filesRead = 0;
   std::vector<std::string> path;

@@ -13,7 +13,8 @@
 #include "disks/iso/iso_fields.h"
 #include "disks/iso/iso_image_writer.h"
 #include "disks/iso/iso_volume.h"
-#include "tests/support/image_bytes.h"
+#include "tests/disks/fat/allocation_limit.h"
+#include "tests/disks/fat/fat_test_bytes.h"
 
 namespace qv::iso {
 namespace {
@@ -307,6 +308,8 @@ TEST_P(DamagedImages, AreReadErrorsWhereBrokenAndNothingMore) {
   Bytes image = baseImage();
   c.patch(image);
   test::CheckedSource source(image);
+  // No buffer larger than the image (and the reader's piece of 64 KB).
+  const test::AllocationLimit limit(std::max<std::size_t>(image.size(), 64 * 1024));
   Volume::Opened opened = Volume::open(source);
   ASSERT_EQ(opened.status, c.open) << statusText(opened.status);
   if (c.open != Status::ok) {
@@ -432,6 +435,7 @@ TEST(DamagedImages, HugeSizesAreRefusedBeforeAnythingIsRead) {
   setBoth32(image, recordOf(image, "SUB") + rec::dataLength, 0xFFFFF800);
   setBoth32(image, recordOf(image, "A.TXT;1") + rec::dataLength, 0xFFFFFFFF);
   test::CheckedSource source(image);
+  const test::AllocationLimit limit(image.size());
   Volume::Opened opened = Volume::open(source);
   ASSERT_EQ(opened.status, Status::ok);
   const int reads = source.reads();

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "disks/iso/iso_volume.h"
-#include "tests/support/image_bytes.h"
+#include "tests/disks/fat/fat_test_bytes.h"
 
 namespace qv::iso {
 namespace {

@@ -12,8 +12,8 @@
 
 #include "disks/iso/iso_image_writer.h"
 #include "disks/iso/iso_names.h"
-#include "tests/services/fat/fat_test_support.h"
-#include "tests/services/temp_drive.h"
+#include "tests/disks/fat/fat_test_support.h"
+#include "tests/support/temp_drive.h"
 
 namespace qv::iso {
 namespace {
