@@ -6,6 +6,7 @@
 
 #include "dos/dos_folder.h"
 #include "dos/dos_name.h"
+#include "dos/drive_settings.h"
 #include "dos/image_disk.h"
 #include "host/host_folder.h"
 #include "host/image_file.h"
@@ -60,6 +61,7 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, std:
     d.letter = letter;
     d.removable = dc.removable || dc.disks.size() > 1;
     d.statusNote = dc.statusNote;
+    d.makeOnUse = dc.madeOnFirstUse;
     for (const auto& disk : dc.disks) d.disks.push_back(canonicalFolder(disk));
     machine->drives_.push_back(std::move(d));
   }
@@ -159,6 +161,10 @@ fs::path DosMachine::diskFolder(char letter) const {
   const Drive* d = drive(letter);
   if (d == nullptr) return {};
   if (d->removable) selected_ = d->letter;  // its drive light comes on: the disk keys follow it
+  if (d->makeOnUse) {
+    d->makeOnUse = false;  // one try: a folder that cannot be made is a drive with no disk
+    makeFirstUseFolder(d->disks[d->disk], firstUseProblem_);
+  }
   return d->disks[d->disk];
 }
 

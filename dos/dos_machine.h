@@ -76,6 +76,8 @@ class DosMachine : public MachineStatus {
   // an image file's path for an image disk) and of a directory on it
   // (nullopt unless it exists and is visible; always for an image disk,
   // which has no host folders).
+  // Reaching the disk is a use of the drive: a drive made on first use (the
+  // default hard disk) has its folder made then.
   std::filesystem::path diskFolder(char letter) const;
   std::optional<std::filesystem::path> hostFolderOf(char letter, const std::vector<std::string>& dirs) const;
 
@@ -112,6 +114,10 @@ class DosMachine : public MachineStatus {
   std::size_t diskIndex(char letter) const;
   std::size_t diskCount(char letter) const;
 
+  // Why the folder of a drive made on first use could not be made (the drive
+  // then has no disk); empty when nothing went wrong.
+  const std::string& firstUseProblem() const { return firstUseProblem_; }
+
  private:
   struct Drive {
     char letter = 0;
@@ -120,6 +126,8 @@ class DosMachine : public MachineStatus {
     std::string statusNote;
     std::size_t disk = 0;
     std::vector<std::string> cwd;
+    // Its folder is still to be made, at the drive's first use.
+    mutable bool makeOnUse = false;
   };
   DosMachine() = default;
   // Whether a disk of a stack is there to be read: a readable folder or an
@@ -135,6 +143,7 @@ class DosMachine : public MachineStatus {
   // at a removable drive's disk sets it, reads included.
   mutable char selected_ = 0;
   char current_ = 'A';
+  mutable std::string firstUseProblem_;
 };
 
 }  // namespace qv

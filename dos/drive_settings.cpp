@@ -73,9 +73,20 @@ void checkFixedFolder(const std::string& origin, const fs::path& folder, bool ma
   std::error_code ec;
   const fs::file_status status = fs::status(folder, ec);
   if (status.type() == fs::file_type::not_found) {
-    if (!madeOnFirstUse)
+    if (!madeOnFirstUse) {
       problems.push_back(origin + ": the folder " + folder.string() +
                          " does not exist: make it, or name a folder that exists");
+      return;
+    }
+    // Made when the run first uses it: a file on the way would stop that
+    // after the questions, so it is told now.
+    fs::path above = folder.parent_path();
+    while (above != above.parent_path() && fs::symlink_status(above, ec).type() == fs::file_type::not_found)
+      above = above.parent_path();
+    if (!fs::is_directory(above, ec))
+      problems.push_back(
+          origin + ": the folder " + folder.string() + " cannot be made, as " + above.string() +
+          " is not a folder: set DOSDRIVE_C to a folder, or HOME (or XDG_DATA_HOME) to one where it can be made");
     return;
   }
   if (ec) {
@@ -196,31 +207,24 @@ std::optional<MachineConfig> machineConfigOf(const DriveSettings& settings, cons
   return config;
 }
 
-bool makeFirstUseFolders(const MachineConfig& config, std::string& error) {
-  for (const DriveConfig& drive : config.drives) {
-    if (!drive.madeOnFirstUse) continue;
-    for (const fs::path& folder : drive.disks) {
-      // Each folder that is missing on the way is made for the user alone,
-      // as a data folder should be.
-      std::vector<fs::path> missing;
-      std::error_code ec;
-      for (fs::path p = folder; !p.empty() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
-        missing.push_back(p);
-        if (p == p.parent_path()) break;
-      }
-      for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (!fs::create_directory(*it, ec) && ec) {
-          error = "the hard disk folder " + folder.string() + " cannot be made (" + ec.message() +
-                  "): set DOSDRIVE_C to a folder, or HOME (or XDG_DATA_HOME) to one where it can be made";
-          return false;
-        }
-        fs::permissions(*it, fs::perms::owner_all, ec);
-      }
-      if (!fs::is_directory(folder, ec)) {
-        error = "the hard disk folder " + folder.string() + " is not a folder: set DOSDRIVE_C to a folder";
-        return false;
-      }
+bool makeFirstUseFolder(const fs::path& folder, std::string& error) {
+  std::vector<fs::path> missing;
+  std::error_code ec;
+  for (fs::path p = folder; !p.empty() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (!fs::create_directory(*it, ec) && ec) {
+      error = "the hard disk folder " + folder.string() + " cannot be made (" + ec.message() +
+              "): set DOSDRIVE_C to a folder, or HOME (or XDG_DATA_HOME) to one where it can be made";
+      return false;
     }
+    fs::permissions(*it, fs::perms::owner_all, ec);
+  }
+  if (!fs::is_directory(folder, ec)) {
+    error = "the hard disk folder " + folder.string() + " is not a folder: set DOSDRIVE_C to a folder";
+    return false;
   }
   return true;
 }

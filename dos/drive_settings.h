@@ -66,8 +66,9 @@ std::optional<MachineConfig> machineConfigOf(const DriveSettings& settings, cons
                                              const std::filesystem::path& defaultHardDisk,
                                              std::vector<std::string>& problems);
 
-// Makes the folder of each drive made on first use that does not exist yet
-// (a new folder is the user's alone). False, with a message, when it cannot.
-bool makeFirstUseFolders(const MachineConfig& config, std::string& error);
+// Makes the folder of a drive made on first use (the default hard disk)
+// when it does not exist yet, with every missing folder on the way, each the
+// user's alone. False, with a message that names the folder, when it cannot.
+bool makeFirstUseFolder(const std::filesystem::path& folder, std::string& error);
 
 }  // namespace qv

@@ -102,7 +102,7 @@ printf '[autoexec]\nmount a %s\n' "$drive" >"$E2E_TMP/no-c.conf"
 e2e_start "$drive" env XDG_DATA_HOME="$E2E_TMP/a-file/data" HOME="$E2E_TMP/no-home" DOSDRIVE_A="$drive" "$QV_INSTALL"
 e2e_wait_exit
 [ "$(e2e_exit_status)" = 2 ] || e2e_fail "a data folder that cannot be made: exit status $(e2e_exit_status)"
-e2e_tmux capture-pane -p -J -S - -t "$E2E_TARGET" | grep -q "^qv-install: the hard disk folder .* cannot be made.*DOSDRIVE_C.*HOME" ||
+e2e_tmux capture-pane -p -J -S - -t "$E2E_TARGET" | grep -q "^qv-install: .*the folder .* cannot be made.*DOSDRIVE_C.*HOME" ||
   e2e_fail "a data folder that cannot be made: $(e2e_tmux capture-pane -p -J -S - -t "$E2E_TARGET")"
 grep -qF $'\e[?1049h' "$E2E_TMP/output" && e2e_fail "a data folder that cannot be made entered the alternate screen"
 e2e_stop
