@@ -301,9 +301,9 @@ Bytes readAll(Volume& volume, const std::vector<std::string>& dir, const std::st
   return got;
 }
 
-class DamagedImages : public ::testing::TestWithParam<DamageCase> {};
+class DamagedCdImages : public ::testing::TestWithParam<DamageCase> {};
 
-TEST_P(DamagedImages, AreReadErrorsWhereBrokenAndNothingMore) {
+TEST_P(DamagedCdImages, AreReadErrorsWhereBrokenAndNothingMore) {
   const DamageCase& c = GetParam();
   Bytes image = baseImage();
   c.patch(image);
@@ -342,13 +342,13 @@ TEST_P(DamagedImages, AreReadErrorsWhereBrokenAndNothingMore) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DamagedImages, ::testing::ValuesIn(damageCases()), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Table, DamagedCdImages, ::testing::ValuesIn(damageCases()), [](const auto& info) {
   std::string name;
   for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   return name;
 });
 
-TEST(DamagedImages, TwoRecordsOfOneDosNameShowTheFirst) {
+TEST(DamagedCdImages, TwoRecordsOfOneDosNameShowTheFirst) {
   Bytes image = baseImage();
   const std::size_t b = recordOf(image, "B.TXT;1");
   image[b + rec::name] = 'A';
@@ -362,7 +362,7 @@ TEST(DamagedImages, TwoRecordsOfOneDosNameShowTheFirst) {
   EXPECT_EQ(readAll(*opened.volume, kRootDir, "A.TXT", status), test::patterned(5000, 1));
 }
 
-TEST(DamagedImages, NamesWithControlBytesComeAsRecordedAndMatchNothingElse) {
+TEST(DamagedCdImages, NamesWithControlBytesComeAsRecordedAndMatchNothingElse) {
   // The DOS layer's name rule keeps them out of sight; a lookup of another
   // name never lands on them, their own does.
   Bytes image = baseImage();
@@ -382,7 +382,7 @@ TEST(DamagedImages, NamesWithControlBytesComeAsRecordedAndMatchNothingElse) {
   EXPECT_EQ(e.size, 5000u);
 }
 
-TEST(DamagedImages, FlagsOfTheRecordsAreKept) {
+TEST(DamagedCdImages, FlagsOfTheRecordsAreKept) {
   Bytes image = baseImage();
   image[recordOf(image, "A.TXT;1") + rec::flags] |= flag::hidden;
   image[recordOf(image, "B.TXT;1") + rec::flags] |= flag::associated;  // a file of another system's own
@@ -398,7 +398,7 @@ TEST(DamagedImages, FlagsOfTheRecordsAreKept) {
   EXPECT_FALSE(entries[1].hidden);
 }
 
-TEST(DamagedImages, AFileOfTwoExtentsIsReadWhole) {
+TEST(DamagedCdImages, AFileOfTwoExtentsIsReadWhole) {
   // A.TXT's record marked as continued, B.TXT's renamed to be its second
   // part: A.TXT is then its own bytes and B.TXT's.
   Bytes image = baseImage();
@@ -418,7 +418,7 @@ TEST(DamagedImages, AFileOfTwoExtentsIsReadWhole) {
   EXPECT_EQ(status, Status::ok);
 }
 
-TEST(DamagedImages, AnExtendedAttributeRecordComesBeforeTheData) {
+TEST(DamagedCdImages, AnExtendedAttributeRecordComesBeforeTheData) {
   Bytes image = baseImage();
   const std::size_t b = recordOf(image, "B.TXT;1");
   image[b + rec::extendedLength] = 1;
@@ -430,7 +430,7 @@ TEST(DamagedImages, AnExtendedAttributeRecordComesBeforeTheData) {
   EXPECT_EQ(readAll(*opened.volume, kRootDir, "B.TXT", status), test::patterned(600, 2));
 }
 
-TEST(DamagedImages, HugeSizesAreRefusedBeforeAnythingIsRead) {
+TEST(DamagedCdImages, HugeSizesAreRefusedBeforeAnythingIsRead) {
   Bytes image = baseImage();
   setBoth32(image, recordOf(image, "SUB") + rec::dataLength, 0xFFFFF800);
   setBoth32(image, recordOf(image, "A.TXT;1") + rec::dataLength, 0xFFFFFFFF);
@@ -459,7 +459,7 @@ class FailingSource final : public ByteSource {
   std::uint64_t failFrom_;
 };
 
-TEST(DamagedImages, AFailedReadOfTheSourceIsAReadError) {
+TEST(DamagedCdImages, AFailedReadOfTheSourceIsAReadError) {
   const Bytes image = baseImage();
   FailingSource early(image, 100);
   EXPECT_EQ(Volume::open(early).status, Status::readError);
