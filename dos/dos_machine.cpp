@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "console/shown_quote.h"
 #include "dos/dos_folder.h"
 #include "dos/dos_name.h"
 #include "dos/drive_settings.h"
@@ -98,7 +99,7 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, std:
         return machine;
       }
     }
-    error = "the working directory " + cwd.string() +
+    error = "the working directory " + shown(cwd) +
             " is on no DOS drive: start qv-install inside a drive folder, or set a DOSDRIVE_ variable to a folder that "
             "holds it";
     // A stack whose first image or folder is missing would have been the
@@ -107,7 +108,7 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, std:
       std::error_code ec;
       if (d.disks[0].empty() || fs::exists(d.disks[0], ec)) continue;
       error +=
-          " (the first disk of drive " + std::string(1, d.letter) + ":, " + d.disks[0].string() + ", does not exist)";
+          " (the first disk of drive " + std::string(1, d.letter) + ":, " + shown(d.disks[0]) + ", does not exist)";
       break;
     }
     return nullptr;
@@ -122,15 +123,16 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, std:
     const auto entry =
         isValidDosName(hostName) ? findDosEntry(host, normaliseDosElement(hostName, false).text) : std::nullopt;
     if (!entry || !entry->directory || entry->hostName != hostName) {
-      error = "the working directory " + cwd.string() + " is not reachable from drive " + home->letter +
-              ": (its folder '" + hostName + "' has no DOS 8.3 name): start qv-install in a folder with DOS names";
+      error = "the working directory " + shown(cwd) + " is not reachable from drive " + home->letter +
+              ": (its folder '" + shown(hostName) +
+              "' has no DOS 8.3 name): start qv-install in a folder with DOS names";
       return nullptr;
     }
     dirs.push_back(entry->dosName);
     host /= hostName;
   }
   if (3 + joinDosDirs(dirs).size() > kMaxDirectoryText) {
-    error = "the working directory " + cwd.string() +
+    error = "the working directory " + shown(cwd) +
             " is nested too deep for DOS (at most 64 characters below the drive's root)";
     return nullptr;
   }

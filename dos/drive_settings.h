@@ -26,6 +26,9 @@ struct DriveSetting {
   // drive with no disk.
   std::vector<std::string> folders;
   bool removable = false;
+  // The disks are image files (an emulator's imgmount line): a folder
+  // among them is a problem.
+  bool images = false;
   // Relative folders are taken from here; the start folder when empty.
   std::filesystem::path base;
 };
