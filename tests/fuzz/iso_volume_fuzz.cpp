@@ -10,8 +10,10 @@
 // reader lists holds the same names and sizes there, a file it reads whole
 // gives exactly the bytes its records' extents hold, a file it cannot read
 // gives none, and every listed entry is found again under its listed name.
-// The sound image itself must read whole.
+// The sound image itself must read whole, and no allocation is larger than
+// a few times the image.
 #include <algorithm>
+#include <new>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -22,6 +24,7 @@
 #include "disks/iso/iso_image_writer.h"
 #include "disks/iso/iso_volume.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/support/allocation_limit.h"
 
 namespace {
 
@@ -219,6 +222,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     image = sound;
     std::copy(data, data + size, image.begin() + kOverlayAt);
   }
-  check(image);
+  const qv::test::AllocationLimit limit(8 * image.size() + 256 * 1024);
+  try {
+    check(image);
+  } catch (const std::bad_alloc&) {
+    FUZZ_CHECK(false, "an allocation of %zu bytes for an image of %zu", limit.largest(), image.size());
+  }
   return 0;
 }
