@@ -13,8 +13,8 @@
 // The sound image itself must read whole, and no allocation is larger than
 // a few times the image.
 #include <algorithm>
-#include <new>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <set>
 #include <span>

@@ -13,8 +13,8 @@
 #include "disks/iso/iso_fields.h"
 #include "disks/iso/iso_image_writer.h"
 #include "disks/iso/iso_volume.h"
-#include "tests/support/allocation_limit.h"
 #include "tests/disks/fat/fat_test_bytes.h"
+#include "tests/support/allocation_limit.h"
 
 namespace qv::iso {
 namespace {
