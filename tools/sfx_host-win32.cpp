@@ -67,6 +67,7 @@ NTSTATUS openRelative(HANDLE dir, const char* name, ACCESS_MASK access, ULONG sh
                       options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
 }
 
+extern "C" WCHAR NTAPI RtlUpcaseUnicodeChar(WCHAR c);
 extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE dir, HANDLE event, void* apc, void* context, PIO_STATUS_BLOCK io,
                                                void* buffer, ULONG length, int infoClass, BOOLEAN single,
                                                PUNICODE_STRING name, BOOLEAN restart);
@@ -376,6 +377,30 @@ const char* refusedByHost(const char* part, unsigned length) {
   std::snprintf(reservedReason, sizeof reservedReason, "%s is the name of a device on Windows",
                 shownName(part, windowsDeviceLength(part, length), shown, sizeof shown));
   return reservedReason;
+}
+
+// Two names are one on Windows when their UTF-16 units upcase alike, by
+// the table the system keeps (so Ä.TXT and ä.txt, not ı and I).
+unsigned long foldLetterCase(const char* text, unsigned long length, char* out) {
+  static wchar_t wide[kMaxPath];
+  bool ascii = true;
+  for (unsigned long i = 0; i < length; ++i) ascii = ascii && static_cast<unsigned char>(text[i]) < 0x80;
+  int units = ascii || length >= kMaxPath
+                  ? 0
+                  : MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, static_cast<int>(length), wide, kMaxPath);
+  if (units <= 0) {
+    // Bytes that are no UTF-8 name no file here: A to Z as DOS has them.
+    for (unsigned long i = 0; i < length; ++i) {
+      char c = text[i];
+      out[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    out[length] = '\0';
+    return length;
+  }
+  for (int i = 0; i < units; ++i) wide[i] = RtlUpcaseUnicodeChar(wide[i]);
+  int n = WideCharToMultiByte(CP_UTF8, 0, wide, units, out, static_cast<int>(2 * length), nullptr, nullptr);
+  out[n > 0 ? n : 0] = '\0';
+  return n > 0 ? static_cast<unsigned long>(n) : 0;
 }
 
 bool makeFolder(const char* path) {
