@@ -18,8 +18,8 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-build}" && pwd)"
 windows="${2:-$here/build-windows}"
 [ -d "$windows" ] && windows="$(cd "$windows" && pwd)"
-wine="${QV_WINE:-}"
-[ -n "$wine" ] || { [ -x "$windows/wine-run" ] && wine="$windows/wine-run" || wine=wine; }
+bench_use_wine "$windows"
+wine=$bench_wine
 stub="${QV_WINDOWS_STUB:-$windows/qv-sfx.exe}"
 loop="$windows/bench/plain_file_loop.exe"
 bench_need "$build/qv-mkdist"
@@ -27,26 +27,14 @@ if [ ! -f "$stub" ] || [ ! -f "$loop" ] || ! command -v "$wine" >/dev/null 2>&1;
   echo "windows_stub_vs_loop: no $stub or $loop (the windows build) or no $wine" >&2
   exit 77
 fi
-export WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 bench_workdir
 bench_begin windows_stub_vs_loop "qv-sfx.exe against a plain CreateFileW/WriteFile/CloseHandle loop under wine, 5 000 small files and one 100 MiB entry, on $(bench_fs_type "$bench_work"), best of 5"
 
-# A distribution tree whose QUENVIS1 folder is filled by the caller.
-make_tree() {
-  mkdir -p "$1/QUENVIS1" "$1/QUENVIS2" "$1/QUENVIS3" "$1/MANUALS"
-  for doc in QV_FILES.DOC QV_FEATU.DOC QV_READ.ME QV_INVOI QV_LICEN.DOC; do echo "$doc" >"$1/$doc"; done
-  for folder in QUENVIS2 QUENVIS3 MANUALS; do echo "$folder" >"$1/$folder/README.TXT"; done
-}
-make_tree "$bench_work/small"
-for d in 0 1 2 3 4; do
-  mkdir "$bench_work/small/QUENVIS1/DIR$d"
-  (cd "$bench_work/small/QUENVIS1/DIR$d" && seq 1 1000 | awk '{ f = "F" $1 ".TXT"; for (i = 0; i < 20; i++) print "line " i " of file " $1 > f; close(f) }')
-done
-make_tree "$bench_work/large"
-{ head -c $((50 * 1024 * 1024)) /dev/urandom; seq 1 20000000 | head -c $((50 * 1024 * 1024)); } \
-  >"$bench_work/large/QUENVIS1/LARGE.DAT"
+bench_make_tree "$bench_work/small"
+bench_small_files "$bench_work/small/QUENVIS1" 5
+bench_make_tree "$bench_work/large"
+bench_large_file "$bench_work/large/QUENVIS1/LARGE.DAT"
 
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
 for kind in small large; do
   "$build/qv-mkdist" --stub "$stub" --layout single "$bench_work/$kind" "$bench_work/dist-$kind" >&2 ||
     bench_fail "qv-mkdist --stub qv-sfx.exe failed"
@@ -67,24 +55,13 @@ done
 
 run_stub() { (cd "$bench_work/out" && "$wine" "$bench_work/dist-$kind/QUENVIS1.EXE" </dev/null >/dev/null); }
 run_loop() {
-  "$wine" "$loop" "$(winpath "$bench_work/list-$kind")" "$(winpath "$bench_work/data-$kind")" \
-    "$(winpath "$bench_work/out")" </dev/null >/dev/null
+  "$wine" "$loop" "$(bench_winpath "$bench_work/list-$kind")" "$(bench_winpath "$bench_work/data-$kind")" \
+    "$(bench_winpath "$bench_work/out")" </dev/null >/dev/null
 }
-time_stub() {
-  rm -rf "$bench_work/out" && mkdir "$bench_work/out" && sync
-  bench_time run_stub
-}
-time_loop() {
-  rm -rf "$bench_work/out" && mkdir "$bench_work/out" && sync
-  bench_time run_loop
-}
+time_stub() { bench_time_into "$bench_work/out" run_stub; }
+time_loop() { bench_time_into "$bench_work/out" run_loop; }
 for kind in small large; do
-  # Both must make the same files before their times mean anything.
-  rm -rf "$bench_work/out" && mkdir "$bench_work/out" && run_stub || bench_fail "the Windows stub failed"
-  mv "$bench_work/out" "$bench_work/check-stub"
-  mkdir "$bench_work/out" && run_loop || bench_fail "the plain loop failed"
-  diff -r "$bench_work/out" "$bench_work/check-stub" >/dev/null || bench_fail "the stub and the loop made different files"
-  rm -rf "$bench_work/check-stub"
+  bench_same_files "$bench_work/out" run_stub run_loop || bench_fail "the stub and the loop failed or made different files"
   bench_side_by_side 5 time_stub time_loop
   bench_figure "$kind.stub" s "$bench_best_a"
   bench_figure "$kind.loop" s "$bench_best_b"
