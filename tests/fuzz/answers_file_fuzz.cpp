@@ -25,6 +25,7 @@
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/scratch_folder.h"
 #include "tests/fuzz/terminal_text.h"
+#include "tests/fuzz/utf16_text.h"
 
 namespace {
 
@@ -84,33 +85,6 @@ std::string keyOf(std::uint8_t kind, std::uint8_t code) {
   return std::string(1, static_cast<char>(code == 0 ? 1 : code));
 }
 
-std::string utf16LittleEndian(std::string_view utf8) {
-  std::string out = "\xff\xfe";
-  std::u8string_view text(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size());
-  for (std::size_t i = 0; i < text.size();) {
-    unsigned c = text[i], code = c, length = 1;
-    if (c >= 0xf0)
-      code = c & 0x07, length = 4;
-    else if (c >= 0xe0)
-      code = c & 0x0f, length = 3;
-    else if (c >= 0xc0)
-      code = c & 0x1f, length = 2;
-    for (unsigned k = 1; k < length && i + k < text.size(); ++k) code = code << 6 | (text[i + k] & 0x3f);
-    i += length;
-    auto unit = [&out](unsigned u) {
-      out += static_cast<char>(u & 0xff);
-      out += static_cast<char>(u >> 8);
-    };
-    if (code >= 0x10000) {
-      unit(0xd800 + ((code - 0x10000) >> 10));
-      unit(0xdc00 + ((code - 0x10000) & 0x3ff));
-    } else {
-      unit(code);
-    }
-  }
-  return out;
-}
-
 // Keys pressed at screens, all from the input, recorded; the recording
 // read again.
 void checkRecording(std::string_view bytes) {
@@ -139,7 +113,7 @@ void checkRecording(std::string_view bytes) {
     recorder.keyRead(key, {screen, any, question});
     keys.push_back(key);
   }
-  for (const std::string& text : {recording, utf16LittleEndian(recording)}) {
+  for (const std::string& text : {recording, qv::fuzz::utf16Text(recording, true)}) {
     const qv::Answers replayed = qv::parseAnswers(text);
     FUZZ_CHECK(replayed.problems.empty(), "a recording does not read back: line %d: %s", replayed.problems[0].line,
                replayed.problems[0].message.c_str());

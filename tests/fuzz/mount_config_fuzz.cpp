@@ -18,6 +18,7 @@
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/scratch_folder.h"
 #include "tests/fuzz/terminal_text.h"
+#include "tests/fuzz/utf16_text.h"
 
 namespace fs = std::filesystem;
 
@@ -60,29 +61,6 @@ std::string mountLine(const qv::DriveSetting& d, const fs::path& configFolder) {
     line += " -pr";
   }
   return line;
-}
-
-std::string utf16(std::string_view utf8, bool little) {
-  std::string out;
-  auto unit = [&out, little](unsigned u) {
-    out += static_cast<char>(little ? u & 0xff : u >> 8);
-    out += static_cast<char>(little ? u >> 8 : u & 0xff);
-  };
-  unit(0xfeff);
-  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
-  for (std::size_t i = 0; i < utf8.size();) {
-    unsigned code = 0;
-    const unsigned n = qv::utf8Character(s + i, utf8.size() - i, &code);
-    FUZZ_CHECK(n > 0, "a description that is no UTF-8");
-    i += n;
-    if (code >= 0x10000) {
-      unit(0xd800 + ((code - 0x10000) >> 10));
-      unit(0xdc00 + ((code - 0x10000) & 0x3ff));
-    } else {
-      unit(code);
-    }
-  }
-  return out;
 }
 
 // A folder name from the input's bytes, as a mount line can hold it
@@ -151,8 +129,8 @@ Described described(std::string_view input, const fs::path& configFolder) {
   switch (options & 3) {
     case 0: d.text = text; break;
     case 1: d.text = "\xef\xbb\xbf" + text; break;
-    case 2: d.text = utf16(text, true); break;
-    default: d.text = utf16(text, false); break;
+    case 2: d.text = qv::fuzz::utf16Text(text, true); break;
+    default: d.text = qv::fuzz::utf16Text(text, false); break;
   }
   return d;
 }
