@@ -6,6 +6,7 @@
 
 #include "services/drive_settings.h"
 #include "services/host_environment.h"
+#include "services/host_paths.h"
 #include "services/mount_config.h"
 
 namespace qv {
@@ -35,9 +36,9 @@ std::optional<MachineConfig> driveSetup(const Arguments& arguments, const char* 
                        "): start it in an existing folder");
     return std::nullopt;
   }
-  DriveSettings settings = arguments.mountsFile
-                               ? driveSettingsFromMountsFile(*arguments.mountsFile, homeFolder(environment))
-                               : driveSettingsFromEnvironment(environment);
+  DriveSettings settings =
+      arguments.mountsFile ? driveSettingsFromMountsFile(host::hostPath(*arguments.mountsFile), homeFolder(environment))
+                           : driveSettingsFromEnvironment(environment);
   problems.insert(problems.end(), settings.problems.begin(), settings.problems.end());
   const fs::path defaultHardDisk = defaultHardDiskFolder(environment);
   std::optional<MachineConfig> config = machineConfigOf(settings, start, defaultHardDisk, problems);

@@ -1,7 +1,6 @@
 // qv-install: the installer of Quennoral Vistrak on a terminal or in the
 // Windows console, over host folders that stand in for DOS drives.
 
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
@@ -16,11 +15,17 @@
 #include "services/dos_machine.h"
 #include "services/drive_settings.h"
 #include "services/host_environment.h"
+#include "services/host_paths.h"
+#include "services/program_entry.h"
+#include "services/text_output.h"
 
 namespace {
 
+// Text for the user, as the host shows it (UTF-16 in a Windows console).
+void say(int stream, const std::string& text) { qv::host::writeText(stream, text.data(), text.size()); }
+
 int setupError(const std::vector<std::string>& problems) {
-  for (const std::string& problem : problems) std::fprintf(stderr, "qv-install: %s\n", problem.c_str());
+  for (const std::string& problem : problems) say(2, "qv-install: " + problem + "\n");
   return qv::kExitSetupError;
 }
 
@@ -30,21 +35,19 @@ void tellWhereInstalled(const qv::DosMachine& machine) {
   const char drive = machine.currentDrive();
   const auto folder = machine.hostFolderOf(drive, machine.currentDirectory(drive));
   if (!folder) return;
-  // In UTF-8 on every host (a Windows path is wide characters).
-  const std::u8string name = folder->u8string();
-  std::printf("%c:%s is the host folder %s\n", drive, machine.currentDirectoryText(drive).c_str(),
-              std::string(name.begin(), name.end()).c_str());
+  say(1, std::string(1, drive) + ":" + machine.currentDirectoryText(drive) + " is the host folder " +
+             qv::host::pathText(*folder) + "\n");
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int qv::programMain(int argc, char** argv) {
   const qv::Arguments arguments = qv::parseArguments(argc, argv);
   switch (arguments.action) {
-    case qv::Arguments::Action::Help: std::fputs(qv::kHelp, stdout); return qv::kExitCompleted;
-    case qv::Arguments::Action::Version: std::fputs("qv-install " QV_VERSION "\n", stdout); return qv::kExitCompleted;
+    case qv::Arguments::Action::Help: say(1, qv::helpText()); return qv::kExitCompleted;
+    case qv::Arguments::Action::Version: say(1, "qv-install " QV_VERSION "\n"); return qv::kExitCompleted;
     case qv::Arguments::Action::Usage:
-      std::fprintf(stderr, "qv-install: %s\n%s", arguments.refusal.c_str(), qv::kUsage);
+      say(2, "qv-install: " + arguments.refusal + "\n" + qv::kUsage);
       return qv::kExitSetupError;
     case qv::Arguments::Action::Run: break;
   }
@@ -78,7 +81,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     // The terminal is given back before the message, so that it can be read.
     console->handBack();
-    std::fprintf(stderr, "qv-install: %s\n", e.what());
+    say(2, std::string("qv-install: ") + e.what() + "\n");
     return qv::kExitFailed;
   }
   if (status == qv::kExitCompleted) tellWhereInstalled(*machine);

@@ -9,11 +9,16 @@
 #include "console/key_names.h"
 #include "console/replay_console.h"
 #include "dialogue/exits.h"
+#include "services/host_paths.h"
+#include "services/text_output.h"
 
 namespace qv {
 
 namespace {
-void say(const std::string& message) { std::fprintf(stderr, "qv-install: %s\n", message.c_str()); }
+void say(const std::string& message) {
+  const std::string line = "qv-install: " + message + "\n";
+  host::writeText(2, line.data(), line.size());
+}
 }  // namespace
 
 Unattended::Unattended(const Arguments& arguments) {
@@ -37,11 +42,12 @@ std::string Unattended::located(const std::string& message, int line) const {
 bool Unattended::readAnswers(std::vector<std::string>& problems) {
   if (mode_ != Mode::Replay) return true;
   std::error_code ec;
-  if (std::filesystem::is_directory(file_, ec)) {
+  const std::filesystem::path path = host::hostPath(file_);
+  if (host::pathKind(path, ec) == host::PathKind::Folder) {
     problems.push_back(located("cannot read the answers: it is a folder"));
     return false;
   }
-  std::ifstream in(file_, std::ios::binary);
+  std::ifstream in(path, std::ios::binary);
   if (!in.is_open()) {
     problems.push_back(located(std::string("cannot read the answers: ") + std::strerror(errno)));
     return false;
@@ -70,7 +76,7 @@ std::unique_ptr<Console> Unattended::openConsole(std::string& error) {
 bool Unattended::startRecording(std::string& error) {
   if (mode_ != Mode::Record) return true;
   // Binary: the same file on every platform (a replay reads either line end).
-  record_ = std::fopen(file_.c_str(), "wb");
+  record_ = host::openFile(host::hostPath(file_), "wb");
   if (record_ == nullptr) {
     error = located(std::string("cannot write the answers: ") + std::strerror(errno));
     return false;

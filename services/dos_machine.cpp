@@ -7,6 +7,7 @@
 #include "services/dos_folder.h"
 #include "services/dos_name.h"
 #include "services/host_folder.h"
+#include "services/host_paths.h"
 #include "services/image_disk.h"
 #include "services/image_file.h"
 
@@ -19,18 +20,17 @@ namespace {
 // containment test of the working directory compares like with like.
 fs::path canonicalFolder(const fs::path& folder) {
   if (folder.empty()) return {};
-  std::error_code ec;
-  fs::path result = fs::weakly_canonical(fs::absolute(folder, ec), ec);
-  return ec ? fs::absolute(folder).lexically_normal() : result;
+  return host::resolvedPath(folder);
 }
 
-// The part of `inner` below `outer`, or nullopt when `inner` is not inside.
+// The part of `inner` below `outer`, or nullopt when `inner` is not inside;
+// names compare as the host compares them (on Windows in any case).
 std::optional<fs::path> below(const fs::path& outer, const fs::path& inner) {
   auto o = outer.begin();
   auto i = inner.begin();
   for (; o != outer.end(); ++o, ++i) {
     if (o->empty()) continue;  // a trailing separator
-    if (i == inner.end() || *o != *i) return std::nullopt;
+    if (i == inner.end() || !host::sameName(*o, *i)) return std::nullopt;
   }
   fs::path rest;
   for (; i != inner.end(); ++i)
@@ -96,16 +96,16 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, std:
         return machine;
       }
     }
-    error = "the working directory " + cwd.string() +
+    error = "the working directory " + host::pathText(cwd) +
             " is on no DOS drive: start qv-install inside a drive folder, or set a DOSDRIVE_ variable to a folder that "
             "holds it";
     // A stack whose first image or folder is missing would have been the
     // drive to start on: name it, it is the likelier mistake.
     for (const Drive& d : machine->drives_) {
       std::error_code ec;
-      if (d.disks[0].empty() || fs::exists(d.disks[0], ec)) continue;
-      error +=
-          " (the first disk of drive " + std::string(1, d.letter) + ":, " + d.disks[0].string() + ", does not exist)";
+      if (d.disks[0].empty() || host::pathKind(d.disks[0], ec) != host::PathKind::Missing) continue;
+      error += " (the first disk of drive " + std::string(1, d.letter) + ":, " + host::pathText(d.disks[0]) +
+               ", does not exist)";
       break;
     }
     return nullptr;
@@ -116,19 +116,19 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, std:
   fs::path host = home->disks[0];
   std::vector<std::string> dirs;
   for (const auto& element : rest) {
-    const std::string hostName = element.string();
+    const std::string hostName = host::pathText(element);
     const auto entry =
         isValidDosName(hostName) ? findDosEntry(host, normaliseDosElement(hostName, false).text) : std::nullopt;
-    if (!entry || !entry->directory || entry->hostName != hostName) {
-      error = "the working directory " + cwd.string() + " is not reachable from drive " + home->letter +
+    if (!entry || !entry->directory || !host::sameName(host::hostPath(entry->hostName), element)) {
+      error = "the working directory " + host::pathText(cwd) + " is not reachable from drive " + home->letter +
               ": (its folder '" + hostName + "' has no DOS 8.3 name): start qv-install in a folder with DOS names";
       return nullptr;
     }
     dirs.push_back(entry->dosName);
-    host /= hostName;
+    host /= element;
   }
   if (3 + joinDosDirs(dirs).size() > kMaxDirectoryText) {
-    error = "the working directory " + cwd.string() +
+    error = "the working directory " + host::pathText(cwd) +
             " is nested too deep for DOS (at most 64 characters below the drive's root)";
     return nullptr;
   }
@@ -223,7 +223,7 @@ std::optional<fs::path> DosMachine::hostFolderOf(char letter, const std::vector<
   for (const auto& element : dirs) {
     const auto entry = findDosEntry(host, element);
     if (!entry || !entry->directory) return std::nullopt;
-    host /= entry->hostName;
+    host /= host::hostPath(entry->hostName);
   }
   return host;
 }

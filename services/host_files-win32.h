@@ -19,9 +19,8 @@ inline NativeHandle nativeOf(HANDLE handle) {
   return handle == nullptr || handle == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<NativeHandle>(handle);
 }
 
-// The program's narrow strings are in the process's code page, as
-// std::filesystem takes them. nullopt for text that does not convert both
-// ways unchanged.
+// The program's narrow strings are UTF-8. nullopt for text that is not
+// (a name that holds an unpaired surrogate has no UTF-8 form).
 std::optional<std::wstring> wide(const std::string& text);
 std::optional<std::string> narrow(const std::wstring& text);
 

@@ -114,7 +114,8 @@ std::string mountsSnippet(const std::vector<BuiltDisk>& disks) {
 
 void writeMountsSnippet(const fs::path& file, const std::vector<BuiltDisk>& disks) {
   const std::string text = mountsSnippet(disks);
-  const fs::path temporary = file.string() + ".qv-mkdist-new";
+  fs::path temporary = file;
+  temporary += ".qv-mkdist-new";
   std::error_code ec;
   fs::remove(temporary, ec);  // left by a build that was ended
   try {

@@ -7,6 +7,7 @@
 
 #include "services/dos_name.h"
 #include "services/host_handle.h"
+#include "services/host_paths.h"
 #include "tools/builder_host.h"
 #include "tools/disk_images.h"
 #include "tools/sfx_failure.h"
@@ -58,7 +59,7 @@ std::map<std::string, fs::path> listFolder(const fs::path& folder, bool checkNam
   }
   std::map<std::string, int> counts;
   for (const auto& e : it) {
-    std::string hostName = e.path().filename().string();
+    std::string hostName = host::pathText(e.path().filename());
     std::string dosName = dosUpper(hostName);
     if (checkNames && !isValidDosName(dosName)) {
       problems.push_back("\"" + shown(hostName) + "\" in " + shown(folder) + " is not a valid DOS 8.3 name");
@@ -92,7 +93,7 @@ void collectInto(const fs::path& folder, const std::string& prefix, std::vector<
     if (ec) {
       problems.push_back("cannot read " + shown(path) + ": " + ec.message());
     } else if (fs::is_symlink(st)) {
-      std::string target = fs::read_symlink(path, ec).string();
+      std::string target = host::pathText(fs::read_symlink(path, ec));
       problems.push_back(shown(path) + " is a link (to " + shown(target) +
                          "), which is not packed: put the file itself there");
     } else if (fs::is_directory(st)) {
@@ -291,7 +292,20 @@ std::string shown(const std::string& name) {
   out.resize(std::strlen(out.c_str()));
   return out;
 }
-std::string shown(const fs::path& path) { return shown(path.string()); }
+// Each name by the rule for outside text, the host's own separator between
+// them as it is: on Windows a backslash, which the rule would double.
+std::string shown(const fs::path& path) {
+  const std::string text = host::pathText(path);
+  const char separator = static_cast<char>(fs::path::preferred_separator);
+  std::string out;
+  for (std::size_t start = 0;;) {
+    const std::size_t at = text.find(separator, start);
+    out += shown(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+    if (at == std::string::npos) return out;
+    out += separator;
+    start = at + 1;
+  }
+}
 
 std::uint64_t BuiltDisk::size() const {
   std::uint64_t total = 0;
@@ -351,7 +365,7 @@ TreePlan checkTree(const fs::path& tree, DiskLayout layout) {
     }
     ArchivePlan a;
     a.name = archive;
-    a.folder = found->second.filename().string();
+    a.folder = host::pathText(found->second.filename());
     a.disk = layout != DiskLayout::Single ? kDiskOfArchive[i] : 1;
     a.members = collectMembers(found->second, plan.problems, plan.warnings);
     for (const Member& m : a.members) {
