@@ -15,10 +15,9 @@ namespace {
 
 constexpr std::string_view kPrefix = "DOSDRIVE_";
 
-// The folders of a value, each as the user meant it (quotes that the
-// host's shell keeps taken off the whole value and each folder).
-std::vector<std::string> splitFolderList(const std::string& value) {
-  const std::string text = host::unquotedFolder(value);
+// The folders of a value, each as the user meant it (without the quotes
+// that the host's shell keeps).
+std::vector<std::string> splitFolderList(const std::string& text) {
   std::vector<std::string> folders;
   std::size_t start = 0;
   while (true) {

@@ -57,4 +57,7 @@ char foreignDiskSeparator(std::string_view folder) {
 
 std::string dataFolderVariables() { return "HOME (or XDG_DATA_HOME)"; }
 
+std::string folderMountExample() { return "mount c ~/dos"; }
+std::string floppyMountExample() { return "mount a /media/floppy -t floppy"; }
+
 }  // namespace qv::host

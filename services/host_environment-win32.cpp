@@ -154,9 +154,13 @@ std::string shownFolder(const fs::path& folder, const char* const* environment) 
 // ':' is part of a Windows path (C:\DOS).
 char diskListSeparator() { return ';'; }
 
+// cmd keeps the quotes wherever they were typed: around the whole value
+// ("C:\a;D:\b") or around each folder ("C:\a";"D:\b").
 std::string unquotedFolder(std::string_view folder) {
-  if (folder.size() >= 2 && folder.front() == '"' && folder.back() == '"') folder = folder.substr(1, folder.size() - 2);
-  return std::string(folder);
+  std::string out;
+  for (const char c : folder)
+    if (c != '"') out += c;
+  return out;
 }
 
 // A drive letter's colon stands second, after the letter: "C:\DOS", "C:".
@@ -171,5 +175,8 @@ char foreignDiskSeparator(std::string_view folder) {
 }
 
 std::string dataFolderVariables() { return "LOCALAPPDATA"; }
+
+std::string folderMountExample() { return "mount c \"C:\\DOS Games\""; }
+std::string floppyMountExample() { return "mount a A:\\ -t floppy"; }
 
 }  // namespace qv::host

@@ -50,9 +50,8 @@ std::string unreadableText(std::string_view value);
 char diskListSeparator();
 
 // A folder of a setting as the user meant it: on Windows without the double
-// quotes around it that cmd keeps in the value of
-// `set DOSDRIVE_A="C:\My Dists"` (no Windows name holds a quote); on
-// POSIX as it is.
+// quotes that cmd keeps in the value of `set DOSDRIVE_A="C:\My Dists"` (no
+// Windows name holds a quote); on POSIX as it is.
 std::string unquotedFolder(std::string_view folder);
 
 // The separator of the other platform's disk lists that a folder of a
@@ -60,6 +59,12 @@ std::string unquotedFolder(std::string_view folder);
 // POSIX; on Windows a ':' that is no drive letter's), for a hint that
 // names the right one; 0 when it holds none.
 char foreignDiskSeparator(std::string_view folder);
+
+// Mount lines as users of this host write them, for the hints that show
+// one: "mount c ~/dos" and "mount a /media/floppy -t floppy" on POSIX,
+// "mount c "C:\DOS Games"" and "mount a A:\ -t floppy" on Windows.
+std::string folderMountExample();
+std::string floppyMountExample();
 
 // The variables that say where the user's data folder is, as a message
 // names them: "HOME (or XDG_DATA_HOME)", "LOCALAPPDATA".

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "services/dos_name.h"
+#include "services/host_environment.h"
+#include "services/host_paths.h"
 
 namespace qv {
 namespace fs = std::filesystem;
@@ -213,8 +215,8 @@ std::optional<char> readUnmount(const std::vector<std::string>& words, std::stri
 
 std::string homeExpanded(const std::string& folder, const fs::path& home) {
   if (home.empty()) return folder;
-  if (folder == "~") return home.string();
-  if (folder.starts_with("~/")) return (home / folder.substr(2)).string();
+  if (folder == "~") return host::pathText(home);
+  if (folder.starts_with("~/")) return host::pathText(home / host::hostPath(folder.substr(2)));
   return folder;
 }
 
@@ -284,16 +286,16 @@ DriveSettings driveSettingsFromMounts(std::istream& in, const std::string& name,
   if (!notUnderstood.empty()) {
     std::string message = name + ": qv-install cannot use these lines of its [autoexec] section:";
     for (const std::string& line : notUnderstood) message += "\n  " + line;
-    message +=
-        "\nqv-install reads lines such as \"mount c ~/dos\", \"mount a /media/floppy -t floppy\" and \"imgmount a "
-        "disk1.img disk2.img -t floppy\"";
+    message += "\nqv-install reads lines such as \"" + host::folderMountExample() + "\", \"" +
+               host::floppyMountExample() + "\" and \"imgmount a disk1.img disk2.img -t floppy\"";
     settings.problems.push_back(std::move(message));
   } else if (settings.drives.empty() && unmounted) {
     settings.problems.push_back(name + " unmounts every drive its [autoexec] section mounts: leave the drives mounted");
   } else if (settings.drives.empty()) {
     settings.problems.push_back(name +
                                 " has no mount line in an [autoexec] section: name a configuration that mounts the "
-                                "drives, such as \"mount c ~/dos\"");
+                                "drives, such as \"" +
+                                host::folderMountExample() + "\"");
   }
   return settings;
 }
@@ -301,13 +303,13 @@ DriveSettings driveSettingsFromMounts(std::istream& in, const std::string& name,
 DriveSettings driveSettingsFromMountsFile(const fs::path& file, const fs::path& home) {
   std::ifstream in(file);
   std::error_code ec;
-  if (!in || fs::is_directory(file, ec)) {
+  if (!in || host::pathKind(file, ec) == host::PathKind::Folder) {
     DriveSettings settings;
-    settings.problems.push_back(file.string() + " cannot be read: name the emulator's configuration file");
+    settings.problems.push_back(host::pathText(file) + " cannot be read: name the emulator's configuration file");
     return settings;
   }
   const fs::path folder = fs::absolute(file, ec).parent_path();
-  return driveSettingsFromMounts(in, file.string(), folder, home);
+  return driveSettingsFromMounts(in, host::pathText(file), folder, home);
 }
 
 }  // namespace qv
