@@ -4,7 +4,8 @@
 #include <utility>
 
 #include "app/help_forms.h"
-#include "services/program_entry.h"
+#include "console/shown_quote.h"
+#include "host/program_entry.h"
 
 namespace qv {
 
@@ -35,7 +36,7 @@ Arguments parseArguments(int argc, const char* const* argv) {
       if (isHelpOption(argv[i]) || arg == "--version")
         return usage(std::string(arg) + " is given with other arguments");
       if (arg.empty()) return usage("an empty argument is not one qv-install takes");
-      return usage("unknown argument " + std::string(arg));
+      return usage("unknown argument " + shown(arg));
     }
     std::optional<std::string> file;
     if (arg == name && i + 1 < argc)

@@ -3,14 +3,15 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "console/host_console.h"
 #include "console/key_names.h"
 #include "console/replay_console.h"
+#include "console/shown_quote.h"
 #include "dialogue/exits.h"
-#include "services/host_paths.h"
-#include "services/text_output.h"
+#include "dos/text_file.h"
+#include "host/host_paths.h"
+#include "host/text_output.h"
 
 namespace qv {
 
@@ -36,27 +37,19 @@ Unattended::~Unattended() {
 }
 
 std::string Unattended::located(const std::string& message, int line) const {
-  return file_ + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + message;
+  return shown(file_) + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + message;
 }
 
 bool Unattended::readAnswers(std::vector<std::string>& problems) {
   if (mode_ != Mode::Replay) return true;
-  std::error_code ec;
-  const std::filesystem::path path = host::hostPath(file_);
-  if (host::pathKind(path, ec) == host::PathKind::Folder) {
-    problems.push_back(located("cannot read the answers: it is a folder"));
+  AnswersReader reader;
+  const host::UserFileRead read = readTextFile(host::hostPath(file_), reader.text());
+  if (!read.read) {
+    problems.push_back(
+        located("cannot read the answers: " + read.why + ": name the file that qv-install --record wrote"));
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) {
-    problems.push_back(located(std::string("cannot read the answers: ") + std::strerror(errno)));
-    return false;
-  }
-  answers_ = qv::readAnswers(in);
-  if (in.bad()) {
-    problems.push_back(located(std::string("cannot read the answers: ") + std::strerror(errno)));
-    return false;
-  }
+  answers_ = reader.answers();
   for (const AnswersProblem& problem : answers_->problems) problems.push_back(located(problem.message, problem.line));
   return answers_->problems.empty();
 }
@@ -76,9 +69,10 @@ std::unique_ptr<Console> Unattended::openConsole(std::string& error) {
 bool Unattended::startRecording(std::string& error) {
   if (mode_ != Mode::Record) return true;
   // Binary: the same file on every platform (a replay reads either line end).
-  record_ = host::openFile(host::hostPath(file_), "wb");
+  std::string why;
+  record_ = host::openUserFileToWrite(host::hostPath(file_), why);
   if (record_ == nullptr) {
-    error = located(std::string("cannot write the answers: ") + std::strerror(errno));
+    error = located("cannot write the answers: " + why);
     return false;
   }
   return true;

@@ -5,9 +5,10 @@
 #include <map>
 #include <memory>
 
-#include "services/dos_name.h"
-#include "services/host_handle.h"
-#include "services/host_paths.h"
+#include "console/shown_quote.h"
+#include "dos/dos_name.h"
+#include "host/host_handle.h"
+#include "host/host_paths.h"
 #include "tools/builder_host.h"
 #include "tools/disk_images.h"
 #include "tools/sfx_failure.h"
@@ -285,27 +286,8 @@ std::string joinLines(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-std::string shown(const std::string& name) {
-  // shownName keeps room for one more escape and the terminating zero.
-  std::string out(name.size() * 4 + 5, '\0');
-  shownName(name.data(), name.size(), out.data(), out.size());
-  out.resize(std::strlen(out.c_str()));
-  return out;
-}
-// Each name by the rule for outside text, the host's own separator between
-// them as it is: on Windows a backslash, which the rule would double.
-std::string shown(const fs::path& path) {
-  const std::string text = host::pathText(path);
-  const char separator = static_cast<char>(fs::path::preferred_separator);
-  std::string out;
-  for (std::size_t start = 0;;) {
-    const std::size_t at = text.find(separator, start);
-    out += shown(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) return out;
-    out += separator;
-    start = at + 1;
-  }
-}
+std::string shown(const std::string& name) { return qv::shown(std::string_view(name)); }
+std::string shown(const fs::path& path) { return qv::shown(path); }
 
 std::uint64_t BuiltDisk::size() const {
   std::uint64_t total = 0;

@@ -13,11 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "services/drive_settings.h"
-#include "services/host_environment.h"
-#include "services/host_paths.h"
-#include "services/program_entry.h"
-#include "services/text_stream.h"
+#include "host/host_environment.h"
+#include "host/host_paths.h"
+#include "host/program_entry.h"
+#include "host/text_stream.h"
 #include "tools/builder_host.h"
 #include "tools/disk_images.h"
 #include "tools/distribution.h"
@@ -222,7 +221,7 @@ int qv::programMain(int argc, char** argv) {
     const fs::path output = qv::host::hostPath(positional[1]);
     auto disks =
         qv::tools::buildDistribution(plan, stub, layout, capacity, output, dryRun, progressOnTerminal(terminal, dryRun),
-                                     qv::environmentValue(qv::host::processEnvironment(), "SOURCE_DATE_EPOCH"));
+                                     qv::host::environmentValue(qv::host::processEnvironment(), "SOURCE_DATE_EPOCH"));
     if (dryRun) {
       printPlan(disks, output, layout, capacity);
       if (capacity) {

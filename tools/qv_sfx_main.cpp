@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "services/program_entry.h"
-#include "services/text_output.h"
+#include "host/program_entry.h"
+#include "host/text_output.h"
 #include "tools/sfx_host.h"
 #include "tools/sfx_marker.h"
 #include "tools/zip_extract.h"
