@@ -14,7 +14,7 @@ E2E_PROGRAM=qv-install.exe
 . "$(dirname "$0")/wine_steps.bash"
 e2e_init "$1"
 wine_init
-QV_BUILD="$1" QV_SOURCE="$2"
+QV_BUILD="$(cd "$1" && pwd)" QV_SOURCE="$(cd "$2" && pwd)"
 export LANG=C.UTF-8 LC_ALL=
 
 # The keys of a new installation from one folder, every answer the default
