@@ -4,8 +4,9 @@
 # qv-mkdist.exe, the drive letter and the folders of a setting in another
 # case, cmd's quotes kept in a value), to the default hard disk of an account
 # named in another script, to hard disk folders of 259, 260 and 400
-# characters, and from a mount file; each replayed with no console and the
-# installed tree the sample's, the host folder named as Windows shows it.
+# characters, and from a mount file in each encoding Notepad saves; each
+# replayed with no console and the installed tree the sample's, the host
+# folder named as Windows shows it.
 # Then in wine's console: row 26 and a setup error, each character as it is.
 E2E_PROGRAM=qv-install.exe
 . "$(dirname "$0")/lib.sh"
@@ -90,13 +91,22 @@ for length in 259 260 400; do
   expect_installed "$folder"
 done
 
-# The drives of a mount file that names them in several scripts.
-mounted="$E2E_TMP/Mounted ünïcödé 日本"
-mkdir -p "$mounted"
-printf '[autoexec]\r\nmount a "%s"\r\nmount c "%s"\r\n' "$(wine_path "$dist")" "$(wine_path "$mounted")" \
-  >"$E2E_TMP/dosbox.conf"
-wine_replay "$dist" -- --mounts "$(wine_path "$E2E_TMP/dosbox.conf")"
-expect_installed "$mounted"
+# The drives of a mount file that names them in several scripts, saved as
+# Notepad saves it: UTF-8 without and with a byte-order mark, and UTF-16
+# with one ("Unicode").
+for encoding in utf-8 utf-8-bom utf-16; do
+  mounted="$E2E_TMP/Mounted ünïcödé 日本 $encoding"
+  mkdir -p "$mounted"
+  conf="$E2E_TMP/dosbox-$encoding.conf"
+  lines="$(printf '[autoexec]\r\nmount a "%s"\r\nmount c "%s"\r\n' "$(wine_path "$dist")" "$(wine_path "$mounted")")"
+  case "$encoding" in
+    utf-8) printf '%s' "$lines" >"$conf" ;;
+    utf-8-bom) printf '\xef\xbb\xbf%s' "$lines" >"$conf" ;;
+    utf-16) { printf '\xff\xfe' && printf '%s' "$lines" | iconv -f UTF-8 -t UTF-16LE; } >"$conf" ;;
+  esac
+  wine_replay "$dist" -- --mounts "$(wine_path "$conf")"
+  expect_installed "$mounted"
+done
 
 # In wine's console: row 26 names the default hard disk under the account's
 # folder as the user knows it; a setup error names a missing folder whole.
