@@ -37,6 +37,12 @@ std::wstring longPath(const std::filesystem::path& path) {
   return L"\\\\?\\" + text;
 }
 
+std::wstring userPath(const std::filesystem::path& path) {
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(path, ec);
+  return !ec && full.native().size() < MAX_PATH ? path.native() : longPath(path);
+}
+
 int errnoOf(DWORD error) {
   switch (error) {
     case ERROR_SUCCESS: return 0;

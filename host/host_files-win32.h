@@ -28,6 +28,11 @@ std::optional<std::string> narrow(const std::wstring& text);
 // \\?\UNC\server\share\...).
 std::wstring longPath(const std::filesystem::path& path);
 
+// A path the user wrote, as CreateFileW takes it: as written, so that a
+// device such as NUL or CON stays one, unless it is too long for that; then
+// in its \\?\ form.
+std::wstring userPath(const std::filesystem::path& path);
+
 // The errno value that stands for a Windows error.
 int errnoOf(DWORD error);
 
