@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "app/arguments.h"
-#include "app/drive_setup.h"
+#include "app/run_ending.h"
+#include "app/run_setup.h"
 #include "app/unattended.h"
 #include "dialogue/exits.h"
 #include "dos/dos_disk_services.h"
 #include "dos/dos_machine.h"
-#include "dos/drive_settings.h"
 #include "flow/run_installer.h"
 #include "host/host_environment.h"
 #include "host/host_paths.h"
@@ -27,16 +27,6 @@ void say(int stream, const std::string& text) { qv::host::writeText(stream, text
 int setupError(const std::vector<std::string>& problems) {
   for (const std::string& problem : problems) say(2, "qv-install: " + problem + "\n");
   return qv::kExitSetupError;
-}
-
-// After a completed run the current drive and directory are the
-// installation's: say where that is on the host.
-void tellWhereInstalled(const qv::DosMachine& machine) {
-  const char drive = machine.currentDrive();
-  const auto folder = machine.hostFolderOf(drive, machine.currentDirectory(drive));
-  if (!folder) return;
-  say(1, std::string(1, drive) + ":" + machine.currentDirectoryText(drive) + " is the host folder " +
-             qv::host::pathText(*folder) + "\n");
 }
 
 }  // namespace
@@ -55,14 +45,11 @@ int qv::programMain(int argc, char** argv) {
   // The drives are checked before the screen starts, so that every problem
   // can be told at once on a terminal as the user left it.
   std::vector<std::string> problems;
-  const std::optional<qv::MachineConfig> config = qv::driveSetup(arguments, qv::host::processEnvironment(), problems);
-  if (!config) return setupError(problems);
-  std::string error;
-  std::unique_ptr<qv::DosMachine> machine = qv::DosMachine::create(*config, error);
-  if (!machine) return setupError({error});
-
   qv::Unattended unattended(arguments);
-  if (!unattended.readAnswers(problems)) return setupError(problems);
+  std::unique_ptr<qv::DosMachine> machine =
+      qv::setUpRun(arguments, qv::host::processEnvironment(), unattended, problems);
+  if (!machine) return setupError(problems);
+  std::string error;
   std::unique_ptr<qv::Console> console = unattended.openConsole(error);
   if (!console) return setupError({error});
   if (!unattended.startRecording(error)) {
@@ -73,8 +60,9 @@ int qv::programMain(int argc, char** argv) {
   qv::DosDiskServices services(*machine, *console);
 
   int status = qv::kExitFailed;
+  qv::InstallState end;
   try {
-    status = unattended.finish(qv::runInstaller(*console, services));
+    status = qv::runInstaller(*console, services, &end);
   } catch (const qv::ReplayMismatch& e) {
     console->handBack();
     return unattended.mismatch(e);
@@ -84,6 +72,7 @@ int qv::programMain(int argc, char** argv) {
     say(2, std::string("qv-install: ") + e.what() + "\n");
     return qv::kExitFailed;
   }
-  if (status == qv::kExitCompleted) tellWhereInstalled(*machine);
-  return status;
+  // On the normal screen again: what happened, and where.
+  for (const std::string& line : qv::lastLines(status, end, *machine)) say(1, line + "\n");
+  return unattended.finish(status);
 }

@@ -342,7 +342,7 @@ DriveSettings MountLines::finish(const TextLines& text) {
     for (const std::string& line : notUnderstood_) message += "\n  " + line;
     if (notUnderstood_.size() >= kMaxUnusable)
       message += "\n  and it read no further: is " + name + " the emulator's configuration file?";
-    message += "\nqv-install reads lines such as \"" + host::folderMountExample() + "\", \"" +
+    message += "\nmend or remove them: qv-install reads lines such as \"" + host::folderMountExample() + "\", \"" +
                host::floppyMountExample() + "\" and \"imgmount a disk1.img disk2.img -t floppy\"";
     settings_.problems.push_back(std::move(message));
   } else if (settings_.drives.empty() && unmounted_) {

@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstring>
 #include <cwchar>
 
 #include "host/program_entry.h"
@@ -68,9 +67,3 @@ int wmain(int argc, wchar_t** argv) {
   utf8[argc] = nullptr;
   return qv::programMain(argc, utf8);
 }
-
-bool qv::isHelpOption(const char* argument) {
-  return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "/?") == 0;
-}
-
-const char* qv::helpOptionNames() { return "-h, --help, /?"; }

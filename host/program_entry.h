@@ -13,10 +13,4 @@ namespace qv {
 // program's name first) and a null pointer after them.
 int programMain(int argc, char** argv);
 
-// Whether an argument asks for the program's help: --help and -h, and on
-// Windows /? as well, as Windows programs take it.
-bool isHelpOption(const char* argument);
-// Those options as a help text lists them: "-h, --help" ("-h, --help, /?").
-const char* helpOptionNames();
-
 }  // namespace qv

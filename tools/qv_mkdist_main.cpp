@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/help_options.h"
 #include "host/host_environment.h"
 #include "host/host_paths.h"
 #include "host/program_entry.h"

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/help_options.h"
 #include "host/program_entry.h"
 #include "host/text_output.h"
 #include "tools/sfx_host.h"

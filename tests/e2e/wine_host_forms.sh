@@ -36,7 +36,7 @@ for option in /? -h; do
   run "$QV_BUILD/qv-install.exe" "$option"
   [ "$STATUS" = 0 ] && cmp -s "$out" "$E2E_TMP/help" || e2e_fail "qv-install.exe $option is not the help"
   run "$QV_BUILD/qv-install.exe" "$option" --version
-  [ "$STATUS" = 2 ] && [ "$(head -n 1 "$err")" = "qv-install: $option is given with other arguments" ] ||
+  [ "$STATUS" = 2 ] && [ "$(head -n 1 "$err")" = "qv-install: $option is given with other arguments: give it alone" ] ||
     e2e_fail "qv-install.exe $option --version: status $STATUS, $(cat "$err")"
   for program in qv-mkdist.exe qv-sfx.exe; do
     run "$QV_BUILD/$program" "$option"
