@@ -66,10 +66,10 @@ TEST(ToolPrograms, MkdistExitStatuses) {
   // Wrong arguments: the message names the one refused.
   const std::vector<std::pair<std::vector<std::string>, std::string>> wrong = {
       {{}, "qv-mkdist: give TREE and OUTPUT"},
-      {{"--layout", "round", "a", "b"}, "qv-mkdist: --layout takes disks, single or images"},
+      {{"--layout", "round", "a", "b"}, "qv-mkdist: --layout takes disks, single, images or iso"},
       {{"--layout", "images", "--capacity", "1000", "a", "b"},
        "qv-mkdist: --capacity does not go with --layout images: an image is a 1.44 MB diskette"},
-      {{"--mounts-snippet", "x.conf", "a", "b"}, "qv-mkdist: --mounts-snippet goes with --layout images"},
+      {{"--mounts-snippet", "x.conf", "a", "b"}, "qv-mkdist: --mounts-snippet goes with --layout images or iso"},
       {{"--capacity", "lots", "a", "b"}, "qv-mkdist: --capacity takes a number of bytes"},
       {{"--frobnicate", "a", "b"}, "qv-mkdist: unknown option --frobnicate"},
       {{"a", "b", "c"}, "qv-mkdist: unexpected argument c: give TREE and OUTPUT"},
