@@ -15,7 +15,6 @@
 #include "dos/dos_machine.h"
 #include "flow/run_installer.h"
 #include "host/host_environment.h"
-#include "host/host_paths.h"
 #include "host/program_entry.h"
 #include "host/text_output.h"
 
