@@ -17,7 +17,10 @@ fi
 # The C run-time's functions that read the command line, the environment or
 # a file name in the ANSI code page, or set its locale from the system's.
 ansi_runtime='^(__getmainargs|__p___argv|__p__acmdln|_acmdln|__initenv|__p__environ|_environ|getenv|_putenv|system|_popen|fopen|freopen|_open|_sopen|_creat|_access|_chdir|_getcwd|_mkdir|_rmdir|_unlink|remove|rename|_stat|_stat32|_stat64|_stati64|_findfirst|_findfirst64|_fullpath|_spawn.*|_exec.*|_mbs.*)$'
-# Windows' own functions of the ANSI code page.
+# Windows' own functions of the ANSI code page. (The C library's multibyte
+# functions, which the C++ library's codecvt and printf's %ls use, stay: in
+# the C locale, which nothing here changes, they map bytes one to one and
+# ask no code page.)
 ansi_system='^(GetACP|GetOEMCP|SetFileApisToANSI|SetFileApisToOEM|.*[a-z0-9]A)$'
 
 status=0
