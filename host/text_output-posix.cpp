@@ -9,4 +9,6 @@ void writeText(int stream, const char* text, unsigned long length) {
   std::fwrite(text, 1, length, stream == 2 ? stderr : stdout);
 }
 
+void flushText(int stream) { std::fflush(stream == 2 ? stderr : stdout); }
+
 }  // namespace qv::host

@@ -98,7 +98,7 @@ class Report final : public qv::tools::ExtractListener {
   }
 
   void finish() {
-    std::fflush(stdout);
+    qv::host::flushText(1);
     if (shown_) clearProgress();
   }
 
@@ -109,7 +109,7 @@ class Report final : public qv::tools::ExtractListener {
     double t = qv::tools::monotonicSeconds();
     if (t - last_ < 0.1) return;
     last_ = t;
-    std::fflush(stdout);
+    qv::host::flushText(1);
     if (progress_) {
       say(2, "\r  %lu/%lu files, %.1f of %.1f MiB", files_, totalFiles_, static_cast<double>(bytes_) / 1048576.0,
           static_cast<double>(totalBytes_) / 1048576.0);
