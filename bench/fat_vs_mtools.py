@@ -389,7 +389,11 @@ def run_case(args):
                     continue
                 entry = next((e for e in mine["entries"] if e["name"].upper() == upper), None)
                 if entry is None:
-                    if left_out_by_rule(name, unopenable, seen): result["left_out"] += 1
+                    # mtools ends a name at a NUL byte in it, as C strings end.
+                    cut = any(e["name"].split("\x00")[0].rstrip(".").upper() == upper for e in mine["entries"]
+                              if "\x00" in e["name"])
+                    if cut: result["not_comparable"] += 1
+                    elif left_out_by_rule(name, unopenable, seen): result["left_out"] += 1
                     else: result["faults"].append(f"{where}: mtools reads it, the FAT room does not list it")
                     seen.add(upper)
                     continue
