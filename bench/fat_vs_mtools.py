@@ -406,7 +406,9 @@ def run_case(args):
                     # own way (ends it at a NUL, blanks a byte it cannot show):
                     # an entry of such a name and of this size is the one.
                     spelt = any(not comparable(e["name"]) and e["size"] == size for e in mine["entries"])
-                    if spelt: result["not_comparable"] += 1
+                    if spelt:
+                        result["files"] -= 1
+                        result["not_comparable"] += 1
                     elif left_out_by_rule(name, unopenable, seen): result["left_out"] += 1
                     else: result["faults"].append(f"{where}: mtools reads it, the FAT room does not list it")
                     seen.add(upper)
