@@ -11,6 +11,7 @@
 #include "app/drive_setup.h"
 #include "app/unattended.h"
 #include "dialogue/exits.h"
+#include "disks/host_disks.h"
 #include "dos/dos_disk_services.h"
 #include "dos/dos_machine.h"
 #include "dos/drive_settings.h"
@@ -28,7 +29,7 @@ int setupError(const std::vector<std::string>& problems) {
 // installation's: say where that is on the host.
 void tellWhereInstalled(const qv::DosMachine& machine) {
   const char drive = machine.currentDrive();
-  const auto folder = machine.hostFolderOf(drive, machine.currentDirectory(drive));
+  const auto folder = machine.hostPath(drive, machine.currentDirectory(drive));
   if (!folder) return;
   // In UTF-8 on every host (a Windows path is wide characters).
   const std::u8string name = folder->u8string();
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
   const std::optional<qv::MachineConfig> config = qv::driveSetup(arguments, qv::host::processEnvironment(), problems);
   if (!config) return setupError(problems);
   std::string error;
-  std::unique_ptr<qv::DosMachine> machine = qv::DosMachine::create(*config, error);
+  std::unique_ptr<qv::DosMachine> machine = qv::DosMachine::create(*config, qv::hostDisks(), error);
   if (!machine) return setupError({error});
 
   qv::Unattended unattended(arguments);

@@ -16,6 +16,7 @@
 #include "bench/bench_output.h"
 #include "console/simulated_console.h"
 #include "disks/fat/fat_image_writer.h"
+#include "disks/host_disks.h"
 #include "dos/dos_disk_services.h"
 #include "dos/dos_machine.h"
 
@@ -78,7 +79,7 @@ int main() {
   // A: the image, B: the folder, C: where the copies go.
   auto machine = qv::DosMachine::create(
       {{{'A', {root / "disk.img"}, true}, {'B', {root / "folder"}, true}, {'C', {root / "c"}, false}}, root / "c"},
-      error);
+      qv::hostDisks(), error);
   if (!machine) {
     std::fprintf(stderr, "image_disk: %s\n", error.c_str());
     return 1;

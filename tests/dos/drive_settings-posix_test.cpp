@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "disks/host_disks.h"
 #include "dos/dos_machine.h"
 #include "tests/support/temp_drive.h"
 
@@ -219,7 +220,7 @@ TEST(DriveSettingsMachine, StartFolderChoosesTheCurrentDrive) {
   const Settled s = setUp(env, t / "hd/QV", t / "unused");
   ASSERT_TRUE(s.config) << joined(s.problems);
   std::string error;
-  const auto machine = DosMachine::create(*s.config, error);
+  const auto machine = DosMachine::create(*s.config, hostDisks(), error);
   ASSERT_TRUE(machine) << error;
   EXPECT_EQ(machine->currentDrive(), 'C');
   EXPECT_EQ(machine->currentDirectoryText('C'), "\\QV");

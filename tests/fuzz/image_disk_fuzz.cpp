@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "console/simulated_console.h"
+#include "disks/fat_image_disk.h"
+#include "disks/host_disks.h"
 #include "dos/command_interpreter.h"
 #include "dos/dos_machine.h"
-#include "dos/image_disk.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/scratch_folder.h"
 
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     config.drives = {{'A', {image}, true}, {'C', {root / "c"}, false}};
     config.hostCwd = root / "c";
     std::string error;
-    std::unique_ptr<qv::DosMachine> machine = qv::DosMachine::create(config, error);
+    std::unique_ptr<qv::DosMachine> machine = qv::DosMachine::create(config, qv::hostDisks(), error);
     FUZZ_CHECK(machine, "machine: %s", error.c_str());
     qv::SimulatedConsole console;
     console.setTextMode();
