@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "console/simulated_console.h"
-#include "disks/fat_image_disk.h"
 #include "disks/host_disks.h"
 #include "dos/command_interpreter.h"
 #include "dos/dos_machine.h"
@@ -27,9 +26,11 @@ namespace {
 constexpr std::size_t kMaxDepth = 3;
 constexpr std::size_t kMaxEntries = 32;  // looked at per directory
 
-void walk(qv::ImageDisk& disk, std::vector<std::string>& dirs) {
+void walk(qv::Disk& disk, std::vector<std::string>& dirs) {
+  qv::DosFault opened = qv::DosFault::None;
+  const std::unique_ptr<qv::DiskDirectory> directory = disk.openDirectory(dirs, opened);
   std::vector<qv::DosEntry> entries;
-  if (disk.entries(dirs, entries) != qv::DosFault::None) return;
+  if (!directory || directory->list(entries) != qv::DosFault::None) return;
   std::size_t looked = 0;
   for (const qv::DosEntry& entry : entries) {
     if (++looked > kMaxEntries) break;
@@ -43,7 +44,7 @@ void walk(qv::ImageDisk& disk, std::vector<std::string>& dirs) {
       continue;
     }
     std::uint64_t bytes = 0;
-    qv::DosFault fault = disk.readFile(dirs, entry.dosName, [&](std::span<const std::uint8_t> chunk) {
+    qv::DosFault fault = directory->readFile(entry, [&](std::span<const std::uint8_t> chunk) {
       bytes += chunk.size();
       return true;
     });
@@ -67,8 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
 
-  qv::DosFault fault = qv::DosFault::None;
-  if (std::unique_ptr<qv::ImageDisk> disk = qv::ImageDisk::open(image, fault)) {
+  if (std::unique_ptr<qv::Disk> disk = qv::hostDisks().open(image)) {
     std::vector<std::string> dirs;
     walk(*disk, dirs);
   }
