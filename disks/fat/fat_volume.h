@@ -1,10 +1,12 @@
-// Reading a FAT12 or FAT16 volume (a diskette image, or a hard-disk image
-// without partitions) through a ByteSource.
+// Reading a FAT12 or FAT16 volume (a diskette image, a bare hard-disk
+// volume, or one partition of a hard-disk image) through a ByteSource.
 //
 // The reader trusts nothing on the disk: every cluster number, chain, size
 // and directory is checked before it is used, a damaged structure is the
 // status `damaged` (the DOS layer reports a read error on that drive), and
-// the work on any input is bounded by the size of the image.
+// the work on any input is bounded by the size of the image: no buffer is
+// sized from a field of the disk before the bytes it would hold are known
+// to lie in the volume, so no allocation is larger than the image.
 //
 // What the DOS layer decides, not the reader: which entries a DOS program
 // sees. Entries come with the name as stored on the disk ("NAME.EXT"), even
@@ -21,6 +23,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -77,14 +80,26 @@ using DirPath = std::span<const std::string>;
 // Receives a file's bytes in order; returns false to stop the reading.
 using ChunkSink = std::function<bool(std::span<const std::uint8_t> chunk)>;
 
+// Where a volume lies in its source: `length` bytes from `offset` (a
+// partition of a hard-disk image), cut at the end of the source. The volume
+// reads nothing outside its extent, whatever its boot sector claims.
+struct Extent {
+  std::uint64_t offset = 0;
+  std::uint64_t length = std::numeric_limits<std::uint64_t>::max();
+};
+
 class Volume {
  public:
   struct Opened;
-  // Reads the boot sector and the first FAT. The source must outlive the
-  // volume; the volume reads it again for every directory and file.
-  static Opened open(ByteSource& source);
+  // Reads the boot sector and the first FAT of the volume at `extent` (by
+  // default the whole source). The source must outlive the volume; the
+  // volume reads it again for every directory and file.
+  static Opened open(ByteSource& source, Extent extent = {});
 
   const Geometry& geometry() const { return geometry_; }
+  // The bytes of the source the volume lies in (its extent cut at the end
+  // of the source).
+  const Extent& extent() const { return extent_; }
   bool isFat12() const { return geometry_.isFat12(); }
   // Whether the boot sector held a parameter block (else the media byte
   // named the format).
@@ -112,17 +127,22 @@ class Volume {
   Status readFile(const Entry& entry, const ChunkSink& sink);
 
  private:
-  Volume(ByteSource& source, const Geometry& geometry) : source_(&source), geometry_(geometry) {}
+  Volume(ByteSource& source, const Extent& extent, const Geometry& geometry)
+      : source_(&source), extent_(extent), geometry_(geometry) {}
   std::uint32_t fatEntry(std::uint32_t cluster) const;
+  std::uint64_t clusterOffset(std::uint32_t cluster) const;
   Status chain(std::uint32_t first, std::optional<std::uint64_t> needed, std::vector<std::uint32_t>& clusters) const;
   struct Listed;
   Status readDirectory(std::uint32_t firstCluster, bool root, std::vector<Listed>& entries,
                        std::optional<std::string>* rootLabel);
   Status resolve(DirPath directory, std::vector<Listed>& entries);
   Status readRun(std::uint64_t offset, std::uint64_t length, std::vector<std::uint8_t>& buffer, const ChunkSink& sink);
+  // Offsets from here on are from the start of the volume.
   bool inImage(std::uint64_t offset, std::uint64_t length) const;
+  bool read(std::uint64_t offset, std::span<std::uint8_t> out) const;
 
   ByteSource* source_;
+  Extent extent_;
   Geometry geometry_;
   bool hasParameterBlock_ = true;
   std::vector<std::uint8_t> fat_;

@@ -1,6 +1,8 @@
 // Damaged images: a good image with bytes patched, each read as a disk with
 // read errors where it is broken and as a sound disk elsewhere; never a read
-// outside the image, never bytes of a file that cannot be read whole.
+// outside the image, never bytes of a file that cannot be read whole, never
+// an allocation larger than the image.
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -8,7 +10,8 @@
 #include "disks/fat/fat_bytes.h"
 #include "disks/fat/fat_image_writer.h"
 #include "disks/fat/fat_volume.h"
-#include "tests/disks/fat/fat_test_support.h"
+#include "tests/disks/fat/allocation_limit.h"
+#include "tests/disks/fat/fat_test_bytes.h"
 
 namespace qv::fat {
 namespace {
@@ -156,6 +159,7 @@ TEST_P(DamagedImages, AreReadErrorsWhereBrokenAndNothingMore) {
   Bytes image = baseImage();
   c.patch(image);
   test::CheckedSource source(image);
+  const test::AllocationLimit limit(image.size());
   Volume::Opened opened = Volume::open(source);
   ASSERT_EQ(opened.status, c.open);
   if (c.open != Status::ok) {
@@ -187,6 +191,185 @@ TEST_P(DamagedImages, AreReadErrorsWhereBrokenAndNothingMore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DamagedImages, ::testing::ValuesIn(damageCases()), [](const auto& info) {
+  std::string name;
+  for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return name;
+});
+
+// Geometries no formatter writes, with clusters of up to 512 KB and
+// volumes of gigabytes in images of kilobytes: the parameter block, one FAT
+// whose clusters from 2 on form the folder SUB (`subClusters` of them, or a
+// chain through the whole disk) and then BIG.BIN (as many as its size
+// needs), a root directory holding the two, and patterned data wherever
+// the image holds it. Whatever the fields say, the reader asks for no more
+// memory than the image holds.
+struct LyingVolume {
+  const char* what;
+  std::uint16_t bytesPerSector;
+  std::uint8_t sectorsPerCluster;
+  std::uint32_t clusters;  // what totalSectors makes of the data area
+  std::size_t imageBytes;  // the image is cut or padded to this
+  std::uint32_t subClusters = 0;
+  std::uint32_t bigSize = 0;
+  std::uint16_t rootEntries = 512;
+  std::uint16_t sectorsPerFat = 0;  // 0: as many as the clusters need
+  Status open = Status::ok;
+  Status listSub = Status::damaged;
+  Status readBig = Status::damaged;
+};
+
+std::ostream& operator<<(std::ostream& out, const LyingVolume& v) { return out << v.what; }
+
+struct Built {
+  Bytes image;
+  Bytes big;  // BIG.BIN's bytes, where the image holds them
+};
+
+Built buildLying(const LyingVolume& v) {
+  const std::uint32_t bps = v.bytesPerSector;
+  const bool fat12 = v.clusters < 4085;
+  const std::uint64_t fatBytes =
+      fat12 ? (std::uint64_t{v.clusters} + 2) * 3 / 2 + 1 : (std::uint64_t{v.clusters} + 2) * 2;
+  const std::uint32_t fatSectors =
+      v.sectorsPerFat ? v.sectorsPerFat : static_cast<std::uint32_t>((fatBytes + bps - 1) / bps);
+  const std::uint32_t rootSectors = (v.rootEntries * 32u + bps - 1) / bps;
+  const std::uint32_t dataSector = 1 + fatSectors + rootSectors;
+  const std::uint64_t clusterBytes = std::uint64_t{bps} * v.sectorsPerCluster;
+  Built built;
+  Bytes& b = built.image;
+  b.assign(std::max<std::size_t>(v.imageBytes, 512), 0);
+  const auto put8 = [&](std::size_t at, std::uint8_t value) {
+    if (at < b.size()) b[at] = value;
+  };
+  const auto put16At = [&](std::uint64_t at, std::uint16_t value) {
+    put8(at, static_cast<std::uint8_t>(value));
+    put8(at + 1, static_cast<std::uint8_t>(value >> 8));
+  };
+  b[0] = 0xEB, b[1] = 0x3C, b[2] = 0x90;
+  put16(b, 0x0B, static_cast<std::uint16_t>(bps));
+  b[0x0D] = v.sectorsPerCluster;
+  put16(b, 0x0E, 1);
+  b[0x10] = 1;
+  put16(b, 0x11, v.rootEntries);
+  b[0x15] = 0xF8;
+  put16(b, 0x16, static_cast<std::uint16_t>(fatSectors));
+  put32(b, 0x20, dataSector + v.clusters * std::uint32_t{v.sectorsPerCluster});
+  b[510] = 0x55, b[511] = 0xAA;
+
+  const auto setFatEntry = [&](std::uint32_t cluster, std::uint32_t value) {
+    const std::uint64_t fat = bps;
+    if (!fat12) return put16At(fat + 2 * std::uint64_t{cluster}, static_cast<std::uint16_t>(value));
+    const std::uint64_t at = fat + cluster + cluster / 2;
+    if (at + 1 >= b.size()) return;
+    if (cluster & 1) {
+      b[at] = static_cast<std::uint8_t>((b[at] & 0x0F) | (value << 4));
+      b[at + 1] = static_cast<std::uint8_t>(value >> 4);
+    } else {
+      b[at] = static_cast<std::uint8_t>(value);
+      b[at + 1] = static_cast<std::uint8_t>((b[at + 1] & 0xF0) | ((value >> 8) & 0x0F));
+    }
+  };
+  const std::uint32_t end = fat12 ? 0xFFF : 0xFFFF;
+  setFatEntry(0, fat12 ? 0xFF8 : 0xFFF8);
+  setFatEntry(1, end);
+  const std::uint32_t last = v.clusters + 1;
+  const std::uint32_t subLast = v.subClusters ? 1 + v.subClusters : last;
+  const std::uint32_t bigFirst = v.subClusters ? subLast + 1 : 2;
+  const std::uint32_t bigCount = static_cast<std::uint32_t>((v.bigSize + clusterBytes - 1) / clusterBytes);
+  for (std::uint32_t c = 2; c <= subLast; ++c) setFatEntry(c, c == subLast ? end : c + 1);
+  if (v.subClusters)
+    for (std::uint32_t c = bigFirst; c < bigFirst + bigCount && c <= last; ++c)
+      setFatEntry(c, c + 1 == bigFirst + bigCount ? end : c + 1);
+
+  const std::uint64_t root = std::uint64_t{1 + fatSectors} * bps;
+  const auto entry = [&](std::uint64_t at, const char* name, std::uint8_t attributes, std::uint16_t first,
+                         std::uint32_t size) {
+    if (at + 32 > b.size()) return;
+    std::copy(name, name + 11, b.begin() + static_cast<std::ptrdiff_t>(at));
+    b[at + 11] = attributes;
+    put16(b, at + 26, first);
+    put32(b, at + 28, size);
+  };
+  entry(root, "SUB        ", attr::directory, 2, 0);
+  entry(root + 32, "BIG     BIN", attr::archive, static_cast<std::uint16_t>(bigFirst), v.bigSize);
+  if (v.subClusters) {
+    // "." and ".." at the start of the folder, so that it lists as empty.
+    const std::uint64_t sub = std::uint64_t{dataSector} * bps;
+    entry(sub, ".          ", attr::directory, 2, 0);
+    entry(sub + 32, "..         ", attr::directory, 0, 0);
+    const std::uint64_t bigAt = sub + (bigFirst - 2) * clusterBytes;
+    const Bytes pattern = test::patterned(v.bigSize, 7);
+    for (std::uint64_t i = 0; i < v.bigSize && bigAt + i < b.size(); ++i) b[bigAt + i] = pattern[i];
+    built.big = pattern;
+  }
+  b.resize(v.imageBytes);
+  return built;
+}
+
+constexpr std::uint32_t kFat16Most = 65524, kFat16Least = 4085;
+
+std::vector<LyingVolume> lyingVolumes() {
+  return {
+      // A 193 KB image whose folder's chain runs through a 4 GB volume of
+      // 64 KB clusters: 4.2 GB for the folder before it was checked.
+      {"FAT16 of 64 KB clusters in 193 KB, a folder through the whole disk", 512, 128, kFat16Most, 193 * 1024, 0,
+       65000u * 65536u},
+      // 512 KB clusters (sectors of 4 KB): the installer ended with
+      // std::bad_alloc on such a 650 KB image.
+      {"FAT16 of 512 KB clusters in 650 KB", 4096, 128, kFat16Most, 650 * 1024, 0, 0xFFFFFFFF},
+      // The smallest FAT16 of 512 KB clusters, 2 GB, in 20 KB.
+      {"FAT16 of 512 KB clusters in 20 KB", 4096, 128, kFat16Least, 20 * 1024, 0, 100000, 128},
+      {"FAT12 of 512 KB clusters in 20 KB", 4096, 128, 4000, 20 * 1024, 0, 0x7FFFFFFF, 16},
+      // The same geometries where the image does hold what is read.
+      {"FAT16 of 64 KB clusters, a folder of one cluster and a file of two", 512, 128, kFat16Least,
+       (1 + 16 + 32) * 512 + 3 * 65536, 1, 100000, 512, 0, Status::ok, Status::ok, Status::ok},
+      {"FAT16 of 512 KB clusters, a folder of one cluster and a file of one", 4096, 128, kFat16Least,
+       (1 + 2 + 4) * 4096 + 2 * 524288, 1, 524288, 512, 0, Status::ok, Status::ok, Status::ok},
+      {"a folder whose second cluster lies past the end", 512, 128, kFat16Least, (1 + 16 + 32) * 512 + 65536 + 512, 2,
+       0, 512, 0, Status::ok, Status::damaged, Status::ok},
+      {"a file whose last sector lies past the end", 512, 128, kFat16Least, (1 + 16 + 32) * 512 + 65536 + 4096, 1, 4097,
+       512, 0, Status::ok, Status::ok, Status::damaged},
+      // Fields that claim a system area larger than the image.
+      {"a root directory of 65535 entries", 512, 4, kFat16Least, 64 * 1024, 1, 10, 65535, 0, Status::damaged},
+      {"FATs of 65535 sectors", 512, 4, kFat16Least, 64 * 1024, 1, 10, 512, 65535, Status::damaged},
+      {"a volume of more clusters than FAT16 numbers", 512, 1, 70000, 64 * 1024, 1, 10, 512, 0, Status::notFat},
+  };
+}
+
+class LyingGeometries : public ::testing::TestWithParam<LyingVolume> {};
+
+TEST_P(LyingGeometries, AskForNoMoreMemoryThanTheImageHolds) {
+  const LyingVolume& v = GetParam();
+  const Built built = buildLying(v);
+  test::CheckedSource source(built.image);
+  const test::AllocationLimit limit(built.image.size());
+  Volume::Opened opened = Volume::open(source);
+  ASSERT_EQ(opened.status, v.open);
+  if (v.open == Status::ok) {
+    Volume& volume = *opened.volume;
+    std::vector<Entry> entries;
+    EXPECT_EQ(volume.list(kRootDir, entries), Status::ok);
+    EXPECT_EQ(entries.size(), 2u);
+    EXPECT_EQ(volume.list(kSub, entries), v.listSub);
+    EXPECT_TRUE(entries.empty());
+    Bytes got;
+    EXPECT_EQ(volume.readFile(kRootDir, "BIG.BIN",
+                              [&](std::span<const std::uint8_t> chunk) {
+                                got.insert(got.end(), chunk.begin(), chunk.end());
+                                return true;
+                              }),
+              v.readBig);
+    if (v.readBig == Status::ok) {
+      EXPECT_TRUE(got == built.big);
+    } else {
+      EXPECT_TRUE(got.empty());
+    }
+  }
+  EXPECT_EQ(limit.refused(), 0) << "largest allocation " << limit.largest() << " for an image of "
+                                << built.image.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LyingGeometries, ::testing::ValuesIn(lyingVolumes()), [](const auto& info) {
   std::string name;
   for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   return name;

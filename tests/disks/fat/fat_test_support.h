@@ -1,26 +1,18 @@
-// Images for the FAT tests: made by mtools (the oracle) or patched in
-// memory, and the mtools programs run over them.
+// The mtools programs (the oracle of the FAT tests) run over images.
 #pragma once
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
-#include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <span>
+#include <cstdio>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "disks/fat/fat_source.h"
+#include "tests/disks/fat/fat_test_bytes.h"
 
 namespace qv::test {
-
-using Bytes = std::vector<std::uint8_t>;
 
 inline std::string quoted(const std::string& text) {
   std::string q = "'";
@@ -56,46 +48,5 @@ inline std::string mtools(const std::string& command) {
 }
 
 inline bool haveProgram(const std::string& name) { return run("command -v " + name + " >/dev/null").status == 0; }
-
-inline Bytes readBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void writeBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Bytes that differ from one position to the next, so a misplaced cluster
-// shows.
-inline Bytes patterned(std::size_t size, unsigned seed) {
-  Bytes b(size);
-  std::uint32_t x = seed * 2654435761u + 1;
-  for (auto& byte : b) {
-    x = x * 1664525u + 1013904223u;
-    byte = static_cast<std::uint8_t>(x >> 24);
-  }
-  return b;
-}
-
-// An image in memory that fails the test on any read outside it.
-class CheckedSource final : public fat::ByteSource {
- public:
-  explicit CheckedSource(std::span<const std::uint8_t> bytes) : bytes_(bytes), inner_(bytes) {}
-  std::uint64_t size() const override { return bytes_.size(); }
-  bool readAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
-    EXPECT_TRUE(offset <= bytes_.size() && out.size() <= bytes_.size() - offset)
-        << "read of " << out.size() << " bytes at " << offset << " outside an image of " << bytes_.size();
-    ++reads_;
-    return inner_.readAt(offset, out);
-  }
-  int reads() const { return reads_; }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-  fat::MemorySource inner_;
-  int reads_ = 0;
-};
 
 }  // namespace qv::test
