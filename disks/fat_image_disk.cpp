@@ -53,19 +53,23 @@ class FatImageDisk final : public Disk {
 
   bool ready() override { return true; }
 
-  std::unique_ptr<DiskDirectory> openDirectory(const std::vector<std::string>& dirs, DosFault& fault) override {
-    // Each element must be a visible directory of the one before.
+  // Each element must be a visible directory of the one before; what the
+  // last one holds is not read, as DOS finds a directory by its entry.
+  DosFault findDirectory(const std::vector<std::string>& dirs) override {
     for (std::size_t depth = 0; depth < dirs.size(); ++depth) {
       fat::Entry entry;
       const fat::DirPath parent(dirs.data(), depth);
       const fat::Status status = volume_.find(parent, dirs[depth], entry);
-      fault = status == fat::Status::notFound ? DosFault::PathNotFound : faultOf(status);
-      if (fault != DosFault::None) return nullptr;
-      if (!entry.isDirectory() || !isVisible(entry)) {
-        fault = DosFault::PathNotFound;
-        return nullptr;
-      }
+      if (status == fat::Status::notFound) return DosFault::PathNotFound;
+      if (const DosFault fault = faultOf(status); fault != DosFault::None) return fault;
+      if (!entry.isDirectory() || !isVisible(entry)) return DosFault::PathNotFound;
     }
+    return DosFault::None;
+  }
+
+  std::unique_ptr<DiskDirectory> openDirectory(const std::vector<std::string>& dirs, DosFault& fault) override {
+    fault = findDirectory(dirs);
+    if (fault != DosFault::None) return nullptr;
     std::vector<fat::Entry> listed;
     if (const fat::Status status = volume_.list(dirs, listed); status != fat::Status::ok) {
       fault = faultOf(status);
