@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   if (!unattended.readAnswers(problems)) return setupError(problems);
   std::unique_ptr<qv::Console> console = unattended.openConsole(error);
   if (!console) return setupError({error});
-  if (!qv::makeFirstUseFolders(*config, error) || !unattended.startRecording(error)) {
+  if (!unattended.startRecording(error)) {
     console.reset();  // nothing was drawn; give the terminal back before the message
     return setupError({error});
   }

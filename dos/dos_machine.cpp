@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "console/shown_quote.h"
 #include "dos/dos_name.h"
+#include "dos/drive_settings.h"
 
 namespace qv {
 namespace fs = std::filesystem;
@@ -57,6 +59,7 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, cons
     d.letter = letter;
     d.removable = dc.removable || dc.disks.size() > 1;
     d.statusNote = dc.statusNote;
+    d.makeOnUse = dc.madeOnFirstUse;
     // Each disk is made once, here, and again when it goes into the drive.
     for (const auto& disk : dc.disks) {
       d.sources.push_back(canonicalFolder(disk));
@@ -98,7 +101,7 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, cons
         return machine;
       }
     }
-    error = "the working directory " + cwd.string() +
+    error = "the working directory " + shown(cwd) +
             " is on no DOS drive: start qv-install inside a drive folder, or set a DOSDRIVE_ variable to a folder that "
             "holds it";
     // A stack whose first image or folder is missing would have been the
@@ -107,7 +110,7 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, cons
       std::error_code ec;
       if (d.sources[0].empty() || fs::exists(d.sources[0], ec)) continue;
       error +=
-          " (the first disk of drive " + std::string(1, d.letter) + ":, " + d.sources[0].string() + ", does not exist)";
+          " (the first disk of drive " + std::string(1, d.letter) + ":, " + shown(d.sources[0]) + ", does not exist)";
       break;
     }
     return nullptr;
@@ -125,14 +128,15 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, cons
     if (!folder || !isValidDosName(hostName) ||
         folder->find(normaliseDosElement(hostName, false).text, entry) != DosFault::None || !entry.directory ||
         entry.hostName != hostName) {
-      error = "the working directory " + cwd.string() + " is not reachable from drive " + home->letter +
-              ": (its folder '" + hostName + "' has no DOS 8.3 name): start qv-install in a folder with DOS names";
+      error = "the working directory " + shown(cwd) + " is not reachable from drive " + home->letter +
+              ": (its folder '" + shown(hostName) +
+              "' has no DOS 8.3 name): start qv-install in a folder with DOS names";
       return nullptr;
     }
     dirs.push_back(entry.dosName);
   }
   if (3 + joinDosDirs(dirs).size() > kMaxDirectoryText) {
-    error = "the working directory " + cwd.string() +
+    error = "the working directory " + shown(cwd) +
             " is nested too deep for DOS (at most 64 characters below the drive's root)";
     return nullptr;
   }
@@ -163,6 +167,10 @@ Disk* DosMachine::disk(char letter) const {
   const Drive* d = drive(letter);
   if (d == nullptr) return nullptr;
   if (d->removable) selected_ = d->letter;  // its drive light comes on: the disk keys follow it
+  if (d->makeOnUse) {
+    d->makeOnUse = false;  // one try: a folder that cannot be made is a drive with no disk
+    makeFirstUseFolder(d->sources[d->disk], firstUseProblem_);
+  }
   return d->disks[d->disk].get();
 }
 

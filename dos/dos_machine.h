@@ -42,7 +42,8 @@ class DosMachine : public MachineStatus {
   bool isReady(char letter) const;
   // The disk in the drive; null when there is none (the door is open, or no
   // such drive). A look at a removable drive's disk lights it: the disk keys
-  // follow it.
+  // follow it. Reaching the disk is a use of the drive: a drive made on
+  // first use (the default hard disk) has its folder made then.
   Disk* disk(char letter) const;
 
   char currentDrive() const { return current_; }
@@ -102,6 +103,10 @@ class DosMachine : public MachineStatus {
   std::size_t diskIndex(char letter) const;
   std::size_t diskCount(char letter) const;
 
+  // Why the folder of a drive made on first use could not be made (the drive
+  // then has no disk); empty when nothing went wrong.
+  const std::string& firstUseProblem() const { return firstUseProblem_; }
+
  private:
   struct Drive {
     char letter = 0;
@@ -112,6 +117,8 @@ class DosMachine : public MachineStatus {
     std::string statusNote;
     std::size_t disk = 0;
     std::vector<std::string> cwd;
+    // Its folder is still to be made, at the drive's first use.
+    mutable bool makeOnUse = false;
   };
   explicit DosMachine(const DiskOpener& disks) : opener_(disks) {}
   // Whether a disk is there to be read.
@@ -125,6 +132,7 @@ class DosMachine : public MachineStatus {
   // at a removable drive's disk sets it, reads included.
   mutable char selected_ = 0;
   char current_ = 'A';
+  mutable std::string firstUseProblem_;
 };
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "console/shown_quote.h"
 #include "host/host_environment.h"
 #include "host/image_file.h"
 
@@ -73,20 +74,43 @@ void checkFixedFolder(const std::string& origin, const fs::path& folder, bool ma
   std::error_code ec;
   const fs::file_status status = fs::status(folder, ec);
   if (status.type() == fs::file_type::not_found) {
-    if (!madeOnFirstUse)
-      problems.push_back(origin + ": the folder " + folder.string() +
+    if (!madeOnFirstUse) {
+      problems.push_back(origin + ": the folder " + shown(folder) +
                          " does not exist: make it, or name a folder that exists");
+      return;
+    }
+    // Made when the run first uses it: a file on the way would stop that
+    // after the questions, so it is told now.
+    fs::path above = folder.parent_path();
+    while (above != above.parent_path() && fs::symlink_status(above, ec).type() == fs::file_type::not_found)
+      above = above.parent_path();
+    if (!fs::is_directory(above, ec))
+      problems.push_back(
+          origin + ": the folder " + shown(folder) + " cannot be made, as " + shown(above) +
+          " is not a folder: set DOSDRIVE_C to a folder, or HOME (or XDG_DATA_HOME) to one where it can be made");
     return;
   }
   if (ec) {
-    problems.push_back(origin + ": the folder " + folder.string() + " cannot be looked at (" + ec.message() +
+    problems.push_back(origin + ": the folder " + shown(folder) + " cannot be looked at (" + ec.message() +
                        "): name a folder you may use");
     return;
   }
   if (status.type() != fs::file_type::directory)
-    problems.push_back(origin + ": " + folder.string() +
+    problems.push_back(origin + ": " + shown(folder) +
                        (madeOnFirstUse ? " is not a folder: name a folder"
                                        : " is neither a folder nor a diskette image: name a folder or an image file"));
+}
+
+// The disks of an emulator's imgmount line are image files: a folder among
+// them is no disk the emulator would mount (a missing image is the drive
+// with its door open).
+void checkImages(const std::string& origin, const std::vector<fs::path>& disks, std::vector<std::string>& problems) {
+  for (const fs::path& disk : disks) {
+    std::error_code ec;
+    if (!disk.empty() && fs::is_directory(disk, ec))
+      problems.push_back(origin + ": " + shown(disk) +
+                         " is a folder, not a diskette image: mount a folder with a mount line, or name image files");
+  }
 }
 
 }  // namespace
@@ -100,7 +124,7 @@ DriveSettings driveSettingsFromEnvironment(const char* const* environment) {
     if (!name.starts_with(kPrefix) || equals == std::string_view::npos) continue;
     const std::string_view suffix = name.substr(kPrefix.size());
     if (suffix.size() != 1 || suffix[0] < 'A' || suffix[0] > 'Z') {
-      settings.problems.push_back(std::string(name) +
+      settings.problems.push_back(shown(name) +
                                   " names no drive: the drives are DOSDRIVE_A to DOSDRIVE_Z, one upper-case letter "
                                   "each");
       continue;
@@ -117,7 +141,7 @@ DriveSettings driveSettingsFromEnvironment(const char* const* environment) {
       continue;
     }
     if (!namesAFolder(drive.folders)) {
-      settings.problems.push_back(drive.origin + "=" + value +
+      settings.problems.push_back(drive.origin + "=" + shown(value) +
                                   " names no folder: give it a folder, or several separated by " + separatorText() +
                                   " for a drive with a stack of disks");
       continue;
@@ -160,6 +184,7 @@ std::optional<MachineConfig> machineConfigOf(const DriveSettings& settings, cons
     for (const fs::path& disk : checked.drive.disks)
       if (isImageFile(disk)) checked.drive.removable = true;
     if (!checked.drive.removable) checkFixedFolder(setting.origin, checked.drive.disks.front(), false, problems);
+    if (setting.images) checkImages(setting.origin, checked.drive.disks, problems);
     drives.push_back(std::move(checked));
   }
   if (settings.drives.empty() && settings.problems.empty())
@@ -181,7 +206,7 @@ std::optional<MachineConfig> machineConfigOf(const DriveSettings& settings, cons
       for (const auto& [other, owner] : seen) {
         if (owner == &c || !sameEntry(other, id)) continue;
         problems.push_back(owner->origin + " and " + c.origin + " name the same " +
-                           (isImageFile(id) ? "image " : "folder ") + id.string() + ": give each drive " +
+                           (isImageFile(id) ? "image " : "folder ") + shown(id) + ": give each drive " +
                            (isImageFile(id) ? "images" : "a folder") + " of its own");
         break;
       }
@@ -196,31 +221,24 @@ std::optional<MachineConfig> machineConfigOf(const DriveSettings& settings, cons
   return config;
 }
 
-bool makeFirstUseFolders(const MachineConfig& config, std::string& error) {
-  for (const DriveConfig& drive : config.drives) {
-    if (!drive.madeOnFirstUse) continue;
-    for (const fs::path& folder : drive.disks) {
-      // Each folder that is missing on the way is made for the user alone,
-      // as a data folder should be.
-      std::vector<fs::path> missing;
-      std::error_code ec;
-      for (fs::path p = folder; !p.empty() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
-        missing.push_back(p);
-        if (p == p.parent_path()) break;
-      }
-      for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (!fs::create_directory(*it, ec) && ec) {
-          error = "the hard disk folder " + folder.string() + " cannot be made (" + ec.message() +
-                  "): set DOSDRIVE_C to a folder, or HOME (or XDG_DATA_HOME) to one where it can be made";
-          return false;
-        }
-        fs::permissions(*it, fs::perms::owner_all, ec);
-      }
-      if (!fs::is_directory(folder, ec)) {
-        error = "the hard disk folder " + folder.string() + " is not a folder: set DOSDRIVE_C to a folder";
-        return false;
-      }
+bool makeFirstUseFolder(const fs::path& folder, std::string& error) {
+  std::vector<fs::path> missing;
+  std::error_code ec;
+  for (fs::path p = folder; !p.empty() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (!fs::create_directory(*it, ec) && ec) {
+      error = "the hard disk folder " + shown(folder) + " cannot be made (" + ec.message() +
+              "): set DOSDRIVE_C to a folder, or HOME (or XDG_DATA_HOME) to one where it can be made";
+      return false;
     }
+    fs::permissions(*it, fs::perms::owner_all, ec);
+  }
+  if (!fs::is_directory(folder, ec)) {
+    error = "the hard disk folder " + shown(folder) + " is not a folder: set DOSDRIVE_C to a folder";
+    return false;
   }
   return true;
 }

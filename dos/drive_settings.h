@@ -26,6 +26,9 @@ struct DriveSetting {
   // drive with no disk.
   std::vector<std::string> folders;
   bool removable = false;
+  // The disks are image files (an emulator's imgmount line): a folder
+  // among them is a problem.
+  bool images = false;
   // Relative folders are taken from here; the start folder when empty.
   std::filesystem::path base;
 };
@@ -66,8 +69,9 @@ std::optional<MachineConfig> machineConfigOf(const DriveSettings& settings, cons
                                              const std::filesystem::path& defaultHardDisk,
                                              std::vector<std::string>& problems);
 
-// Makes the folder of each drive made on first use that does not exist yet
-// (a new folder is the user's alone). False, with a message, when it cannot.
-bool makeFirstUseFolders(const MachineConfig& config, std::string& error);
+// Makes the folder of a drive made on first use (the default hard disk)
+// when it does not exist yet, with every missing folder on the way, each the
+// user's alone. False, with a message that names the folder, when it cannot.
+bool makeFirstUseFolder(const std::filesystem::path& folder, std::string& error);
 
 }  // namespace qv

@@ -15,8 +15,9 @@ struct DriveConfig {
   // drive with no disk (door open).
   std::vector<std::filesystem::path> disks{};
   bool removable = false;
-  // The folder is made when the run starts if it does not exist (the
-  // default hard disk).
+  // The folder is made when the DOS layer first uses the drive, if it does
+  // not exist (the default hard disk): a run that never reaches the drive
+  // leaves nothing behind.
   bool madeOnFirstUse = false;
   // What the status line says about the drive, if anything (where the
   // default hard disk lies, for example).

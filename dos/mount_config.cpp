@@ -1,12 +1,13 @@
 #include "dos/mount_config.h"
 
 #include <algorithm>
-#include <fstream>
 #include <optional>
 #include <set>
 #include <vector>
 
+#include "console/shown_quote.h"
 #include "dos/dos_name.h"
+#include "dos/text_file.h"
 
 namespace qv {
 namespace fs = std::filesystem;
@@ -59,6 +60,7 @@ struct Mount {
   // One folder for mount; the diskette images of the stack for imgmount.
   std::vector<std::string> disks;
   bool floppy = false;
+  bool images = false;  // imgmount: the disks are image files
   bool relativeToConfig = false;
 };
 
@@ -90,11 +92,11 @@ bool readWords(const std::vector<std::string>& words, const std::set<std::string
       continue;
     }
     if (!optionsWithValue.contains(option)) {
-      reason = "the option " + word + " is not one qv-install can follow";
+      reason = "the option " + shown(word) + " is not one qv-install can follow";
       return false;
     }
     if (++i == words.size()) {
-      reason = "the option " + word + " has no value";
+      reason = "the option " + shown(word) + " has no value";
       return false;
     }
     if (!takeValue(option, words[i], reason)) return false;
@@ -107,18 +109,18 @@ bool readWords(const std::vector<std::string>& words, const std::set<std::string
 std::optional<Mount> readMount(const std::vector<std::string>& words, std::string& reason) {
   Mount mount;
   std::vector<std::string> operands;
-  const bool read =
-      readWords(words, kFlags, kOptionsWithValue, mount, operands, reason,
-                [&mount](const std::string& option, const std::string& value, std::string& refusal) {
-                  if (option != "-t") return true;
-                  const std::string type = lowered(value);
-                  if (!kMediaTypes.contains(type)) {
-                    refusal = "a drive of type " + value + " is not one qv-install can serve (dir, floppy or cdrom)";
-                    return false;
-                  }
-                  mount.floppy = type == "floppy";
-                  return true;
-                });
+  const bool read = readWords(words, kFlags, kOptionsWithValue, mount, operands, reason,
+                              [&mount](const std::string& option, const std::string& value, std::string& refusal) {
+                                if (option != "-t") return true;
+                                const std::string type = lowered(value);
+                                if (!kMediaTypes.contains(type)) {
+                                  refusal = "a drive of type " + shown(value) +
+                                            " is not one qv-install can serve (dir, floppy or cdrom)";
+                                  return false;
+                                }
+                                mount.floppy = type == "floppy";
+                                return true;
+                              });
   if (!read) return std::nullopt;
   if (operands.size() != 2) {
     reason = "a drive letter and one folder are needed";
@@ -126,7 +128,7 @@ std::optional<Mount> readMount(const std::vector<std::string>& words, std::strin
   }
   const char letter = mountLetter(operands[0]);
   if (letter == 0) {
-    reason = operands[0] + " is not a drive letter";
+    reason = shown(operands[0]) + " is not a drive letter";
     return std::nullopt;
   }
   if (operands[1].empty()) {
@@ -154,7 +156,8 @@ std::optional<Mount> readImageMount(const std::vector<std::string>& words, std::
                                 // itself: -size is passed over.
                                 if (option == "-t") type = lowered(value);
                                 if (option == "-fs" && lowered(value) != "fat") {
-                                  refusal = "a file system of type " + value + " is not one qv-install can read (fat)";
+                                  refusal =
+                                      "a file system of type " + shown(value) + " is not one qv-install can read (fat)";
                                   return false;
                                 }
                                 return true;
@@ -170,7 +173,7 @@ std::optional<Mount> readImageMount(const std::vector<std::string>& words, std::
     return std::nullopt;
   }
   if (type != "floppy") {
-    reason = "an image of type " + type + " is not one qv-install can serve (floppy)";
+    reason = "an image of type " + shown(type) + " is not one qv-install can serve (floppy)";
     return std::nullopt;
   }
   if (operands.size() < 2) {
@@ -179,7 +182,7 @@ std::optional<Mount> readImageMount(const std::vector<std::string>& words, std::
   }
   mount.letter = mountLetter(operands[0]);
   if (mount.letter == 0) {
-    reason = operands[0] + " is not a drive letter";
+    reason = shown(operands[0]) + " is not a drive letter";
     return std::nullopt;
   }
   for (std::size_t i = 1; i < operands.size(); ++i) {
@@ -190,6 +193,7 @@ std::optional<Mount> readImageMount(const std::vector<std::string>& words, std::
     mount.disks.push_back(operands[i]);
   }
   mount.floppy = true;
+  mount.images = true;
   return mount;
 }
 
@@ -205,7 +209,7 @@ std::optional<char> readUnmount(const std::vector<std::string>& words, std::stri
   const std::string& drive = words[2];
   const char letter = drive.empty() ? 0 : dosDriveLetter(drive[0]);
   if (letter == 0 || drive.size() > 2 || (drive.size() == 2 && drive[1] != ':')) {
-    reason = drive + " is not a drive letter";
+    reason = shown(drive) + " is not a drive letter";
     return std::nullopt;
   }
   return letter;
@@ -220,94 +224,166 @@ std::string homeExpanded(const std::string& folder, const fs::path& home) {
 
 }  // namespace
 
-DriveSettings driveSettingsFromMounts(std::istream& in, const std::string& name, const fs::path& configFolder,
-                                      const fs::path& home) {
-  DriveSettings settings;
-  std::vector<std::string> notUnderstood;
-  std::vector<std::pair<char, int>> mountedOn;  // letter, line
-  bool inAutoexec = false;
-  bool unmounted = false;
-  std::string raw;
-  for (int number = 1; std::getline(in, raw); ++number) {
-    const std::string line = trimmed(raw);
-    if (line.starts_with('[')) {
-      const auto close = line.find(']');
-      inAutoexec = close != std::string::npos && lowered(trimmed(line.substr(1, close - 1))) == "autoexec";
-      continue;
-    }
-    if (!inAutoexec || line.empty()) continue;
-    const std::string command = line.starts_with('@') ? trimmed(line.substr(1)) : line;
-    const auto words = splitWords(command);
-    const std::string verb = words && !words->empty() ? lowered(words->front()) : "";
-    const bool mountLine = verb == "mount" || verb == "imgmount";
-    if (!words) {
-      if (mountLine || lowered(command).starts_with("mount") || lowered(command).starts_with("imgmount"))
-        notUnderstood.push_back("line " + std::to_string(number) + ": " + line + " (a quote is not closed)");
-      continue;
-    }
-    if (!mountLine) continue;  // a command of the emulator's own: no drive
-    const std::string where = "line " + std::to_string(number) + ": " + line;
-    std::string reason;
-    if (const std::optional<char> letter = readUnmount(*words, reason)) {
-      // The emulator forgets the drive: a later line may mount it again.
-      std::erase_if(mountedOn, [&](const auto& m) { return m.first == *letter; });
-      std::erase_if(settings.drives, [&](const DriveSetting& d) { return d.letter == *letter; });
-      unmounted = true;
-      continue;
-    }
-    if (!reason.empty()) {
-      notUnderstood.push_back(where + " (" + reason + ")");
-      continue;
-    }
-    const std::optional<Mount> mount = verb == "imgmount" ? readImageMount(*words, reason) : readMount(*words, reason);
-    if (!mount) {
-      notUnderstood.push_back(where + " (" + reason + ")");
-      continue;
-    }
-    const auto earlier =
-        std::find_if(mountedOn.begin(), mountedOn.end(), [&](const auto& m) { return m.first == mount->letter; });
-    if (earlier != mountedOn.end()) {
-      notUnderstood.push_back(where + " (" + std::string(1, mount->letter) + ": is mounted on line " +
-                              std::to_string(earlier->second) + " already)");
-      continue;
-    }
-    mountedOn.emplace_back(mount->letter, number);
-    DriveSetting drive;
-    drive.letter = mount->letter;
-    drive.origin = name + " line " + std::to_string(number) + " (" + line + ")";
-    for (const std::string& disk : mount->disks) drive.folders.push_back(homeExpanded(disk, home));
-    drive.removable = mount->floppy;
-    if (mount->relativeToConfig) drive.base = configFolder;
-    settings.drives.push_back(std::move(drive));
+namespace {
+
+// The lines of the file, one at a time, into the drives they mount and the
+// lines that cannot be used.
+class MountLines {
+ public:
+  MountLines(const std::string& name, const fs::path& configFolder, const fs::path& home)
+      : name_(name), configFolder_(configFolder), home_(home) {}
+
+  // False once so many lines cannot be used that the file is no
+  // configuration the emulator reads.
+  bool line(const TextLine& text, TextEncoding encoding);
+  DriveSettings finish(const TextLines& text);
+
+ private:
+  void cannotUse(int number, std::string_view line, const std::string& reason) {
+    notUnderstood_.push_back("line " + std::to_string(number) + ": " + shown(line) + " (" + reason + ")");
   }
 
-  if (!notUnderstood.empty()) {
+  std::string name_;
+  fs::path configFolder_;
+  fs::path home_;
+  DriveSettings settings_;
+  std::vector<std::string> notUnderstood_;
+  std::vector<std::pair<char, int>> mountedOn_;  // letter, line
+  bool inAutoexec_ = false;
+  bool unmounted_ = false;
+};
+
+// Lines that cannot be used, told before the reading gives up on a file
+// that is no emulator configuration at all.
+constexpr std::size_t kMaxUnusable = 50;
+
+// What to do about a file that cannot be read as a configuration.
+constexpr const char* kNameTheFile = "name the emulator's configuration file";
+
+bool MountLines::line(const TextLine& text, TextEncoding encoding) {
+  const int number = text.number;
+  const std::string line = trimmed(text.text);
+  if (line.starts_with('[')) {
+    const auto close = line.find(']');
+    inAutoexec_ = close != std::string::npos && lowered(trimmed(line.substr(1, close - 1))) == "autoexec";
+    return true;
+  }
+  if (!inAutoexec_ || line.empty()) return true;
+  const std::string command = line.starts_with('@') ? trimmed(line.substr(1)) : line;
+  const std::string start = lowered(command.substr(0, 8));
+  const bool mountCommand = start.starts_with("mount") || start.starts_with("imgmount");
+  // The bytes of a mount line become names of folders: a NUL would cut one
+  // short, bytes that are no text would name another folder than the user
+  // sees.
+  if (mountCommand && text.broken != std::string_view::npos) {
+    cannotUse(number, line, "the line holds " + brokenText(text, encoding) + ": save the file as UTF-8 text");
+    return notUnderstood_.size() < kMaxUnusable;
+  }
+  if (mountCommand && line.find('\0') != std::string::npos) {
+    cannotUse(number, line,
+              "the line holds a NUL byte (at byte " + std::to_string(text.text.find('\0') + 1) +
+                  "), which no name of a folder can hold");
+    return notUnderstood_.size() < kMaxUnusable;
+  }
+  const auto words = splitWords(command);
+  const std::string verb = words && !words->empty() ? lowered(words->front()) : "";
+  const bool mountLine = verb == "mount" || verb == "imgmount";
+  if (!words) {
+    if (mountLine || mountCommand) cannotUse(number, line, "a quote is not closed");
+    return notUnderstood_.size() < kMaxUnusable;
+  }
+  if (!mountLine) return true;  // a command of the emulator's own: no drive
+  std::string reason;
+  if (const std::optional<char> letter = readUnmount(*words, reason)) {
+    // The emulator forgets the drive: a later line may mount it again.
+    std::erase_if(mountedOn_, [&](const auto& m) { return m.first == *letter; });
+    std::erase_if(settings_.drives, [&](const DriveSetting& d) { return d.letter == *letter; });
+    unmounted_ = true;
+    return true;
+  }
+  if (!reason.empty()) {
+    cannotUse(number, line, reason);
+    return notUnderstood_.size() < kMaxUnusable;
+  }
+  const std::optional<Mount> mount = verb == "imgmount" ? readImageMount(*words, reason) : readMount(*words, reason);
+  if (!mount) {
+    cannotUse(number, line, reason);
+    return notUnderstood_.size() < kMaxUnusable;
+  }
+  const auto earlier =
+      std::find_if(mountedOn_.begin(), mountedOn_.end(), [&](const auto& m) { return m.first == mount->letter; });
+  if (earlier != mountedOn_.end()) {
+    cannotUse(number, line,
+              std::string(1, mount->letter) + ": is mounted on line " + std::to_string(earlier->second) + " already");
+    return notUnderstood_.size() < kMaxUnusable;
+  }
+  mountedOn_.emplace_back(mount->letter, number);
+  DriveSetting drive;
+  drive.letter = mount->letter;
+  drive.origin = shown(name_) + " line " + std::to_string(number) + " (" + shown(line) + ")";
+  for (const std::string& disk : mount->disks) drive.folders.push_back(homeExpanded(disk, home_));
+  drive.removable = mount->floppy;
+  drive.images = mount->images;
+  if (mount->relativeToConfig) drive.base = configFolder_;
+  settings_.drives.push_back(std::move(drive));
+  return true;
+}
+
+DriveSettings MountLines::finish(const TextLines& text) {
+  const std::string name = shown(name_);
+  if (const std::optional<TextBound>& bound = text.bound()) {
+    settings_.problems.push_back(
+        (bound->line > 0 ? name + ": line " + std::to_string(bound->line) + " is " : name + " is ") +
+        boundText(*bound, text.bounds()) + ": " + kNameTheFile);
+  } else if (!notUnderstood_.empty()) {
     std::string message = name + ": qv-install cannot use these lines of its [autoexec] section:";
-    for (const std::string& line : notUnderstood) message += "\n  " + line;
+    for (const std::string& line : notUnderstood_) message += "\n  " + line;
+    if (notUnderstood_.size() >= kMaxUnusable)
+      message += "\n  and it read no further: is " + name + " the emulator's configuration file?";
     message +=
         "\nqv-install reads lines such as \"mount c ~/dos\", \"mount a /media/floppy -t floppy\" and \"imgmount a "
         "disk1.img disk2.img -t floppy\"";
-    settings.problems.push_back(std::move(message));
-  } else if (settings.drives.empty() && unmounted) {
-    settings.problems.push_back(name + " unmounts every drive its [autoexec] section mounts: leave the drives mounted");
-  } else if (settings.drives.empty()) {
-    settings.problems.push_back(name +
-                                " has no mount line in an [autoexec] section: name a configuration that mounts the "
-                                "drives, such as \"mount c ~/dos\"");
+    settings_.problems.push_back(std::move(message));
+  } else if (settings_.drives.empty() && unmounted_) {
+    settings_.problems.push_back(name +
+                                 " unmounts every drive its [autoexec] section mounts: leave the drives mounted");
+  } else if (settings_.drives.empty()) {
+    settings_.problems.push_back(name +
+                                 " has no mount line in an [autoexec] section: name a configuration that mounts the "
+                                 "drives, such as \"mount c ~/dos\"");
   }
-  return settings;
+  return std::move(settings_);
+}
+
+}  // namespace
+
+TextBounds mountFileBounds() { return {kMaxMountLine, kMaxMountFile, "an emulator configuration"}; }
+
+DriveSettings driveSettingsFromMounts(std::istream& in, const std::string& name, const fs::path& configFolder,
+                                      const fs::path& home) {
+  MountLines mounts(name, configFolder, home);
+  TextLines text(mountFileBounds(), [&](const TextLine& line) { return mounts.line(line, text.encoding()); });
+  char block[64 * 1024];
+  while (in) {
+    in.read(block, sizeof block);
+    if (in.gcount() <= 0 || !text.take(std::string_view(block, static_cast<std::size_t>(in.gcount())))) break;
+  }
+  text.finish();
+  return mounts.finish(text);
 }
 
 DriveSettings driveSettingsFromMountsFile(const fs::path& file, const fs::path& home) {
-  std::ifstream in(file);
   std::error_code ec;
-  if (!in || fs::is_directory(file, ec)) {
+  const fs::path folder = fs::absolute(file, ec).parent_path();
+  MountLines mounts(file.string(), folder, home);
+  TextLines text(mountFileBounds(), [&](const TextLine& line) { return mounts.line(line, text.encoding()); });
+  const host::UserFileRead read = readTextFile(file, text);
+  if (!read.read) {
     DriveSettings settings;
-    settings.problems.push_back(file.string() + " cannot be read: name the emulator's configuration file");
+    settings.problems.push_back(shown(file) + " cannot be read (" + read.why + "): " + kNameTheFile);
     return settings;
   }
-  const fs::path folder = fs::absolute(file, ec).parent_path();
-  return driveSettingsFromMounts(in, file.string(), folder, home);
+  return mounts.finish(text);
 }
 
 }  // namespace qv

@@ -23,22 +23,36 @@
 // commands of the section (drive switches, cd, echo ...) set up no drive
 // and are passed over. A mount or imgmount line that cannot be read this
 // way, a letter mounted twice, or no
-// mount line at all is a problem; the lines are named in one message.
+// mount line at all is a problem; the lines are named in one message, each
+// quoted as shown_quote.h shows outside text.
+//
+// The file is read as text_lines.h reads a file the user names: UTF-8 with
+// or without a byte-order mark, or UTF-16 with one, within bounds no
+// emulator configuration comes near. A mount line that is no text of its
+// encoding, or holds a NUL byte, is one that cannot be used.
 #pragma once
 
 #include <filesystem>
 #include <istream>
 #include <string>
 
+#include "console/text_lines.h"
 #include "dos/drive_settings.h"
 
 namespace qv {
+
+// A configuration's longest lines are comments of some 100 bytes, and a
+// whole file with every setting explained some 200 KB.
+constexpr std::size_t kMaxMountLine = 4096;
+constexpr std::size_t kMaxMountFile = 1u << 20;
+TextBounds mountFileBounds();
 
 // `name` names the file in messages; `configFolder` is the folder it lies in.
 DriveSettings driveSettingsFromMounts(std::istream& in, const std::string& name,
                                       const std::filesystem::path& configFolder, const std::filesystem::path& home);
 
-// The same from a file; a file that cannot be read is a problem.
+// The same from a file; a file that cannot be read (missing, a folder, a
+// named pipe, a device) is a problem.
 DriveSettings driveSettingsFromMountsFile(const std::filesystem::path& file, const std::filesystem::path& home);
 
 }  // namespace qv

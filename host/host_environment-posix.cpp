@@ -31,10 +31,11 @@ std::filesystem::path userDataFolder(const char* const* environment) {
   return home / ".local" / "share";
 }
 
-MissingDataFolder missingDataFolder(const char* const* environment) {
+MissingDataFolder missingDataFolder(const char* const* environment,
+                                    const std::function<std::string(const std::filesystem::path&)>& quoted) {
   const std::filesystem::path home = homeFolder(environment);
   return {home.empty() ? "there is no home folder (HOME is not set)"
-                       : "the home folder " + home.string() + " (HOME) does not exist",
+                       : "the home folder " + quoted(home) + " (HOME) does not exist",
           "HOME"};
 }
 

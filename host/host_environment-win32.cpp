@@ -30,10 +30,11 @@ std::filesystem::path userDataFolder(const char* const* environment) {
   return home / "AppData" / "Local";
 }
 
-MissingDataFolder missingDataFolder(const char* const* environment) {
+MissingDataFolder missingDataFolder(const char* const* environment,
+                                    const std::function<std::string(const std::filesystem::path&)>& quoted) {
   const std::filesystem::path home = homeFolder(environment);
   return {home.empty() ? "there is no local data folder (LOCALAPPDATA and USERPROFILE are not set)"
-                       : "the user profile " + home.string() +
+                       : "the user profile " + quoted(home) +
                              " (USERPROFILE) does not exist and LOCALAPPDATA "
                              "is not set",
           "LOCALAPPDATA"};

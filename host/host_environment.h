@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace qv::host {
@@ -31,12 +32,14 @@ std::filesystem::path homeFolder(const char* const* environment);
 std::filesystem::path userDataFolder(const char* const* environment);
 
 // Why userDataFolder() is empty ("there is no home folder (HOME is not
-// set)"), and the variable that names the folder it would be kept in.
+// set)"), a folder named in it as `quoted` gives it, and the variable that
+// names the folder it would be kept in.
 struct MissingDataFolder {
   std::string why;
   std::string variable;
 };
-MissingDataFolder missingDataFolder(const char* const* environment);
+MissingDataFolder missingDataFolder(const char* const* environment,
+                                    const std::function<std::string(const std::filesystem::path&)>& quoted);
 
 // A folder as the user knows it, for the status line: on POSIX "~/..."
 // when it lies in the home folder; on Windows "%LOCALAPPDATA%\..." (or

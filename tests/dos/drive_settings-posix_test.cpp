@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <memory>
 
 #include "disks/host_disks.h"
 #include "dos/dos_machine.h"
@@ -187,26 +188,63 @@ TEST(DefaultHardDisk, ShownAsTheUserKnowsIt) {
   EXPECT_EQ(homeRelative("/data/C", ""), "/data/C");
 }
 
-// Made on first use: every missing folder on the way, for the user alone;
-// folders that exist keep their modes.
+// Made on first use, not at start: the folder and every missing folder on
+// the way appear when the DOS layer first reaches the drive, each for the
+// user alone; folders that exist keep their modes, and a second run finds it.
 TEST(DefaultHardDisk, MadeOnFirstUse) {
   test::TempFolder t;
   t.folder("home");
+  t.folder("dist");
   fs::permissions(t / "home", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
   const fs::path hd = defaultHardDiskFolder(Environment{"HOME=" + (t / "home").string()}.get());
-  MachineConfig config{{DriveConfig{.letter = 'C', .disks = {hd}, .madeOnFirstUse = true}}, t.path()};
+  const MachineConfig config{{DriveConfig{.letter = 'A', .disks = {t / "dist"}},
+                              DriveConfig{.letter = 'C', .disks = {hd}, .madeOnFirstUse = true}},
+                             t / "dist"};
   std::string error;
-  ASSERT_TRUE(makeFirstUseFolders(config, error)) << error;
+  std::unique_ptr<DosMachine> machine = DosMachine::create(config, hostDisks(), error);
+  ASSERT_TRUE(machine) << error;
+  machine->statusLine();  // row 26 and the other drives are no use of C:
+  machine->isReady('A');
+  EXPECT_FALSE(fs::exists(t / "home" / ".local")) << "made before its first use";
+  EXPECT_TRUE(machine->isReady('C'));
   EXPECT_TRUE(fs::is_directory(hd));
+  EXPECT_EQ(machine->firstUseProblem(), "");
   for (fs::path p = hd; p != t / "home"; p = p.parent_path())
     EXPECT_EQ(fs::status(p).permissions(), fs::perms::owner_all) << p;
   EXPECT_EQ(fs::status(t / "home").permissions(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-  ASSERT_TRUE(makeFirstUseFolders(config, error)) << error;  // the second run finds it
+  machine = DosMachine::create(config, hostDisks(), error);  // the second run finds it
+  ASSERT_TRUE(machine) << error;
+  EXPECT_TRUE(machine->isReady('C'));
+  EXPECT_EQ(machine->firstUseProblem(), "");
+}
 
+// A folder that cannot be made: a file on the way is told at start; one
+// that goes wrong only when it is made (a folder that turned into a file
+// meanwhile) leaves a drive with no disk and a problem naming the folder.
+TEST(DefaultHardDisk, ThatCannotBeMade) {
+  test::TempFolder t;
+  t.folder("dist");
   t.file("blocked");
-  config.drives[0].disks = {t / "blocked" / "C"};
-  EXPECT_FALSE(makeFirstUseFolders(config, error));
-  EXPECT_NE(error.find((t / "blocked" / "C").string()), std::string::npos) << error;
+  std::vector<std::string> problems;
+  EXPECT_FALSE(machineConfigOf({}, t / "dist", t / "blocked" / "C", problems));
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0],
+            "drive C: (the default hard disk): the folder " + (t / "blocked" / "C").string() + " cannot be made, as " +
+                (t / "blocked").string() +
+                " is not a folder: set DOSDRIVE_C to a folder, or HOME (or XDG_DATA_HOME) to one where it can be made");
+
+  t.folder("later");
+  const MachineConfig config{{DriveConfig{.letter = 'A', .disks = {t / "dist"}},
+                              DriveConfig{.letter = 'C', .disks = {t / "later" / "C"}, .madeOnFirstUse = true}},
+                             t / "dist"};
+  std::string error;
+  const std::unique_ptr<DosMachine> machine = DosMachine::create(config, hostDisks(), error);
+  ASSERT_TRUE(machine) << error;
+  fs::remove(t / "later");
+  t.file("later");
+  EXPECT_FALSE(machine->isReady('C'));
+  EXPECT_NE(machine->firstUseProblem().find((t / "later" / "C").string()), std::string::npos)
+      << machine->firstUseProblem();
 }
 
 // The settings as the machine sees them: the current drive is the one

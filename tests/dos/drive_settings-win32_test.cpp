@@ -2,6 +2,7 @@
 // removable drive, the default hard disk under %LOCALAPPDATA%, and mount
 // lines with Windows paths; every problem names the Windows path.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cctype>
 #include <initializer_list>
@@ -124,6 +125,27 @@ TEST(DriveSettingsWin32, MountLinesTakeWindowsPaths) {
       EXPECT_EQ(drive.folders, std::vector<std::string>{games.string()});
     }
   }
+}
+
+// A configuration that is no file is named as what it is, at once: a
+// device, a named pipe (opening one does not wait for its server to write),
+// a folder. Messages show a Windows path as it is, its backslashes single.
+TEST(DriveSettingsWin32, AMountFileThatIsNoFileIsNamed) {
+  test::TempFolder t;
+  const HANDLE pipe =
+      ::CreateNamedPipeW(L"\\\\.\\pipe\\qv-mount-test", PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  const std::pair<fs::path, std::string> files[] = {
+      {"NUL", "it is a device"},
+      {"\\\\.\\pipe\\qv-mount-test", "it is a named pipe"},
+      {t.path(), "it is a folder"},
+  };
+  for (const auto& [file, why] : files) {
+    const DriveSettings s = driveSettingsFromMountsFile(file, {});
+    ASSERT_EQ(s.problems.size(), 1u);
+    EXPECT_EQ(s.problems[0], file.string() + " cannot be read (" + why + "): name the emulator's configuration file");
+  }
+  ::CloseHandle(pipe);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "dos/mount_config.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sstream>
 
+#include "console/shown_quote.h"
 #include "tests/support/temp_drive.h"
 
 namespace qv {
@@ -49,7 +51,8 @@ TEST(MountConfig, MountLinesAreTheDriveSettings) {
     EXPECT_EQ(s.drives[0].base, c.base);
     const auto first = c.line.find_first_not_of(" \t");
     const std::string trimmed = c.line.substr(first, c.line.find_last_not_of(" \t\r") - first + 1);
-    EXPECT_EQ(s.drives[0].origin, "dosbox.conf line 4 (" + trimmed + ")");
+    // The line as messages quote it: its tabs escaped.
+    EXPECT_EQ(s.drives[0].origin, "dosbox.conf line 4 (" + shown(trimmed) + ")");
   }
 }
 
@@ -188,10 +191,20 @@ TEST(MountConfig, NoMountLineOrNoFileIsAProblem) {
     EXPECT_NE(s.problems[0].find("dosbox.conf has no mount line in an [autoexec] section"), std::string::npos);
   }
   test::TempFolder t;
-  for (const fs::path& file : {t / "none.conf", t.path()}) {
+  ASSERT_EQ(::mkfifo((t / "fifo.conf").c_str(), 0600), 0);
+  // What is not a regular file is named as what it is, at once: a named
+  // pipe with no writer is not waited for, a device with no end not read.
+  const std::pair<fs::path, std::string> files[] = {
+      {t / "none.conf", "No such file or directory"},
+      {t.path(), "it is a folder"},
+      {t / "fifo.conf", "it is a named pipe (FIFO)"},
+      {"/dev/zero", "it is a device"},
+      {"/dev/urandom", "it is a device"},
+  };
+  for (const auto& [file, why] : files) {
     const DriveSettings s = driveSettingsFromMountsFile(file, "/home/ann");
     ASSERT_EQ(s.problems.size(), 1u);
-    EXPECT_EQ(s.problems[0], file.string() + " cannot be read: name the emulator's configuration file");
+    EXPECT_EQ(s.problems[0], file.string() + " cannot be read (" + why + "): name the emulator's configuration file");
   }
   // From a file, -pr folders are taken from the file's own folder.
   const fs::path conf = t.file("conf/dosbox.conf", "[autoexec]\nmount c drive-c -pr\n");
