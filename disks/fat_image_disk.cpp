@@ -97,8 +97,8 @@ class FatImageDisk final : public Disk {
 
 }  // namespace
 
-std::unique_ptr<Disk> openFatImageDisk(std::unique_ptr<fat::ByteSource> source) {
-  fat::Volume::Opened opened = fat::Volume::open(*source);
+std::unique_ptr<Disk> openFatImageDisk(std::unique_ptr<fat::ByteSource> source, fat::Extent extent) {
+  fat::Volume::Opened opened = fat::Volume::open(*source, extent);
   if (opened.status != fat::Status::ok || !opened.volume)
     return unreadableDisk(opened.status == fat::Status::notFat ? DosFault::Unformatted : DosFault::ReadError,
                           DosFault::WriteProtected);

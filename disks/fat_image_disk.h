@@ -19,13 +19,15 @@
 #include <memory>
 
 #include "disks/fat/fat_source.h"
+#include "disks/fat/fat_volume.h"
 #include "dos/disk.h"
 
 namespace qv {
 
-// The disk over the volume in `source`. A source that holds no FAT volume
-// gives a disk that answers every read with Unformatted; one whose boot
-// sector or FAT cannot be read, with ReadError.
-std::unique_ptr<Disk> openFatImageDisk(std::unique_ptr<fat::ByteSource> source);
+// The disk over the volume at `extent` of `source` (the whole of it by
+// default, or a partition). A source that holds no FAT volume there gives a
+// disk that answers every read with Unformatted; one whose boot sector or
+// FAT cannot be read, with ReadError.
+std::unique_ptr<Disk> openFatImageDisk(std::unique_ptr<fat::ByteSource> source, fat::Extent extent = {});
 
 }  // namespace qv

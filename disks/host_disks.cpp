@@ -1,7 +1,10 @@
 #include "disks/host_disks.h"
 
+#include "disks/fat/fat_partition.h"
 #include "disks/fat_image_disk.h"
 #include "disks/folder_disk.h"
+#include "disks/image_disk.h"
+#include "disks/image_identity.h"
 #include "host/image_file.h"
 
 namespace qv {
@@ -28,7 +31,22 @@ class HostDisks final : public DiskOpener {
     std::unique_ptr<host::ImageFile> file = host::openImageFile(source);
     // An image that cannot be opened for reading is no disk in the drive.
     if (!file) return nullptr;
-    return openFatImageDisk(std::make_unique<ImageFileSource>(std::move(file)));
+    auto image = std::make_unique<ImageFileSource>(std::move(file));
+    // The volume of a hard disk lies in its first DOS partition.
+    const fat::ImageLayout layout = fat::findVolume(*image);
+    switch (layout.status) {
+      case fat::Status::ok: return openFatImageDisk(std::move(image), layout.extent);
+      // A disk without a volume DOS reads: unformatted, as far as DOS sees.
+      case fat::Status::notFat: return unreadableDisk(DosFault::Unformatted, DosFault::WriteProtected);
+      default: return unreadableDisk(DosFault::ReadError, DosFault::WriteProtected);
+    }
+  }
+
+  ImageIdentity identify(const std::filesystem::path& image) const override {
+    std::unique_ptr<host::ImageFile> file = host::openImageFile(image);
+    if (!file) return {ImageKind::Unknown, "cannot be opened for reading"};
+    ImageFileSource source(std::move(file));
+    return identifyImage(source);
   }
 };
 

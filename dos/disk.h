@@ -113,6 +113,21 @@ class Disk {
   }
 };
 
+// What a drive's setup learns of an image file from its content.
+enum class ImageKind {
+  Diskette,  // a FAT12 volume of a diskette's size, with or without a parameter block
+  HardDisk,  // a partition table with a FAT12 or FAT16 partition, or a bare FAT16 volume
+  CdRom,     // an ISO 9660 image
+  Unknown,   // none of them
+};
+
+struct ImageIdentity {
+  ImageKind kind = ImageKind::Unknown;
+  // For Unknown: what the file is instead, as the rest of a sentence that
+  // starts with its name ("is a ZIP archive, not a disk image").
+  std::string what;
+};
+
 // Makes the disk of one place of a drive's stack, deciding once what it
 // is: a host folder (also one that is not there yet: the door is open until
 // it is), or an image file read by its content. Null for an empty place.
@@ -120,6 +135,9 @@ class DiskOpener {
  public:
   virtual ~DiskOpener() = default;
   virtual std::unique_ptr<Disk> open(const std::filesystem::path& source) const = 0;
+  // What the image file at `image` holds. A damaged image of a medium it
+  // can tell is that medium: its damage shows when it is read.
+  virtual ImageIdentity identify(const std::filesystem::path& image) const = 0;
 };
 
 }  // namespace qv
