@@ -176,20 +176,20 @@ std::optional<Mount> readImageMount(const std::vector<std::string>& words, std::
   std::vector<std::string> operands;
   std::string type = "hdd";
   std::string system = "fat";
-  const bool read = readWords(words, kImageFlags, kImageOptionsWithValue, mount, operands, reason,
-                              [&](const std::string& option, const std::string& value, std::string& refusal) {
-                                // A diskette's geometry comes from the image itself, a hard
-                                // disk's from its partition table: -size is passed over, and
-                                // so is where the emulator puts a CD drive (-ide).
-                                if (option == "-t") type = lowered(value);
-                                if (option == "-fs") system = lowered(value);
-                                if (option == "-fs" && system != "fat" && system != "iso" && system != "none") {
-                                  refusal = "a file system of type " + shown(value) +
-                                            " is not one qv-install can read (fat, iso)";
-                                  return false;
-                                }
-                                return true;
-                              });
+  const bool read =
+      readWords(words, kImageFlags, kImageOptionsWithValue, mount, operands, reason,
+                [&](const std::string& option, const std::string& value, std::string& refusal) {
+                  // A diskette's geometry comes from the image itself, a hard
+                  // disk's from its partition table: -size is passed over, and
+                  // so is where the emulator puts a CD drive (-ide).
+                  if (option == "-t") type = lowered(value);
+                  if (option == "-fs") system = lowered(value);
+                  if (option == "-fs" && system != "fat" && system != "iso" && system != "none") {
+                    refusal = "a file system of type " + shown(value) + " is not one qv-install can read (fat, iso)";
+                    return false;
+                  }
+                  return true;
+                });
   if (!read) return std::nullopt;
   if (type == "floppy") {
     mount.images = ImageKind::Diskette;
