@@ -164,9 +164,8 @@ TEST(MountFileRead, ImgmountOfAFolderIsRefusedNamingIt) {
   std::vector<std::string> problems;
   EXPECT_FALSE(machineConfigOf(s, t.path(), {}, hostDisks(), problems));
   ASSERT_EQ(problems.size(), 1u);
-  EXPECT_EQ(problems[0],
-            "dosbox.conf line 2 (imgmount a disk1 disk2.img -t floppy): " + shown(t / "disk1") +
-                " is a folder, not a disk image: mount a folder with a mount line, or name image files");
+  EXPECT_EQ(problems[0], "dosbox.conf line 2 (imgmount a disk1 disk2.img -t floppy): " + shown(t / "disk1") +
+                             " is a folder, not a disk image: mount a folder with a mount line, or name image files");
 }
 
 }  // namespace
