@@ -38,11 +38,9 @@ bool isIso9660(fat::ByteSource& image) {
   return std::equal(id.begin(), id.begin() + 5, "CD001") && id[5] == 1;
 }
 
-// What a file that holds no disk is, by the signatures of the files people
-// mistake for images.
-std::string whatElse(fat::ByteSource& image) {
-  std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(image.size(), kHead)));
-  if (!image.readAt(0, head)) return "cannot be read";
+// What a file of another kind is, by the signatures of the files people
+// mistake for images; empty when none is known.
+std::string signatureOf(const std::vector<std::uint8_t>& head) {
   if (startsWith(head, {'P', 'K', 3, 4}) || startsWith(head, {'P', 'K', 5, 6}) || startsWith(head, {'P', 'K', 7, 8}))
     return "is a ZIP archive, not a disk image";
   if (startsWith(head, {0x1F, 0x8B})) return "is a gzip archive, not a disk image";
@@ -51,6 +49,18 @@ std::string whatElse(fat::ByteSource& image) {
   if (startsWith(head, {'M', 'Z'})) return "is a program, not a disk image";
   if (head.size() >= 90 && std::equal(head.begin() + 82, head.begin() + 90, "FAT32   "))
     return "is a FAT32 volume, which DOS does not read";
+  return {};
+}
+
+// What a file that holds no disk is.
+std::string whatElse(fat::ByteSource& image) {
+  std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(image.size(), kHead)));
+  if (!image.readAt(0, head)) return "cannot be read";
+  if (std::string known = signatureOf(head); !known.empty()) return known;
+  // The smallest disk has a boot sector of 512 bytes.
+  if (image.size() < 512)
+    return "is " + std::to_string(image.size()) + (image.size() == 1 ? " byte" : " bytes") +
+           " long, too short for a disk image";
   if (isZeros(head)) {
     // Blank through and through, or as far as it is worth reading.
     std::uint64_t at = head.size();
@@ -68,10 +78,7 @@ std::string whatElse(fat::ByteSource& image) {
 }  // namespace
 
 ImageIdentity identifyImage(fat::ByteSource& image) {
-  // The smallest disk has a boot sector of 512 bytes.
-  if (image.size() < 512)
-    return {ImageKind::Unknown, "is " + std::to_string(image.size()) + (image.size() == 1 ? " byte" : " bytes") +
-                                    " long, too short for a disk image"};
+  if (image.size() < 512) return {ImageKind::Unknown, whatElse(image)};
   if (isIso9660(image)) return {ImageKind::CdRom, {}};
   const fat::ImageLayout layout = fat::findVolume(image);
   switch (layout.status) {

@@ -36,6 +36,17 @@ std::optional<fs::path> below(const fs::path& outer, const fs::path& inner) {
   return rest;
 }
 
+// " (there is disk1.img)" when a missing file or folder has a namesake in
+// another case beside it: a name typed for a host that does not tell case.
+std::string otherCase(const fs::path& missing) {
+  std::error_code ec;
+  const std::string wanted = dosUpper(missing.filename().string());
+  for (const auto& entry : fs::directory_iterator(missing.parent_path(), ec))
+    if (dosUpper(entry.path().filename().string()) == wanted)
+      return " (there is " + shown(entry.path().filename()) + ": names differ in case here)";
+  return {};
+}
+
 }  // namespace
 
 std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, const DiskOpener& disks,
@@ -59,6 +70,7 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, cons
     d.letter = letter;
     d.removable = dc.removable || dc.disks.size() > 1;
     d.statusNote = dc.statusNote;
+    d.origin = dc.origin;
     d.makeOnUse = dc.madeOnFirstUse;
     // Each disk is made once, here, and again when it goes into the drive.
     for (const auto& disk : dc.disks) {
@@ -101,18 +113,20 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, cons
         return machine;
       }
     }
+    // A stack whose first image or folder is missing would have been the
+    // drive to start on: that is the likelier mistake, and is told first.
+    for (const Drive& d : machine->drives_) {
+      std::error_code ec;
+      if (!d.removable || d.sources[0].empty() || fs::exists(d.sources[0], ec)) continue;
+      error = "the first disk of drive " + std::string(1, d.letter) + ":, " + shown(d.sources[0]) +
+              (d.origin.empty() ? "" : " (" + d.origin + ")") + ", does not exist" + otherCase(d.sources[0]) +
+              ", and qv-install was started in " + shown(cwd) +
+              ", on no DOS drive: name the disk as it is spelt, or start qv-install inside a drive's folder";
+      return nullptr;
+    }
     error = "the working directory " + shown(cwd) +
             " is on no DOS drive: start qv-install inside a drive folder, or set a DOSDRIVE_ variable to a folder that "
             "holds it";
-    // A stack whose first image or folder is missing would have been the
-    // drive to start on: name it, it is the likelier mistake.
-    for (const Drive& d : machine->drives_) {
-      std::error_code ec;
-      if (d.sources[0].empty() || fs::exists(d.sources[0], ec)) continue;
-      error +=
-          " (the first disk of drive " + std::string(1, d.letter) + ":, " + shown(d.sources[0]) + ", does not exist)";
-      break;
-    }
     return nullptr;
   }
 

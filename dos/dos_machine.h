@@ -115,6 +115,7 @@ class DosMachine : public MachineStatus {
     std::vector<std::unique_ptr<Disk>> disks;
     bool removable = false;
     std::string statusNote;
+    std::string origin;  // where it was set up, for messages
     std::size_t disk = 0;
     std::vector<std::string> cwd;
     // Its folder is still to be made, at the drive's first use.
