@@ -113,20 +113,20 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, cons
         return machine;
       }
     }
-    // A stack whose first image or folder is missing would have been the
-    // drive to start on: that is the likelier mistake, and is told first.
-    for (const Drive& d : machine->drives_) {
-      std::error_code ec;
-      if (!d.removable || d.sources[0].empty() || fs::exists(d.sources[0], ec)) continue;
-      error = "the first disk of drive " + std::string(1, d.letter) + ":, " + shown(d.sources[0]) +
-              (d.origin.empty() ? "" : " (" + d.origin + ")") + ", does not exist" + otherCase(d.sources[0]) +
-              ", and qv-install was started in " + shown(cwd) +
-              ", on no DOS drive: name the disk as it is spelt, or start qv-install inside a drive's folder";
-      return nullptr;
-    }
     error = "the working directory " + shown(cwd) +
             " is on no DOS drive: start qv-install inside a drive folder, or set a DOSDRIVE_ variable to a folder that "
             "holds it";
+    // A stack whose first image or folder is missing would have been the
+    // drive to start on: it is the likelier mistake, and told first.
+    for (const Drive& d : machine->drives_) {
+      std::error_code ec;
+      if (d.sources[0].empty() || d.makeOnUse || fs::exists(d.sources[0], ec)) continue;
+      error = "the first disk of drive " + std::string(1, d.letter) + ":, " + shown(d.sources[0]) +
+              (d.origin.empty() ? "" : " (" + d.origin + ")") + ", does not exist" + otherCase(d.sources[0]) +
+              ", and the working directory " + shown(cwd) +
+              " is on no other drive: name a disk that exists, or start qv-install inside a drive folder";
+      break;
+    }
     return nullptr;
   }
 
@@ -142,16 +142,17 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, cons
     if (!folder || !isValidDosName(hostName) ||
         folder->find(normaliseDosElement(hostName, false).text, entry) != DosFault::None || !entry.directory ||
         entry.hostName != hostName) {
-      error = "the working directory " + shown(cwd) + " is not reachable from drive " + home->letter +
-              ": (its folder '" + shown(hostName) +
-              "' has no DOS 8.3 name): start qv-install in a folder with DOS names";
+      error = "the folder '" + shown(hostName) + "' of the working directory " + shown(cwd) +
+              " has no DOS 8.3 name, so drive " + home->letter +
+              ": cannot reach it: start qv-install in a folder with DOS names";
       return nullptr;
     }
     dirs.push_back(entry.dosName);
   }
   if (3 + joinDosDirs(dirs).size() > kMaxDirectoryText) {
     error = "the working directory " + shown(cwd) +
-            " is nested too deep for DOS (at most 64 characters below the drive's root)";
+            " is nested too deep for DOS (at most 64 characters below the drive's root): start qv-install in a "
+            "folder nearer the drive's root";
     return nullptr;
   }
   home->cwd = std::move(dirs);
@@ -183,7 +184,9 @@ Disk* DosMachine::disk(char letter) const {
   if (d->removable) selected_ = d->letter;  // its drive light comes on: the disk keys follow it
   if (d->makeOnUse) {
     d->makeOnUse = false;  // one try: a folder that cannot be made is a drive with no disk
-    makeFirstUseFolder(d->sources[d->disk], firstUseProblem_);
+    std::error_code ec;
+    const bool there = fs::exists(d->sources[d->disk], ec);
+    if (makeFirstUseFolder(d->sources[d->disk], firstUseProblem_) && !there) madeFolder_ = d->sources[d->disk];
   }
   return d->disks[d->disk].get();
 }

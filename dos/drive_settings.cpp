@@ -167,7 +167,7 @@ DriveSettings driveSettingsFromEnvironment(const char* const* environment) {
     const std::string_view suffix = name.substr(kPrefix.size());
     if (suffix.size() != 1 || suffix[0] < 'A' || suffix[0] > 'Z') {
       settings.problems.push_back(shown(name) +
-                                  " names no drive: the drives are DOSDRIVE_A to DOSDRIVE_Z, one upper-case letter "
+                                  " names no drive: name one of DOSDRIVE_A to DOSDRIVE_Z, one upper-case letter "
                                   "each");
       continue;
     }

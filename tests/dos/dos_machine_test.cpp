@@ -51,18 +51,13 @@ TEST(DosMachineSetup, ErrorsSayWhatToFix) {
   const Case cases[] = {
       {{{{'C', {c.path()}, false}}, elsewhere.path()}, "is on no DOS drive"},
       {{{{'A', {elsewhere / "DISK1.IMG", elsewhere / "DISK2.IMG"}, true}, {'C', {c.path()}, false}}, elsewhere.path()},
-       "the first disk of drive A:, " + (elsewhere / "DISK1.IMG").string() +
-           ", does not exist, and qv-install was "
-           "started in " +
-           elsewhere.path().string() +
-           ", on no DOS drive: name the disk as it is spelt, or start "
-           "qv-install inside a drive's folder"},
+       "the first disk of drive A:, " + (elsewhere / "DISK1.IMG").string() + ", does not exist, and"},
       {{{DriveConfig{.letter = 'A', .disks = {c / "disk1.IMG"}, .removable = true, .origin = "qv.conf line 2"},
          {'C', {elsewhere.path()}, false}},
         c / "Long Folder Name"},
        "the first disk of drive A:, " + (c / "disk1.IMG").string() +
-           " (qv.conf line 2), does not exist (there is "
-           "DISK1.img: names differ in case here), and qv-install"},
+           " (qv.conf line 2), does not exist (there is DISK1.img: names differ in case here), and the working "
+           "directory"},
       {{{{'C', {c.path()}, false}}, c / "Long Folder Name"}, "has no DOS 8.3 name"},
       {{{{'C', {c.path()}, false}, {'c', {elsewhere.path()}, false}}, c.path()}, "configured twice"},
       {{{{'1', {c.path()}, false}}, c.path()}, "not a letter"},
