@@ -8,7 +8,7 @@ disk images carry the time they were made, so they differ from run to run."""
 import os, sys, struct, zipfile, io, subprocess, tempfile, shutil
 base = sys.argv[1]
 for target in ("key_parser", "answers_file", "mount_config", "drive_settings", "command_line", "zip_extract",
-               "fat_volume", "image_disk", "fat_partition"):
+               "fat_volume", "image_disk", "fat_partition", "iso_volume"):
     os.makedirs(os.path.join(base, target), exist_ok=True)
 def put(target, name, data):
     if isinstance(data, str): data = data.encode('latin-1')
@@ -191,4 +191,25 @@ if shutil.which("sfdisk") and shutil.which("mkfs.fat") and shutil.which("mcopy")
     m("mmd", "-i", img + "@@" + str(63 * 512), "::SUB")
     m("mcopy", "-i", img + "@@" + str(63 * 512), "h.txt", "::SUB/INNER.DAT")
     shutil.copy(img, os.path.join(base, "fat_partition", "sfdisk-fat12-at-63.img"))
+
+# Small CD images, made with xorriso and genisoimage without padding: level 2
+# with Joliet and Rock Ridge, a folder three deep, a name too long for DOS,
+# one in lower case, a file of several blocks; and the same tree at level 1.
+# The overlay-* seeds (the start of the target's own sound image from sector
+# 16 on, and that image with a boot record first) came from the target's
+# writer and are kept as they are.
+if shutil.which("xorriso") and shutil.which("genisoimage"):
+    work = tempfile.mkdtemp()
+    tree = os.path.join(work, "tree")
+    os.makedirs(os.path.join(tree, "SUB", "DEEP"))
+    open(os.path.join(tree, "README.TXT"), "w").write("hello\r\n")
+    open(os.path.join(tree, "LongFileName.text"), "wb").write(bytes(range(256)) * 20)
+    open(os.path.join(tree, "lower"), "w").write("x")
+    open(os.path.join(tree, "SUB", "DEEP", "X.DAT"), "w").write("deep")
+    def mk(name, *args):
+        out = os.path.join(base, "iso_volume", name)
+        subprocess.run(args + ("-quiet", "-no-pad", "-V", "SEED", "-o", out, tree), check=True,
+                       env=dict(os.environ, TZ="UTC"))
+    mk("xorriso-level2-joliet-rr.iso", "xorriso", "-as", "mkisofs", "-iso-level", "2", "-J", "-R")
+    mk("genisoimage-level1.iso", "genisoimage", "-iso-level", "1")
     shutil.rmtree(work)
