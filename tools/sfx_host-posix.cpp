@@ -146,6 +146,16 @@ bool readAt(HostFile file, void* buffer, unsigned long length, std::uint64_t off
 // Every name the archive can hold is a name here.
 const char* refusedByHost(const char*, unsigned) { return nullptr; }
 
+// The file system keeps letter case: only DOS takes names for one.
+unsigned long foldLetterCase(const char* text, unsigned long length, char* out) {
+  for (unsigned long i = 0; i < length; ++i) {
+    char c = text[i];
+    out[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  out[length] = '\0';
+  return length;
+}
+
 bool makeFolder(const char* path) { return ::mkdir(path, 0777) == 0 || errno == EEXIST; }
 
 HostFile openDestination(const char* path) {

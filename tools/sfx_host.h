@@ -57,6 +57,13 @@ bool readAt(HostFile file, void* buffer, unsigned long length, std::uint64_t off
 // nullptr when it can.
 const char* refusedByHost(const char* part, unsigned length);
 
+// Letter case aside as the host takes names for one: `text` (`length` bytes
+// of UTF-8, one part of a name or several joined by "/") with its letters
+// folded the one way, written into `out` with a NUL after it, and the
+// length written (at most twice `length`). DOS's A to Z on every host; on
+// Windows every letter its file system folds, by the system's upcase table.
+unsigned long foldLetterCase(const char* text, unsigned long length, char* out);
+
 // Makes the destination folder where it is missing.
 bool makeFolder(const char* path);
 HostFile openDestination(const char* path);
