@@ -105,8 +105,6 @@ const char* whyOwnProgramCannotOpen(int error) {
 
 bool isTerminal(int stream) { return ::isatty(stream == 1 ? STDOUT_FILENO : STDERR_FILENO) == 1; }
 
-void argumentsInUtf8(int*, char***) {}
-
 void eraseToLineEnd() { std::fputs("\033[K", stderr); }
 
 double monotonicSeconds() {

@@ -282,36 +282,6 @@ bool isTerminal(int stream) {
   return GetConsoleMode(GetStdHandle(stream == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE), &mode) != 0;
 }
 
-}  // namespace qv::tools
-
-// Declared by the C run-time of every Windows; the program's own main
-// receives the arguments in the ANSI code page.
-struct QvStartupInfo {
-  int newMode;
-};
-extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int glob, QvStartupInfo* info);
-
-namespace qv::tools {
-
-void argumentsInUtf8(int* argc, char*** argv) {
-  int count = 0;
-  wchar_t** wide = nullptr;
-  wchar_t** env = nullptr;
-  QvStartupInfo info{0};
-  if (__wgetmainargs(&count, &wide, &env, 0, &info) != 0 || count <= 0) return;
-  auto** out = static_cast<char**>(HeapAlloc(GetProcessHeap(), 0, sizeof(char*) * (count + 1)));
-  if (!out) return;
-  for (int i = 0; i < count; ++i) {
-    int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-    out[i] = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, size > 0 ? size : 1));
-    if (!out[i]) return;
-    narrow(wide[i], out[i], size > 0 ? size : 1);
-  }
-  out[count] = nullptr;
-  *argc = count;
-  *argv = out;
-}
-
 void eraseToLineEnd() {
   HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   CONSOLE_SCREEN_BUFFER_INFO info;

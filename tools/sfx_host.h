@@ -38,8 +38,6 @@ const char* whyOwnProgramCannotOpen(int error);
 // Whether standard output (1) or standard error (2) is a terminal or a
 // console window.
 bool isTerminal(int stream);
-// The program's arguments in UTF-8, as the rest of the stub takes names.
-void argumentsInUtf8(int* argc, char*** argv);
 // Clears standard error's line from the cursor on, for the progress line.
 void eraseToLineEnd();
 // Seconds from a fixed point, for the progress line.
