@@ -120,8 +120,7 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, cons
     // drive to start on: it is the likelier mistake, and told first.
     for (const Drive& d : machine->drives_) {
       std::error_code ec;
-      if (d.sources[0].empty() || d.makeOnUse || host::pathKind(d.sources[0], ec) != host::PathKind::Missing)
-        continue;
+      if (d.sources[0].empty() || d.makeOnUse || host::pathKind(d.sources[0], ec) != host::PathKind::Missing) continue;
       error = "the first disk of drive " + std::string(1, d.letter) + ":, " + shown(d.sources[0]) +
               (d.origin.empty() ? "" : " (" + d.origin + ")") + ", does not exist" + otherCase(d.sources[0]) +
               ", and the working directory " + shown(cwd) +
