@@ -228,9 +228,8 @@ std::optional<MachineConfig> machineConfigOf(const DriveSettings& settings, cons
       problems.push_back(setting.origin + ": drive " + setting.letter + ": is set up twice: set it up once");
       continue;
     }
-    Checked checked{setting.origin, DriveConfig{.letter = setting.letter,
-                                                .removable = setting.removable,
-                                                .origin = setting.origin}};
+    Checked checked{setting.origin,
+                    DriveConfig{.letter = setting.letter, .removable = setting.removable, .origin = setting.origin}};
     const fs::path& base = setting.base.empty() ? startFolder : setting.base;
     for (const std::string& folder : setting.folders) checked.drive.disks.push_back(resolved(folder, base));
     checkImages(setting, checked.drive, disks, problems);
