@@ -541,7 +541,7 @@ bool hostMakesLinks() { return false; }
 
 // The file system takes names that differ only in letter case for one:
 // no second spelling of a name can be made, and none is looked for.
-bool listFolder(HostFile, void (*)(void*, const char*), void*) { return true; }
+bool listFolder(HostFile, void (*)(void*, const char*, NameKind), void*) { return true; }
 
 // No link is followed into or made in a destination here.
 bool linkTargetAt(HostFile, const char*, char*, unsigned long) { return false; }

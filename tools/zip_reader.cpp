@@ -1,5 +1,7 @@
 #include "tools/zip_reader.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -18,6 +20,26 @@ constexpr std::uint32_t kAll32 = 0xffffffffu;
 constexpr std::uint64_t kMaxDirectory = 1ull << 30;
 
 void damaged(Failure& f, const char* why) { fail(f, FailureKind::Damaged, "the archive is damaged: %s", why); }
+
+// A directory entry that cannot be read has no name to tell: the one
+// before it names the place.
+void damagedEntry(Failure& f, const ZipEntry* entries, std::uint64_t i) {
+  if (i == 0) {
+    damaged(f, "the first entry of its directory is damaged");
+    return;
+  }
+  char shown[512];
+  const ZipEntry& before = entries[i - 1];
+  fail(f, FailureKind::Damaged, "the archive is damaged: the entry after %s in its directory is damaged",
+       shownName(before.name, before.nameLength, shown, sizeof shown));
+}
+
+// What may follow the last entry in the directory: nothing, or a digital
+// signature record that fills it.
+bool directoryEndsAt(const unsigned char* dir, std::uint64_t at, std::uint64_t dirSize) {
+  if (at == dirSize) return true;
+  return dirSize - at >= 6 && get32(dir + at) == kDigitalSignature && dirSize - at - 6 == get16(dir + at + 4);
+}
 
 // Applies a ZIP64 extra field to the values recorded as all ones.
 bool applyZip64(const unsigned char* p, unsigned length, ZipEntry& e, bool sizeMissing, bool compressedMissing,
@@ -55,6 +77,16 @@ void readExtras(const unsigned char* p, unsigned length, ZipEntry& e, bool sizeM
 }
 
 }  // namespace
+
+void failEntry(Failure& failure, FailureKind kind, const ZipEntry& e, const char* format, ...) {
+  char why[768];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(why, sizeof why, format, args);
+  va_end(args);
+  char shown[512];
+  fail(failure, kind, "%s: %s", shownName(e.name, e.nameLength, shown, sizeof shown), why);
+}
 
 long long modificationTime(const ZipEntry& e) {
   if (e.hasUtcTime) return e.mtime;
@@ -237,7 +269,7 @@ bool ZipDirectory::parse(const unsigned char* dir, std::uint64_t dirSize, std::u
   for (std::uint64_t i = 0; i < count; ++i) {
     const unsigned char* h = dir + at;
     if (at + kCentralHeaderSize > dirSize || get32(h) != kCentralHeader) {
-      damaged(failure, "an entry of its directory is damaged");
+      damagedEntry(failure, entries_, i);
       return false;
     }
     unsigned nameLength = get16(h + kCentralNameLength);
@@ -245,7 +277,7 @@ bool ZipDirectory::parse(const unsigned char* dir, std::uint64_t dirSize, std::u
     unsigned commentLength = get16(h + kCentralCommentLength);
     std::uint64_t next = at + kCentralHeaderSize + nameLength + extraLength + commentLength;
     if (next > dirSize) {
-      damaged(failure, "an entry of its directory is damaged");
+      damagedEntry(failure, entries_, i);
       return false;
     }
     ZipEntry& e = entries_[i];
@@ -266,13 +298,13 @@ bool ZipDirectory::parse(const unsigned char* dir, std::uint64_t dirSize, std::u
     readExtras(h + kCentralHeaderSize + nameLength, extraLength, e, e.size == kAll32, e.compressedSize == kAll32,
                e.localOffset == kAll32, &zip64ok);
     if (!zip64ok) {
-      damaged(failure, "an entry's ZIP64 sizes are missing");
+      failEntry(failure, FailureKind::Damaged, e, "damaged in the archive: its ZIP64 sizes are missing");
       return false;
     }
     e.localOffset += shift;
     if (e.localOffset > dirStart || dirStart - e.localOffset < kLocalHeaderSize ||
         e.compressedSize > dirStart - e.localOffset) {
-      damaged(failure, "an entry lies outside the archive");
+      failEntry(failure, FailureKind::Damaged, e, "damaged in the archive: it lies outside the archive");
       return false;
     }
     bool endsInSlash = nameLength > 0 && e.name[nameLength - 1] == '/';
@@ -293,6 +325,15 @@ bool ZipDirectory::parse(const unsigned char* dir, std::uint64_t dirSize, std::u
       }
     }
     at = next;
+  }
+  // An end record that counts fewer entries than its directory holds (none,
+  // say) would hide the rest: the archive is damaged, not empty.
+  if (!directoryEndsAt(dir, at, dirSize)) {
+    char why[128];
+    std::snprintf(why, sizeof why, "its directory holds more entries than its end record counts (%llu)",
+                  static_cast<unsigned long long>(count));
+    damaged(failure, why);
+    return false;
   }
   count_ = static_cast<unsigned long>(count);
   dirStart_ = dirStart;
