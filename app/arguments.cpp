@@ -3,6 +3,8 @@
 #include <string_view>
 #include <utility>
 
+#include "console/shown_quote.h"
+
 namespace qv {
 
 Arguments parseArguments(int argc, const char* const* argv) {
@@ -31,7 +33,7 @@ Arguments parseArguments(int argc, const char* const* argv) {
     if (slot == nullptr) {
       if (arg == "--help" || arg == "--version") return usage(std::string(arg) + " is given with other arguments");
       if (arg.empty()) return usage("an empty argument is not one qv-install takes");
-      return usage("unknown argument " + std::string(arg));
+      return usage("unknown argument " + shown(arg));
     }
     std::optional<std::string> file;
     if (arg == name && i + 1 < argc)

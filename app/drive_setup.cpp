@@ -4,9 +4,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "services/drive_settings.h"
-#include "services/host_environment.h"
-#include "services/mount_config.h"
+#include "console/shown_quote.h"
+#include "dos/drive_settings.h"
+#include "dos/mount_config.h"
+#include "host/host_environment.h"
 
 namespace qv {
 namespace fs = std::filesystem;
@@ -16,9 +17,10 @@ namespace {
 // Why there is no hard disk C: when no setting names one and there is no
 // data folder for the default one, and what to set.
 std::string noHardDisk(const Arguments& arguments, const char* const* environment) {
-  const host::MissingDataFolder missing = host::missingDataFolder(environment);
+  const host::MissingDataFolder missing =
+      host::missingDataFolder(environment, [](const fs::path& folder) { return shown(folder); });
   if (arguments.mountsFile)
-    return "there is no hard disk C:, as " + *arguments.mountsFile + " mounts no C:, and " + missing.why +
+    return "there is no hard disk C:, as " + shown(*arguments.mountsFile) + " mounts no C:, and " + missing.why +
            " to keep the default one in: mount c in the file, or set " + missing.variable + " to a folder that exists";
   return "there is no hard disk C:, as DOSDRIVE_C is not set, and " + missing.why +
          " to keep the default one in: set DOSDRIVE_C to a folder, or " + missing.variable + " to a folder that exists";

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/arguments.h"
-#include "services/machine_config.h"
+#include "dos/machine_config.h"
 
 namespace qv {
 

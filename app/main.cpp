@@ -11,11 +11,11 @@
 #include "app/drive_setup.h"
 #include "app/unattended.h"
 #include "dialogue/exits.h"
+#include "dos/dos_disk_services.h"
+#include "dos/dos_machine.h"
+#include "dos/drive_settings.h"
 #include "flow/run_installer.h"
-#include "services/dos_disk_services.h"
-#include "services/dos_machine.h"
-#include "services/drive_settings.h"
-#include "services/host_environment.h"
+#include "host/host_environment.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   if (!unattended.readAnswers(problems)) return setupError(problems);
   std::unique_ptr<qv::Console> console = unattended.openConsole(error);
   if (!console) return setupError({error});
-  if (!qv::makeFirstUseFolders(*config, error) || !unattended.startRecording(error)) {
+  if (!unattended.startRecording(error)) {
     console.reset();  // nothing was drawn; give the terminal back before the message
     return setupError({error});
   }

@@ -3,12 +3,13 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "console/host_console.h"
 #include "console/key_names.h"
 #include "console/replay_console.h"
+#include "console/shown_quote.h"
 #include "dialogue/exits.h"
+#include "dos/text_file.h"
 
 namespace qv {
 
@@ -31,26 +32,19 @@ Unattended::~Unattended() {
 }
 
 std::string Unattended::located(const std::string& message, int line) const {
-  return file_ + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + message;
+  return shown(file_) + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + message;
 }
 
 bool Unattended::readAnswers(std::vector<std::string>& problems) {
   if (mode_ != Mode::Replay) return true;
-  std::error_code ec;
-  if (std::filesystem::is_directory(file_, ec)) {
-    problems.push_back(located("cannot read the answers: it is a folder"));
+  AnswersReader reader;
+  const host::UserFileRead read = readTextFile(file_, reader.text());
+  if (!read.read) {
+    problems.push_back(
+        located("cannot read the answers: " + read.why + ": name the file that qv-install --record wrote"));
     return false;
   }
-  std::ifstream in(file_, std::ios::binary);
-  if (!in.is_open()) {
-    problems.push_back(located(std::string("cannot read the answers: ") + std::strerror(errno)));
-    return false;
-  }
-  answers_ = qv::readAnswers(in);
-  if (in.bad()) {
-    problems.push_back(located(std::string("cannot read the answers: ") + std::strerror(errno)));
-    return false;
-  }
+  answers_ = reader.answers();
   for (const AnswersProblem& problem : answers_->problems) problems.push_back(located(problem.message, problem.line));
   return answers_->problems.empty();
 }
@@ -70,9 +64,10 @@ std::unique_ptr<Console> Unattended::openConsole(std::string& error) {
 bool Unattended::startRecording(std::string& error) {
   if (mode_ != Mode::Record) return true;
   // Binary: the same file on every platform (a replay reads either line end).
-  record_ = std::fopen(file_.c_str(), "wb");
+  std::string why;
+  record_ = host::openUserFileToWrite(file_, why);
   if (record_ == nullptr) {
-    error = located(std::string("cannot write the answers: ") + std::strerror(errno));
+    error = located("cannot write the answers: " + why);
     return false;
   }
   return true;

@@ -17,7 +17,7 @@
 #include "console/console.h"
 #include "console/key_recorder.h"
 #include "console/key_replay.h"
-#include "services/dos_machine.h"
+#include "dos/dos_machine.h"
 
 namespace qv {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "console/simulated_console.h"
-#include "services/command_interpreter.h"
-#include "services/dos_machine.h"
+#include "dos/command_interpreter.h"
+#include "dos/dos_machine.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -15,9 +15,9 @@
 
 #include "bench/bench_output.h"
 #include "console/simulated_console.h"
-#include "services/dos_disk_services.h"
-#include "services/dos_machine.h"
-#include "services/fat/fat_image_writer.h"
+#include "disks/fat/fat_image_writer.h"
+#include "dos/dos_disk_services.h"
+#include "dos/dos_machine.h"
 
 namespace fs = std::filesystem;
 

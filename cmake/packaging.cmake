@@ -45,6 +45,9 @@ set(CPACK_PACKAGE_CHECKSUM SHA256)
 # decompressors.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The sample application, so that qv-mkdist and qv-install can be tried
+# without the source tree (the README's example of the package).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/sample/app DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples USE_SOURCE_PERMISSIONS)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   set(qv_debian_changelog ${PROJECT_BINARY_DIR}/debian/changelog)

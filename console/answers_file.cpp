@@ -5,7 +5,7 @@
 
 #include "console/key_names.h"
 #include "console/screen_lines.h"
-#include "console/shown_text.h"
+#include "console/shown_quote.h"
 
 namespace qv {
 
@@ -15,6 +15,8 @@ constexpr std::size_t kShownLength = 60;  // bytes of a bad line in its message
 // Bad lines told before the reading gives up on a file that is no answers
 // file at all.
 constexpr std::size_t kMaxProblems = 50;
+// What to do about a file that is no answers file.
+constexpr const char* kWhatToDo = "name a file that qv-install --record wrote";
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -24,125 +26,55 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
-// A line as it may be shown on a terminal, cut short when long: at the
-// start of a character, never inside one.
-std::string shown(std::string_view s) {
-  std::size_t cut = s.size();
-  if (cut > kShownLength) {
-    cut = kShownLength;
-    for (int back = 0; back < 3 && (static_cast<unsigned char>(s[cut]) & 0xc0) == 0x80; ++back) --cut;
-  }
-  char out[kShownLength * 4 + 1];
-  showText(s.data(), cut, out, sizeof out);
-  return cut < s.size() ? std::string(out) + "..." : std::string(out);
-}
-
 }  // namespace
 
-namespace {
+TextBounds answersBounds() { return {kMaxAnswersLine, kMaxAnswersFile, "an answers file"}; }
 
-// Reads an answers file line by line as its bytes come, within the bounds.
-class AnswersReader {
- public:
-  // Takes the next bytes of the file; false once the reading has ended on a
-  // bound.
-  bool take(std::string_view bytes) {
-    if (stopped_) return false;
-    if (start_) {
-      // A byte-order mark some editors write at the start of a UTF-8 file.
-      if (bytes.substr(0, 3) == "\xef\xbb\xbf") bytes.remove_prefix(3);
-      start_ = false;
-    }
-    size_ += bytes.size();
-    while (!bytes.empty()) {
-      const std::size_t end = bytes.find('\n');
-      const std::string_view piece = bytes.substr(0, end);
-      if (partial_.size() + piece.size() > kMaxAnswersLine + 1) return stop(number_ + 1, lineTooLong());
-      if (end == std::string_view::npos) {
-        partial_.append(piece);
-        break;
-      }
-      if (partial_.empty()) {
-        line(piece);
-      } else {
-        partial_.append(piece);
-        line(partial_);
-        partial_.clear();
-      }
-      if (stopped_) return false;
-      bytes.remove_prefix(end + 1);
-    }
-    if (size_ > kMaxAnswersFile) {
-      return stop(0, "larger than " + std::to_string(kMaxAnswersFile >> 20) +
-                         " MiB, more than any answers file holds: is it one?");
-    }
-    return true;
-  }
+AnswersReader::AnswersReader(TextBounds bounds)
+    : text_(std::move(bounds), [this](const TextLine& line) { return this->line(line); }) {}
 
-  Answers finish() {
-    if (!stopped_ && !partial_.empty()) line(partial_);
-    answers_.lines = number_;
-    return std::move(answers_);
-  }
-
- private:
-  static std::string lineTooLong() {
-    return "longer than " + std::to_string(kMaxAnswersLine) +
-           " bytes, more than any line of an answers file: is it one?";
-  }
-
-  bool stop(int line, std::string message) {
-    answers_.problems.push_back({line, std::move(message)});
-    stopped_ = true;
+bool AnswersReader::problem(int line, std::string message) {
+  if (answers_.problems.size() == kMaxProblems) {
+    answers_.problems.push_back({line, "more than " + std::to_string(kMaxProblems) +
+                                           " lines that are not answers, more than an answers file has: " + kWhatToDo});
     return false;
   }
+  answers_.problems.push_back({line, std::move(message)});
+  return true;
+}
 
-  void problem(std::string message) {
-    if (answers_.problems.size() == kMaxProblems) {
-      stop(number_,
-           "more than " + std::to_string(kMaxProblems) + " lines that are not answers: is it an answers file?");
-      return;
+bool AnswersReader::line(const TextLine& line) {
+  if (line.broken != std::string_view::npos)
+    return problem(line.number,
+                   "the line holds " + brokenText(line, text_.encoding()) + ": save the answers file as UTF-8 text");
+  const std::string_view content = trimmed(line.text);
+  if (content.empty() || content.front() == '#') return true;
+  if (content.size() > 3 && (content[0] | 0x20) == 'k' && (content[1] | 0x20) == 'e' && (content[2] | 0x20) == 'y' &&
+      isBlank(content[3])) {
+    const std::string_view name = trimmed(content.substr(4));
+    if (std::optional<std::string> key = keyNamed(name)) {
+      answers_.keys.push_back({std::move(*key), line.number});
+      return true;
     }
-    answers_.problems.push_back({number_, std::move(message)});
+    return problem(line.number, "unknown key name \"" + shown(name, kShownLength) + "\"");
   }
+  return problem(line.number, "not an answer: \"" + shown(content, kShownLength) +
+                                  "\" (a line is \"key NAME\", a comment starting with #, or empty)");
+}
 
-  void line(std::string_view line) {
-    ++number_;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    // A line within the bound but for its CR LF end.
-    if (line.size() > kMaxAnswersLine) {
-      stop(number_, lineTooLong());
-      return;
-    }
-    const std::string_view content = trimmed(line);
-    if (content.empty() || content.front() == '#') return;
-    if (content.size() > 3 && (content[0] | 0x20) == 'k' && (content[1] | 0x20) == 'e' && (content[2] | 0x20) == 'y' &&
-        isBlank(content[3])) {
-      const std::string_view name = trimmed(content.substr(4));
-      if (std::optional<std::string> key = keyNamed(name)) {
-        answers_.keys.push_back({std::move(*key), number_});
-      } else {
-        problem("unknown key name \"" + shown(name) + "\"");
-      }
-      return;
-    }
-    problem("not an answer: \"" + shown(content) + "\" (a line is \"key NAME\", a comment starting with #, or empty)");
+Answers AnswersReader::answers() {
+  if (const std::optional<TextBound>& bound = text_.bound()) {
+    answers_.problems.push_back({bound->line, boundText(*bound, text_.bounds()) + ": " + kWhatToDo});
   }
+  answers_.lines = text_.lines();
+  return std::move(answers_);
+}
 
-  Answers answers_;
-  std::string partial_;  // the start of a line whose end has not come yet
-  std::size_t size_ = 0;
-  int number_ = 0;
-  bool start_ = true;
-  bool stopped_ = false;
-};
-
-}  // namespace
-
-Answers parseAnswers(std::string_view text) {
-  AnswersReader reader;
-  reader.take(text);
-  return reader.finish();
+Answers parseAnswers(std::string_view text, TextBounds bounds) {
+  AnswersReader reader(std::move(bounds));
+  reader.text().take(text);
+  reader.text().finish();
+  return reader.answers();
 }
 
 Answers readAnswers(std::istream& in) {
@@ -150,9 +82,10 @@ Answers readAnswers(std::istream& in) {
   char block[64 * 1024];
   while (in) {
     in.read(block, sizeof block);
-    if (in.gcount() <= 0 || !reader.take(std::string_view(block, static_cast<std::size_t>(in.gcount())))) break;
+    if (in.gcount() <= 0 || !reader.text().take(std::string_view(block, static_cast<std::size_t>(in.gcount())))) break;
   }
-  return reader.finish();
+  reader.text().finish();
+  return reader.answers();
 }
 
 std::string answersHeader() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console/screen_model.h"
+#include "console/text_lines.h"
 
 namespace qv {
 
@@ -40,14 +41,36 @@ struct Answers {
 // screen row of some 90 bytes, and a whole installation's file some 200 KB.
 constexpr std::size_t kMaxAnswersLine = 4096;
 constexpr std::size_t kMaxAnswersFile = 16u << 20;
+TextBounds answersBounds();
 
-// The keys of an answers file's text; a UTF-8 byte-order mark at its start
-// is skipped, line ends may be LF or CR LF. A line longer than
-// kMaxAnswersLine, or a file longer than kMaxAnswersFile, is a problem that
-// ends the reading.
-Answers parseAnswers(std::string_view text);
-// The same, read from `in` a block at a time: a file with no end (a device,
-// a pipe) or with no line ends is read no further than the bounds.
+// Reads an answers file as its bytes come (text_lines.h: UTF-8 or UTF-16,
+// within the bounds): every key, and every line that is no answer. A line
+// longer than kMaxAnswersLine, a file longer than kMaxAnswersFile, or more
+// bad lines than a file that is an answers file could have, is a problem
+// that ends the reading.
+class AnswersReader {
+ public:
+  explicit AnswersReader(TextBounds bounds = answersBounds());
+  AnswersReader(const AnswersReader&) = delete;
+  AnswersReader& operator=(const AnswersReader&) = delete;
+
+  // The file's lines: hand them its bytes, then finish them.
+  TextLines& text() { return text_; }
+  // What the file holds, once its text is finished.
+  Answers answers();
+
+ private:
+  bool line(const TextLine& line);
+  bool problem(int line, std::string message);
+
+  TextLines text_;
+  Answers answers_;
+};
+
+// The keys of an answers file's text in memory.
+Answers parseAnswers(std::string_view text, TextBounds bounds = answersBounds());
+// The same, read from `in` a block at a time: a stream with no end or with
+// no line ends is read no further than the bounds.
 Answers readAnswers(std::istream& in);
 
 // What a recording writes: the explanation at the top of the file, the

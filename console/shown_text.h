@@ -2,15 +2,20 @@
 // answers file) is shown on a terminal: valid UTF-8 as it is, so that a name
 // such as Straße.txt reads as its author wrote it; the control characters
 // (C0, DEL and the C1 controls U+0080 to U+009F) and every byte that is not
-// part of valid UTF-8 as \xNN, and a backslash doubled, so that nothing shown
-// can move the cursor, change the colours or leave the terminal in the
-// middle of a character.
+// part of valid UTF-8 as \xNN, so that nothing shown can move the cursor,
+// change the colours or leave the terminal in the middle of a character. A
+// backslash is doubled where it is a character of names (POSIX), so that
+// an escape cannot be mistaken for a name's own text; where it separates
+// the folders of a path (Windows) it is shown as itself, as C:\QV.
 //
 // Header-only and free of any library: the self-extracting stub, which links
 // the C library alone, shows names by the same rule as everything else.
 #pragma once
 
 namespace qv {
+
+// How a backslash is shown: doubled, or as itself where it separates folders.
+enum class Backslash { Doubled, AsItself };
 
 // The length of the valid UTF-8 character at `s` (of `n` bytes left), and
 // its code point in `code`; 0 when the bytes there are no valid character
@@ -48,7 +53,8 @@ inline unsigned utf8Character(const unsigned char* s, unsigned long n, unsigned*
 // closing NUL included) as it may be shown, stopping before a character
 // that does not fit whole. Returns how many bytes of `text` were shown:
 // fewer than `length` when `out` was too small.
-inline unsigned long showText(const char* text, unsigned long length, char* out, unsigned long outSize) {
+inline unsigned long showText(const char* text, unsigned long length, char* out, unsigned long outSize,
+                              Backslash backslash) {
   static const char kHex[] = "0123456789abcdef";
   if (outSize == 0) return 0;
   const auto* s = reinterpret_cast<const unsigned char*>(text);
@@ -59,7 +65,7 @@ inline unsigned long showText(const char* text, unsigned long length, char* out,
     unsigned n = utf8Character(s + i, length - i, &code);
     bool control = n == 0 || code < 0x20 || (code >= 0x7f && code < 0xa0);
     unsigned bytes = n == 0 ? 1 : n;
-    if (!control && code != '\\') {
+    if (!control && (code != '\\' || backslash == Backslash::AsItself)) {
       if (at + bytes >= outSize) break;
       for (unsigned k = 0; k < bytes; ++k) out[at++] = static_cast<char>(s[i + k]);
     } else if (code == '\\' && n == 1) {

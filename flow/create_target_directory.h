@@ -3,7 +3,7 @@
 
 #include "console/console.h"
 #include "dialogue/install_state.h"
-#include "services/disk_services.h"
+#include "dos/disk_services.h"
 
 namespace qv {
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "services/dos_name.h"
+#include "dos/dos_name.h"
 
 namespace qv {
 

@@ -3,10 +3,10 @@
 // into its levels. Anything else DOS may still refuse when the directory is
 // made or entered.
 #include "dialogue/dialogue.h"
+#include "dos/dos_name.h"
 #include "flow/screen_text.h"
 #include "flow/split_directory_name.h"
 #include "flow/steps.h"
-#include "services/dos_name.h"
 
 namespace qv {
 

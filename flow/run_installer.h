@@ -1,7 +1,7 @@
 #pragma once
 
 #include "console/console.h"
-#include "services/disk_services.h"
+#include "dos/disk_services.h"
 
 namespace qv {
 

@@ -6,8 +6,9 @@ set -euo pipefail
 # zlib1g-dev, libbz2-dev and liblzma-dev give the static libraries linked
 # into the self-extracting stub; zip, unzip, libarchive-tools (bsdtar) and
 # python3 make and check the archives of the stub's tests; time measures the
-# builder's peak memory in its benchmark. mtools and dosfstools (fsck.fat)
-# are the oracles of the diskette image tests; dosbox, where it runs, reads
+# builder's peak memory in its benchmark. mtools and dosfstools (fsck.fat,
+# mkfs.fat) are the oracles of the diskette and hard-disk image tests, whose
+# partition tables fdisk's sfdisk writes; dosbox, where it runs, reads
 # the written images as emulator users would. clang-14 and libclang-rt-14-dev
 # build the fuzz targets with libFuzzer; lintian checks the Debian package.
 # The Windows build uses mingw-w64 with its zlib and runs its tests under
@@ -19,7 +20,7 @@ packages=(
   zlib1g-dev libbz2-dev liblzma-dev
   tmux unzip zip libarchive-tools python3 procps util-linux time
   dpkg-dev file lintian
-  mtools dosfstools dosbox
+  mtools dosfstools fdisk dosbox
   clang-14 libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
 )

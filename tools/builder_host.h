@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "services/host_handle.h"
+#include "host/host_handle.h"
 
 namespace qv::tools {
 

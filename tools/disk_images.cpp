@@ -5,8 +5,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "services/fat/fat_image_writer.h"
-#include "services/host_handle.h"
+#include "disks/fat/fat_image_writer.h"
+#include "host/host_handle.h"
 #include "tools/builder_host.h"
 #include "tools/distribution.h"
 

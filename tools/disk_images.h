@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "services/fat/fat_time.h"
+#include "disks/fat/fat_time.h"
 
 namespace qv::tools {
 

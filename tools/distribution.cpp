@@ -5,8 +5,9 @@
 #include <map>
 #include <memory>
 
-#include "services/dos_name.h"
-#include "services/host_handle.h"
+#include "console/shown_quote.h"
+#include "dos/dos_name.h"
+#include "host/host_handle.h"
 #include "tools/builder_host.h"
 #include "tools/disk_images.h"
 #include "tools/sfx_failure.h"
@@ -284,14 +285,8 @@ std::string joinLines(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-std::string shown(const std::string& name) {
-  // shownName keeps room for one more escape and the terminating zero.
-  std::string out(name.size() * 4 + 5, '\0');
-  shownName(name.data(), name.size(), out.data(), out.size());
-  out.resize(std::strlen(out.c_str()));
-  return out;
-}
-std::string shown(const fs::path& path) { return shown(path.string()); }
+std::string shown(const std::string& name) { return qv::shown(std::string_view(name)); }
+std::string shown(const fs::path& path) { return qv::shown(path); }
 
 std::uint64_t BuiltDisk::size() const {
   std::uint64_t total = 0;

@@ -116,7 +116,8 @@ std::vector<std::string> overCapacity(const std::vector<BuiltDisk>& disks, const
 // the images layout).
 std::filesystem::path diskFolder(const std::filesystem::path& output, DiskLayout layout, int number);
 
-// A host name as it may be shown: control characters escaped.
+// A host name as it may be shown (console/shown_quote.h): control
+// characters escaped, a long one cut short.
 std::string shown(const std::string& name);
 std::string shown(const std::filesystem::path& path);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "console/shown_text.h"
+#include "tools/sfx_host.h"
 
 namespace qv::tools {
 
@@ -17,7 +18,7 @@ void fail(Failure& f, FailureKind kind, const char* format, ...) {
 }
 
 char* shownName(const char* name, unsigned long length, char* out, unsigned long outSize) {
-  showText(name, length, out, outSize);
+  showText(name, length, out, outSize, hostBackslash());
   return out;
 }
 

@@ -315,6 +315,8 @@ void discardFile(HostFile dir, NewFile& f, const char* base) {
 
 bool hostMakesLinks() { return true; }
 
+Backslash hostBackslash() { return Backslash::Doubled; }
+
 bool linkTargetAt(HostFile folder, const char* name, char* out, unsigned long size) {
   ssize_t n = ::readlinkat(fdOf(folder), name, out, size - 1);
   if (n <= 0) return false;

@@ -539,6 +539,8 @@ void discardFile(HostFile, NewFile& f, const char*) {
 // holds no links.
 bool hostMakesLinks() { return false; }
 
+Backslash hostBackslash() { return Backslash::AsItself; }
+
 // The file system takes names that differ only in letter case for one:
 // no second spelling of a name can be made, and none is looked for.
 bool listFolder(HostFile, void (*)(void*, const char*, NameKind), void*) { return true; }

@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <ctime>
 
-#include "services/host_handle.h"
+#include "console/shown_text.h"
+#include "host/host_handle.h"
 
 namespace qv::tools {
 
@@ -105,6 +106,11 @@ void discardFile(HostFile dir, NewFile& f, const char* base);
 
 // Whether the stub makes the links an archive holds here.
 bool hostMakesLinks();
+
+// How the host's messages show a backslash (console/shown_text.h): as
+// itself where it separates folders (C:\dist), doubled where it is a
+// character of names.
+Backslash hostBackslash();
 
 // The target of the link `name` in `folder`, written into `out`; false
 // when there is no link there.

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "services/host_handle.h"
+#include "host/host_handle.h"
 
 namespace qv::tools {
 

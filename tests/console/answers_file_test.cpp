@@ -18,6 +18,17 @@ namespace {
 
 std::string ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
 
+// Text as Notepad saves it as "Unicode": UTF-16 with its byte-order mark.
+std::string utf16(std::u16string_view text, bool little) {
+  std::string out;
+  for (char16_t u : std::u16string(1, u'\ufeff') + std::u16string(text)) {
+    const char low = static_cast<char>(u & 0xff), high = static_cast<char>(u >> 8);
+    out += little ? low : high;
+    out += little ? high : low;
+  }
+  return out;
+}
+
 struct ParseCase {
   const char* what;
   std::string text;
@@ -40,25 +51,32 @@ TEST_P(AnswersParse, ReadsKeysAndNamesEachBadLine) {
   EXPECT_EQ(lines, c.problemLines);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, AnswersParse,
-                         ::testing::Values(ParseCase{"characters stand for themselves",
-                                                     "key Y\nkey y\nkey \\\nkey #\n",
-                                                     {{1, "Y"}, {2, "y"}, {3, "\\"}, {4, "#"}},
-                                                     {}},
-                                           ParseCase{"named keys, case-blind, blanks around",
-                                                     "key Enter\n  KEY   escape  \nkey\tF12\nkey Ctrl+C\nkey Space\n",
-                                                     {{1, "\r"}, {2, "\x1b"}, {3, ext(134)}, {4, "\x03"}, {5, " "}},
-                                                     {}},
-                                           ParseCase{"comments, empty lines and CR LF line ends",
-                                                     "# the screen\r\n\r\n   # indented\n\t\nkey N\r\n",
-                                                     {{5, "N"}},
-                                                     {}},
-                                           ParseCase{"no newline at the end", "key 1", {{1, "1"}}, {}},
-                                           ParseCase{
-                                               "garbage lines are each named, the good keys kept",
-                                               "hello\nkey Enter\nkey\nkeyY\nkey Entr\nkey \x1b[2J\nkey YY\n\x01\x02\n",
-                                               {{2, "\r"}},
-                                               {1, 3, 4, 5, 6, 7, 8}}));
+INSTANTIATE_TEST_SUITE_P(
+    Lines, AnswersParse,
+    ::testing::Values(
+        ParseCase{"characters stand for themselves",
+                  "key Y\nkey y\nkey \\\nkey #\n",
+                  {{1, "Y"}, {2, "y"}, {3, "\\"}, {4, "#"}},
+                  {}},
+        ParseCase{"named keys, case-blind, blanks around",
+                  "key Enter\n  KEY   escape  \nkey\tF12\nkey Ctrl+C\nkey Space\n",
+                  {{1, "\r"}, {2, "\x1b"}, {3, ext(134)}, {4, "\x03"}, {5, " "}},
+                  {}},
+        ParseCase{"comments, empty lines and CR LF line ends",
+                  "# the screen\r\n\r\n   # indented\n\t\nkey N\r\n",
+                  {{5, "N"}},
+                  {}},
+        ParseCase{"no newline at the end", "key 1", {{1, "1"}}, {}},
+        ParseCase{"utf-16 little-endian with its mark",
+                  utf16(u"# \u2554\u2550 screen\r\nkey Y\r\nkey \\\r\n", true),
+                  {{2, "Y"}, {3, "\\"}},
+                  {}},
+        ParseCase{"utf-16 big-endian with its mark", utf16(u"key Enter\nkey n", false), {{1, "\r"}, {2, "n"}}, {}},
+        ParseCase{"a line that is no utf-8, a comment too", "key Y\n# caf\xe9\nkey N\n", {{1, "Y"}, {3, "N"}}, {2}},
+        ParseCase{"garbage lines are each named, the good keys kept",
+                  "hello\nkey Enter\nkey\nkeyY\nkey Entr\nkey \x1b[2J\nkey YY\n\x01\x02\n",
+                  {{2, "\r"}},
+                  {1, 3, 4, 5, 6, 7, 8}}));
 
 TEST(AnswersParse, ProblemsShowTheLineSafelyAndShort) {
   const Answers a = parseAnswers("\x1b]0;owned\x07\n" + std::string(500, 'z') + "\n");
@@ -91,6 +109,15 @@ TEST(AnswersRead, SkipsAByteOrderMarkAtTheStartOnly) {
   EXPECT_EQ(a.problems[0].line, 2);
   EXPECT_NE(a.problems[0].message.find("not an answer: \"\xef\xbb\xbfkey N\""), std::string::npos)
       << a.problems[0].message;
+}
+
+// A broken sequence is named with its line and its bytes.
+TEST(AnswersParse, ABrokenSequenceIsNamedWithItsLine) {
+  const Answers a = parseAnswers("key Y\nkey \xc3(\n");
+  ASSERT_EQ(a.problems.size(), 1u);
+  EXPECT_EQ(a.problems[0].line, 2);
+  EXPECT_EQ(a.problems[0].message,
+            "the line holds bytes that are not UTF-8 text (\\xc3 at byte 5): save the answers file as UTF-8 text");
 }
 
 struct BoundCase {

@@ -4,12 +4,14 @@
 
 #include <string>
 
+#include "console/shown_quote.h"
+
 namespace qv {
 namespace {
 
-std::string shownOf(const std::string& text, unsigned long room = 256) {
+std::string shownOf(const std::string& text, unsigned long room = 256, Backslash backslash = Backslash::Doubled) {
   std::string out(room, '?');
-  showText(text.data(), text.size(), out.data(), room);
+  showText(text.data(), text.size(), out.data(), room, backslash);
   return out.c_str();
 }
 
@@ -17,12 +19,15 @@ struct ShownCase {
   const char* what;
   std::string text;
   std::string shown;
+  Backslash backslash = Backslash::Doubled;
 };
 void PrintTo(const ShownCase& c, std::ostream* os) { *os << c.what; }
 
 class ShownText : public ::testing::TestWithParam<ShownCase> {};
 
-TEST_P(ShownText, KeepsUtf8AndEscapesControlsAndInvalidBytes) { EXPECT_EQ(shownOf(GetParam().text), GetParam().shown); }
+TEST_P(ShownText, KeepsUtf8AndEscapesControlsAndInvalidBytes) {
+  EXPECT_EQ(shownOf(GetParam().text, 256, GetParam().backslash), GetParam().shown);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShownText,
@@ -39,6 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"last code point", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
         ShownCase{"c0 and del", std::string("a\x1b[2J\x07\x7f\n\t", 9) + '\0', "a\\x1b[2J\\x07\\x7f\\x0a\\x09\\x00"},
         ShownCase{"backslash", "A\\B", "A\\\\B"},
+        // Where it separates folders, as a Windows path shows it.
+        ShownCase{"backslash as a separator", "C:\\dist-t\\\x1b", "C:\\dist-t\\\\x1b", Backslash::AsItself},
         ShownCase{"c1 controls as utf-8",
                   "\xc2\x80x\xc2\x9b"
                   "1m\xc2\x9f",
@@ -71,8 +78,33 @@ TEST(ShownText, StopsBeforeACharacterThatDoesNotFitWhole) {
   EXPECT_EQ(shownOf(text, 8), "ab\xc3\x9f");
   EXPECT_EQ(shownOf(text, 9), "ab\xc3\x9f\\x1b");
   char out[8];
-  EXPECT_EQ(showText(text.data(), text.size(), out, sizeof out), 4u);
-  EXPECT_EQ(showText(text.data(), text.size(), out, 0), 0u);
+  EXPECT_EQ(showText(text.data(), text.size(), out, sizeof out, Backslash::Doubled), 4u);
+  EXPECT_EQ(showText(text.data(), text.size(), out, 0, Backslash::Doubled), 0u);
+}
+
+// A quote in a message: shown by the same rule, cut short after its bound
+// at the start of a character, so that a line of a megabyte shows as one
+// of a few hundred bytes.
+TEST(ShownQuote, IsCutAtTheStartOfACharacterAfterItsBound) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::size_t limit;
+    std::string shown;
+  } cases[] = {
+      {"short", "mount c /srv", 20, "mount c /srv"},
+      {"exactly the bound", "abcde", 5, "abcde"},
+      {"one byte more", "abcdef", 5, "abcde..."},
+      {"cut inside a character", "abcd\xc3\x9f", 5, "abcd..."},
+      {"cut inside a broken character", "abcd\xc3\xff", 5, "abcd\\xc3..."},
+      {"escapes count as one byte of the quote", "\x1b\x1b\x1b\x1b", 2, "\\x1b\\x1b..."},
+      {"nul bytes", std::string("a\0b", 3), 20, "a\\x00b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shown(c.text, c.limit), c.shown) << c.what;
+  const std::string line(1 << 20, '\x1b');
+  const std::string quote = shown(line);
+  EXPECT_EQ(quote.size(), kShownQuote * 4 + 3);
+  EXPECT_EQ(quote.find('\x1b'), std::string::npos);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #!/bin/bash
 # A first run with no setting at all, as a new user types it in the
 # distribution folder: A: is that folder, C: the default hard disk under the
-# (here temporary) home folder, made at start for the user alone and shown
-# on row 26; the installation lands there and the run ends by saying where.
+# (here temporary) home folder, shown on row 26 and made when the run first
+# uses it, for the user alone: a run ended by Escape at the first question
+# leaves nothing; the installation lands there and the run ends by saying
+# where.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/install_steps.bash"
 e2e_init "$1"
@@ -21,14 +23,23 @@ unset XDG_DATA_HOME
 e2e_start "$E2E_TMP/dist" env -u XDG_DATA_HOME HOME="$home" "$QV_INSTALL"
 e2e_wait_for "Are you using a color monitor"
 e2e_expect_row 26 1 "C: ~/.local/share/qv-install/C"
-[ -d "$hd" ] || e2e_fail "the default hard disk was not made at start"
-for folder in "$home/.local" "$home/.local/share" "$home/.local/share/qv-install" "$hd"; do
-  [ "$(stat -c %a "$folder")" = 700 ] || e2e_fail "$folder has mode $(stat -c %a "$folder"), expected 700"
-done
+[ -e "$home/.local" ] && e2e_fail "the default hard disk was made at start"
+e2e_send Escape
+e2e_wait_for "Press any key to EXIT"
+e2e_send Enter
+e2e_wait_exit
+[ "$(e2e_exit_status)" = 3 ] || e2e_fail "Escape ended the run with status $(e2e_exit_status)"
+[ -e "$home/.local" ] && e2e_fail "a run ended at the first question left $(find "$home/.local")"
+e2e_stop
+
+e2e_start "$E2E_TMP/dist" env -u XDG_DATA_HOME HOME="$home" "$QV_INSTALL"
 inst_opening n
 inst_target
 inst_disks_and_manuals
 inst_expect_completion
+for folder in "$home/.local" "$home/.local/share" "$home/.local/share/qv-install" "$hd"; do
+  [ "$(stat -c %a "$folder")" = 700 ] || e2e_fail "$folder has mode $(stat -c %a "$folder"), expected 700"
+done
 
 inst_expect_files "$hd" QV
 inst_expect_files "$hd/QV" "${INSTALLED_SAMPLE[@]}"

@@ -85,6 +85,28 @@ grep -qx "  line 3: imgmount d cd.iso -t iso (an ISO image cannot serve as a dri
   [ "$(grep -c '^qv-install: ' "$err")" = 1 ] || e2e_fail "--mounts with bad lines: \"$(cat "$err")\""
 [ -e "$E2E_TMP/data" ] && e2e_fail "a setup error made the default hard disk"
 
+# Files named with --mounts that are no configuration are named as what they
+# are, at once (a named pipe once hung the open, /dev/urandom was read
+# forever, /dev/zero a gigabyte into memory); the text of a mount line
+# reaches the terminal only as text.
+mkfifo "$E2E_TMP/pipe.conf"
+printf '[autoexec]\nmount c %s\nmount \033]0;owned\007\033[2J /x\n' "$drive" >"$E2E_TMP/escapes.conf"
+for case in "$E2E_TMP/pipe.conf|$E2E_TMP/pipe.conf cannot be read (it is a named pipe (FIFO))" \
+  "/dev/urandom|/dev/urandom cannot be read (it is a device)" "/dev/zero|/dev/zero cannot be read (it is a device)" \
+  "$E2E_TMP/escapes.conf|line 3: mount \x1b]0;owned\x07\x1b[2J /x (\x1b]0;owned\x07\x1b[2J is not a drive letter)"; do
+  file=${case%%|*} text=${case#*|}
+  (cd "$drive" && timeout 20 "$QV_INSTALL" --mounts "$file" </dev/null >"$out" 2>"$err")
+  [ $? = 2 ] && grep -qF -- "$text" "$err" || e2e_fail "--mounts $file: \"$(cat -v "$err")\""
+  grep -q $'\e' "$err" && e2e_fail "--mounts $file: an escape sequence reached the terminal"
+done
+# Nor does the text of a DOSDRIVE_ value, or of an argument.
+(cd "$drive" && env DOSDRIVE_C=$'\e[2J\e]0;owned\a' "$QV_INSTALL" $'--\e[31m' </dev/null >"$out" 2>"$err")
+grep -qF 'unknown argument --\x1b[31m' "$err" || e2e_fail "an argument with escapes: \"$(cat -v "$err")\""
+(cd "$drive" && env DOSDRIVE_C=$'\e[2J\e]0;owned\a' "$QV_INSTALL" </dev/null >"$out" 2>"$err")
+grep -qF 'DOSDRIVE_C: the folder '"$drive"'/\x1b[2J\x1b]0;owned\x07 does not exist' "$err" ||
+  e2e_fail "a DOSDRIVE_ value with escapes: \"$(cat -v "$err")\""
+grep -q $'\e' "$err" && e2e_fail "a DOSDRIVE_ value: an escape sequence reached the terminal"
+
 # No hard disk C: possible: no DOSDRIVE_C, and a home folder that does not
 # exist (so no data folder for the default one), or a data folder that cannot
 # be made. Told before the screen starts, naming what to set, with exit 2.
@@ -102,7 +124,7 @@ printf '[autoexec]\nmount a %s\n' "$drive" >"$E2E_TMP/no-c.conf"
 e2e_start "$drive" env XDG_DATA_HOME="$E2E_TMP/a-file/data" HOME="$E2E_TMP/no-home" DOSDRIVE_A="$drive" "$QV_INSTALL"
 e2e_wait_exit
 [ "$(e2e_exit_status)" = 2 ] || e2e_fail "a data folder that cannot be made: exit status $(e2e_exit_status)"
-e2e_tmux capture-pane -p -J -S - -t "$E2E_TARGET" | grep -q "^qv-install: the hard disk folder .* cannot be made.*DOSDRIVE_C.*HOME" ||
+e2e_tmux capture-pane -p -J -S - -t "$E2E_TARGET" | grep -q "^qv-install: .*the folder .* cannot be made.*DOSDRIVE_C.*HOME" ||
   e2e_fail "a data folder that cannot be made: $(e2e_tmux capture-pane -p -J -S - -t "$E2E_TARGET")"
 grep -qF $'\e[?1049h' "$E2E_TMP/output" && e2e_fail "a data folder that cannot be made entered the alternate screen"
 e2e_stop

@@ -79,20 +79,27 @@ grep -qF "Program installation was ** NOT ** successful" "$E2E_TMP/replay.last" 
   e2e_fail "Escape: the last screen is not the failure line under the end banner: $(cat "$E2E_TMP/replay.last")"
 
 # Files that are no answers files are read only as far as their bounds:
-# a device with no end, a line of 1 GB (a sparse file), a pipe that never
-# ends; each is named with the bound, quickly and nothing runs.
-unat_replay_plain "$dist" "$dist" "$E2E_TMP/c8" /dev/zero
-expect_refusal "/dev/zero" "qv-install: /dev/zero:1: longer than 4096 bytes, more than any line of an answers file"
+# a line of 1 GB (a sparse file), a file of comments larger than any
+# answers file; each is named with the bound, quickly, and nothing runs.
+# What is no regular file is named as what it is, at once: a device with
+# no end, a named pipe nobody writes to (which once hung the open).
 printf 'key Enter\n' >"$E2E_TMP/huge.txt"
 truncate -s 1G "$E2E_TMP/huge.txt"
 unat_replay_plain "$dist" "$dist" "$E2E_TMP/c8" "$E2E_TMP/huge.txt"
-expect_refusal "1 GB line" "huge.txt:2: longer than 4096 bytes"
+expect_refusal "1 GB line" "huge.txt:2: longer than 4096 bytes, more than any line of an answers file holds"
+yes '# a comment, again and again' | head -c 17M >"$E2E_TMP/huge.txt"
+unat_replay_plain "$dist" "$dist" "$E2E_TMP/c8" "$E2E_TMP/huge.txt"
+expect_refusal "17 MB file" "huge.txt: larger than 16 MiB, more than any answers file holds"
 rm -f "$E2E_TMP/huge.txt"
-mkfifo "$E2E_TMP/endless"
-yes '# a comment, again and again' >"$E2E_TMP/endless" &
-unat_replay_plain "$dist" "$dist" "$E2E_TMP/c8" "$E2E_TMP/endless"
-wait
-expect_refusal "endless pipe" "endless: larger than 16 MiB, more than any answers file holds"
+mkfifo "$E2E_TMP/pipe"
+for file in /dev/zero "$E2E_TMP/pipe"; do
+  timeout 20 "$QV_INSTALL" --replay "$file" </dev/null >"$E2E_TMP/replay.out" 2>"$E2E_TMP/replay.err"
+  UNAT_STATUS=$?
+  case $file in
+    /dev/zero) expect_refusal "$file" "qv-install: /dev/zero: cannot read the answers: it is a device: name the file" ;;
+    *) expect_refusal "$file" "pipe: cannot read the answers: it is a named pipe (FIFO): name the file" ;;
+  esac
+done
 [ -z "$(ls -A "$E2E_TMP/c8")" ] || e2e_fail "bounds: C: was written"
 
 # A byte-order mark at the start, as some editors write, is skipped.
@@ -120,6 +127,13 @@ e2e_stop
 e2e_start "$dist" env DOSDRIVE_A="$dist" DOSDRIVE_C="$E2E_TMP/c7" "$QV_INSTALL" --record "$E2E_TMP/no/such/folder/a.txt"
 inst_expect_exit_status 2
 expect_on_terminal "a.txt: cannot write the answers: No such file or directory"
+
+# A recording into a named pipe that no program reads is refused at once
+# (the open once waited for a reader).
+e2e_stop
+e2e_start "$dist" env DOSDRIVE_A="$dist" DOSDRIVE_C="$E2E_TMP/c7" "$QV_INSTALL" --record "$E2E_TMP/pipe"
+inst_expect_exit_status 2
+expect_on_terminal "pipe: cannot write the answers: it is a named pipe (FIFO) that no program reads"
 
 # A recording that cannot be written to the end says so, with the system's
 # reason, and ends with status 2 even though the run itself ended normally.

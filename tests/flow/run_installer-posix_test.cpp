@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "dialogue/exits.h"
-#include "services/fat/fat_image_writer.h"
+#include "disks/fat/fat_image_writer.h"
 #include "tests/flow/installation_support.h"
 
 namespace qv::test {

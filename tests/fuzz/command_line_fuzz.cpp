@@ -15,8 +15,8 @@
 #include <system_error>
 
 #include "console/simulated_console.h"
-#include "services/command_interpreter.h"
-#include "services/dos_machine.h"
+#include "dos/command_interpreter.h"
+#include "dos/dos_machine.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/scratch_folder.h"
 

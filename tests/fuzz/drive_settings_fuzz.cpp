@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "services/drive_settings.h"
+#include "dos/drive_settings.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/scratch_folder.h"
 

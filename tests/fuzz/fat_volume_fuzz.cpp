@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "services/fat/fat_image_writer.h"
-#include "services/fat/fat_source.h"
-#include "services/fat/fat_volume.h"
+#include "disks/fat/fat_image_writer.h"
+#include "disks/fat/fat_source.h"
+#include "disks/fat/fat_volume.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "console/simulated_console.h"
-#include "services/command_interpreter.h"
-#include "services/dos_machine.h"
-#include "services/image_disk.h"
+#include "dos/command_interpreter.h"
+#include "dos/dos_machine.h"
+#include "dos/image_disk.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/scratch_folder.h"
 

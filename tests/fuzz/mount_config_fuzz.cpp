@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "services/mount_config.h"
+#include "dos/mount_config.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/scratch_folder.h"
 

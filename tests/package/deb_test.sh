@@ -4,7 +4,9 @@
 # this machine), and the programs run from there: qv-install answers
 # --version, an archive made of the unpacked qv-sfx and a ZIP expands, the
 # man pages and the licence are in place, the package's fields are right and
-# its dependencies were computed. lintian finds no error and no warning in
+# its dependencies were computed, and the sample application is among its
+# examples, from which the README's example builds a distribution and
+# installs it with the unpacked programs. lintian finds no error and no warning in
 # it: the man pages and the changelog are compressed reproducibly, the
 # changelog is in Debian's format, the programs are built hardened, and the
 # stub's own decompressors have their override; the hardening and lintian
@@ -93,6 +95,13 @@ changelog_version="$(zcat "$root/usr/share/doc/qv-install/changelog.gz" | dpkg-p
   fail "the changelog is not in Debian's format"
 [ "$changelog_version" = 1.0.0 ] || fail "the changelog's latest version is $changelog_version"
 [ -f "$root/usr/share/lintian/overrides/qv-install" ] || fail "no lintian overrides in the package"
+
+# The sample application for the README's example of the package, which
+# the example runner then runs against the unpacked programs and sample.
+[ -x "$root/usr/share/doc/qv-install/examples/app/QUENVIS1/QV.BAT" ] ||
+  fail "no sample application in /usr/share/doc/qv-install/examples/app"
+bash "$(dirname "$0")/../e2e/doc_examples.sh" "$build" "$(dirname "$0")/../.." "$root" >"$tmp/examples.log" 2>&1 ||
+  fail "the package's examples: $(cat "$tmp/examples.log")"
 
 out="$("$root/usr/bin/qv-install" --version </dev/null)" || fail "qv-install --version failed"
 [ "$out" = "qv-install 1.0.0" ] || fail "qv-install --version printed \"$out\""

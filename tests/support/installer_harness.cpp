@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "dialogue/exits.h"
+#include "dos/dos_disk_services.h"
 #include "flow/run_installer.h"
-#include "services/dos_disk_services.h"
 #include "tests/support/links.h"
 #include "tests/support/temp_folder.h"
 

@@ -25,8 +25,8 @@
 
 #include "console/simulated_console.h"
 #include "dialogue/install_state.h"
-#include "services/disk_services.h"
-#include "services/dos_machine.h"
+#include "dos/disk_services.h"
+#include "dos/dos_machine.h"
 
 namespace qv::test {
 

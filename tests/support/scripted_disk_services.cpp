@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "services/dos_listing.h"
-#include "services/dos_name.h"
+#include "dos/dos_listing.h"
+#include "dos/dos_name.h"
 
 namespace qv::test {
 

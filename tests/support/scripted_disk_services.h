@@ -1,6 +1,6 @@
 // Disk services that exist only in memory: a test scripts what each call
 // returns and reads back the calls in order. They stand beside the real DOS
-// layer (services/dos_disk_services.h) so that the flow's reaction to every
+// layer (dos/dos_disk_services.h) so that the flow's reaction to every
 // failure code can be shown, including codes no real folder can be made to
 // give.
 //
@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "services/disk_services.h"
+#include "dos/disk_services.h"
 #include "tests/support/service_call_log.h"
 
 namespace qv::test {

@@ -2,6 +2,7 @@
 // names Windows keeps or cannot hold, the read-only attribute, a full disk,
 // and its options. Run by the windows build (tools.windows_stub), which
 // names itself in QV_WINDOWS_BUILD; skipped elsewhere.
+#include "console/shown_text.h"
 #include "tests/tools/tools_fixture.h"
 #include "tools/distribution.h"
 
@@ -22,6 +23,13 @@ void PrintTo(const WindowsName& c, std::ostream* os) { *os << c.name; }
 
 class WindowsStubNames : public ::testing::TestWithParam<WindowsName> {};
 
+// A name as the Windows programs show it: a backslash as itself.
+std::string shownOnWindows(const std::string& name) {
+  std::string out(name.size() * 4 + 1, '\0');
+  showText(name.data(), name.size(), out.data(), out.size(), Backslash::AsItself);
+  return out.c_str();
+}
+
 constexpr const char* kTrailing = "refused, Windows drops a dot or a blank at the end of a name";
 constexpr const char* kColon = "refused, a colon names a drive or a data stream on Windows";
 
@@ -41,7 +49,7 @@ TEST_P(WindowsStubNames, AreRefusedBeforeAnythingIsWritten) {
     return;
   }
   EXPECT_EQ(status, 1) << out;
-  EXPECT_NE(out.find("  ERROR: " + tools::shown(std::string(c.name)) + ": " + c.why + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("  ERROR: " + shownOnWindows(c.name) + ": " + c.why + "\n"), std::string::npos) << out;
   EXPECT_TRUE(namesIn(t / "out").empty());
 }
 
@@ -134,6 +142,22 @@ TEST(WindowsStub, AFullDiskIsNamedWithTheSystemsReasonAndLeavesNoPartialFile) {
   EXPECT_NE(out.find("  ERROR: BIG.DAT: cannot be written: "), std::string::npos) << out;
   EXPECT_EQ(out.find("damaged"), std::string::npos) << out;
   EXPECT_EQ(namesIn(t / "disk"), (std::vector<std::string>{"FIRST.TXT"}));
+}
+
+// A Windows path in a message reads as the user wrote it: once printed
+// with every backslash doubled (C:\\dist-t).
+TEST(WindowsTools, ShowABackslashAsItself) {
+  TempFolder t;
+  fs::create_directory(t / "out");
+  writeBytes(t / "out" / "FILE", {'x'});
+  fs::path exe = windowsSelfExtractor(rawZip({rawFile("A.TXT", "a")}), t / "out" / "X.EXE");
+  if (exe.empty()) GTEST_SKIP() << "no QV_WINDOWS_BUILD or no wine: run by the windows build";
+  std::string out;
+  EXPECT_EQ(runUnderWine({exe.string(), "-d", "FILE\\sub"}, t / "out", &out), 1) << out;
+  EXPECT_NE(out.find("ERROR: cannot make the folder FILE\\sub: "), std::string::npos) << out;
+  const fs::path mkdist = fs::path(std::getenv("QV_WINDOWS_BUILD")) / "qv-mkdist.exe";
+  EXPECT_EQ(runUnderWine({mkdist.string(), "no\\such\\tree", "dist"}, t.path(), &out), 1) << out;
+  EXPECT_NE(out.find("qv-mkdist: the application tree no\\such\\tree is not a folder\n"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -1,0 +1,246 @@
+#include "dos/drive_settings.h"
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+
+#include "console/shown_quote.h"
+#include "host/host_environment.h"
+#include "host/image_file.h"
+
+namespace qv {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kPrefix = "DOSDRIVE_";
+
+std::vector<std::string> splitFolderList(const std::string& text) {
+  std::vector<std::string> folders;
+  std::size_t start = 0;
+  while (true) {
+    const auto separator = text.find(host::diskListSeparator(), start);
+    folders.push_back(text.substr(start, separator == std::string::npos ? std::string::npos : separator - start));
+    if (separator == std::string::npos) return folders;
+    start = separator + 1;
+  }
+}
+
+// The separator as the messages show it: ':' (';' on Windows).
+std::string separatorText() { return std::string("'") + host::diskListSeparator() + "'"; }
+
+bool namesAFolder(const std::vector<std::string>& folders) {
+  for (const auto& folder : folders)
+    if (!folder.empty()) return true;
+  return false;
+}
+
+fs::path resolved(const std::string& folder, const fs::path& base) {
+  if (folder.empty()) return {};
+  const fs::path path(folder);
+  return (path.is_absolute() ? path : base / path).lexically_normal();
+}
+
+// The folder a path names, as the file system sees it (links followed),
+// for telling whether two drives share one.
+fs::path identity(const fs::path& folder) {
+  std::error_code ec;
+  fs::path canonical = fs::canonical(folder, ec);
+  return ec ? fs::path{} : canonical;
+}
+
+// Whether two paths (as identity() gives them) are one folder or file: the
+// same path, or one entry of the file system under two spellings (on
+// Windows a name is one name in any case).
+bool sameEntry(const fs::path& a, const fs::path& b) {
+  if (a == b) return true;
+  std::error_code ec;
+  return fs::equivalent(a, b, ec);
+}
+
+struct Checked {
+  std::string origin;
+  DriveConfig drive;
+};
+
+// A disk that is a regular file is a diskette image (whatever its name
+// ends in: emulator users keep .img, .ima, .vfd and more).
+using host::isImageFile;
+
+// A fixed drive's folder must be there; a removable drive's missing folder
+// is its door open.
+void checkFixedFolder(const std::string& origin, const fs::path& folder, bool madeOnFirstUse,
+                      std::vector<std::string>& problems) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(folder, ec);
+  if (status.type() == fs::file_type::not_found) {
+    if (!madeOnFirstUse) {
+      problems.push_back(origin + ": the folder " + shown(folder) +
+                         " does not exist: make it, or name a folder that exists");
+      return;
+    }
+    // Made when the run first uses it: a file on the way would stop that
+    // after the questions, so it is told now.
+    fs::path above = folder.parent_path();
+    while (above != above.parent_path() && fs::symlink_status(above, ec).type() == fs::file_type::not_found)
+      above = above.parent_path();
+    if (!fs::is_directory(above, ec))
+      problems.push_back(
+          origin + ": the folder " + shown(folder) + " cannot be made, as " + shown(above) +
+          " is not a folder: set DOSDRIVE_C to a folder, or HOME (or XDG_DATA_HOME) to one where it can be made");
+    return;
+  }
+  if (ec) {
+    problems.push_back(origin + ": the folder " + shown(folder) + " cannot be looked at (" + ec.message() +
+                       "): name a folder you may use");
+    return;
+  }
+  if (status.type() != fs::file_type::directory)
+    problems.push_back(origin + ": " + shown(folder) +
+                       (madeOnFirstUse ? " is not a folder: name a folder"
+                                       : " is neither a folder nor a diskette image: name a folder or an image file"));
+}
+
+// The disks of an emulator's imgmount line are image files: a folder among
+// them is no disk the emulator would mount (a missing image is the drive
+// with its door open).
+void checkImages(const std::string& origin, const std::vector<fs::path>& disks, std::vector<std::string>& problems) {
+  for (const fs::path& disk : disks) {
+    std::error_code ec;
+    if (!disk.empty() && fs::is_directory(disk, ec))
+      problems.push_back(origin + ": " + shown(disk) +
+                         " is a folder, not a diskette image: mount a folder with a mount line, or name image files");
+  }
+}
+
+}  // namespace
+
+DriveSettings driveSettingsFromEnvironment(const char* const* environment) {
+  DriveSettings settings;
+  for (const char* const* entry = environment; entry && *entry; ++entry) {
+    const std::string_view text = *entry;
+    const auto equals = text.find('=');
+    const std::string_view name = text.substr(0, equals);
+    if (!name.starts_with(kPrefix) || equals == std::string_view::npos) continue;
+    const std::string_view suffix = name.substr(kPrefix.size());
+    if (suffix.size() != 1 || suffix[0] < 'A' || suffix[0] > 'Z') {
+      settings.problems.push_back(shown(name) +
+                                  " names no drive: the drives are DOSDRIVE_A to DOSDRIVE_Z, one upper-case letter "
+                                  "each");
+      continue;
+    }
+    DriveSetting drive;
+    drive.letter = suffix[0];
+    drive.origin = std::string(name);
+    const std::string value(text.substr(equals + 1));
+    drive.folders = splitFolderList(value);
+    drive.removable = drive.folders.size() > 1;
+    if (value.empty()) {
+      settings.problems.push_back(drive.origin + " is empty: give it a folder, or several separated by " +
+                                  separatorText() + " for a drive with a stack of disks");
+      continue;
+    }
+    if (!namesAFolder(drive.folders)) {
+      settings.problems.push_back(drive.origin + "=" + shown(value) +
+                                  " names no folder: give it a folder, or several separated by " + separatorText() +
+                                  " for a drive with a stack of disks");
+      continue;
+    }
+    settings.drives.push_back(std::move(drive));
+  }
+  // The environment keeps no order of its own: drives are told of A to Z.
+  std::sort(settings.drives.begin(), settings.drives.end(),
+            [](const DriveSetting& a, const DriveSetting& b) { return a.letter < b.letter; });
+  return settings;
+}
+
+fs::path homeFolder(const char* const* environment) { return host::homeFolder(environment); }
+
+fs::path defaultHardDiskFolder(const char* const* environment) {
+  const fs::path data = host::userDataFolder(environment);
+  if (data.empty()) return {};
+  return (data / "qv-install" / "C").lexically_normal();
+}
+
+std::optional<MachineConfig> machineConfigOf(const DriveSettings& settings, const fs::path& startFolder,
+                                             const fs::path& defaultHardDisk, std::vector<std::string>& problems) {
+  const std::size_t problemsBefore = problems.size();
+  std::vector<Checked> drives;
+  auto configured = [&](char letter) {
+    for (const Checked& c : drives)
+      if (c.drive.letter == letter) return true;
+    return false;
+  };
+
+  for (const DriveSetting& setting : settings.drives) {
+    if (configured(setting.letter)) {
+      problems.push_back(setting.origin + ": drive " + setting.letter + ": is set up twice: set it up once");
+      continue;
+    }
+    Checked checked{setting.origin, DriveConfig{.letter = setting.letter, .removable = setting.removable}};
+    const fs::path& base = setting.base.empty() ? startFolder : setting.base;
+    for (const std::string& folder : setting.folders) checked.drive.disks.push_back(resolved(folder, base));
+    // A diskette image is a disk of a removable drive, even alone.
+    for (const fs::path& disk : checked.drive.disks)
+      if (isImageFile(disk)) checked.drive.removable = true;
+    if (!checked.drive.removable) checkFixedFolder(setting.origin, checked.drive.disks.front(), false, problems);
+    if (setting.images) checkImages(setting.origin, checked.drive.disks, problems);
+    drives.push_back(std::move(checked));
+  }
+  if (settings.drives.empty() && settings.problems.empty())
+    drives.push_back(
+        {"drive A: (the folder qv-install started in)", DriveConfig{.letter = 'A', .disks = {startFolder}}});
+  if (!configured('C') && !defaultHardDisk.empty()) {
+    Checked c{"drive C: (the default hard disk)",
+              DriveConfig{.letter = 'C', .disks = {defaultHardDisk}, .madeOnFirstUse = true}};
+    checkFixedFolder(c.origin, defaultHardDisk, true, problems);
+    drives.push_back(std::move(c));
+  }
+
+  // Two drives over one folder would be one disk under two letters.
+  std::vector<std::pair<fs::path, const Checked*>> seen;
+  for (const Checked& c : drives) {
+    for (const fs::path& disk : c.drive.disks) {
+      const fs::path id = disk.empty() ? fs::path{} : identity(disk);
+      if (id.empty()) continue;
+      for (const auto& [other, owner] : seen) {
+        if (owner == &c || !sameEntry(other, id)) continue;
+        problems.push_back(owner->origin + " and " + c.origin + " name the same " +
+                           (isImageFile(id) ? "image " : "folder ") + shown(id) + ": give each drive " +
+                           (isImageFile(id) ? "images" : "a folder") + " of its own");
+        break;
+      }
+      seen.emplace_back(id, &c);
+    }
+  }
+
+  if (problems.size() != problemsBefore || !settings.problems.empty()) return std::nullopt;
+  MachineConfig config;
+  config.hostCwd = startFolder;
+  for (Checked& c : drives) config.drives.push_back(std::move(c.drive));
+  return config;
+}
+
+bool makeFirstUseFolder(const fs::path& folder, std::string& error) {
+  std::vector<fs::path> missing;
+  std::error_code ec;
+  for (fs::path p = folder; !p.empty() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (!fs::create_directory(*it, ec) && ec) {
+      error = "the hard disk folder " + shown(folder) + " cannot be made (" + ec.message() +
+              "): set DOSDRIVE_C to a folder, or HOME (or XDG_DATA_HOME) to one where it can be made";
+      return false;
+    }
+    fs::permissions(*it, fs::perms::owner_all, ec);
+  }
+  if (!fs::is_directory(folder, ec)) {
+    error = "the hard disk folder " + shown(folder) + " is not a folder: set DOSDRIVE_C to a folder";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace qv

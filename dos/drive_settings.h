@@ -1,0 +1,77 @@
+// The drive settings of a run: DOSDRIVE_A .. DOSDRIVE_Z name the host folder
+// of each drive (several folders, separated by the host's separator of
+// disks, make a removable drive with a stack of disks; a regular file among
+// them is a diskette image, and makes the drive removable even alone), or
+// an emulator's mount lines stand in for them (mount_config.h). They are
+// checked all at once before anything starts, and
+// every problem is told, each naming the setting and the folder.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dos/machine_config.h"
+#include "host/host_environment.h"
+
+namespace qv {
+
+// One drive as the user set it up.
+struct DriveSetting {
+  char letter = 'A';
+  // Where it was set, for messages: "DOSDRIVE_C", "dosbox.conf line 12".
+  std::string origin;
+  // The disks as written, folders or diskette images; an empty entry is the
+  // drive with no disk.
+  std::vector<std::string> folders;
+  bool removable = false;
+  // The disks are image files (an emulator's imgmount line): a folder
+  // among them is a problem.
+  bool images = false;
+  // Relative folders are taken from here; the start folder when empty.
+  std::filesystem::path base;
+};
+
+struct DriveSettings {
+  std::vector<DriveSetting> drives;
+  // Problems found while reading them; each says what to fix.
+  std::vector<std::string> problems;
+};
+
+using host::environmentValue;
+
+// The DOSDRIVE_ variables of an environment. A value that is not a folder
+// list and a DOSDRIVE_ variable that names no drive letter are problems.
+DriveSettings driveSettingsFromEnvironment(const char* const* environment);
+
+// The user's home folder: HOME, else the password database; empty when
+// there is none.
+std::filesystem::path homeFolder(const char* const* environment);
+
+using host::homeRelative;
+
+// The hard disk C: when no setting names one: qv-install/C under the user's
+// data folder, $XDG_DATA_HOME (when absolute) or else ~/.local/share. Empty
+// when there is no such folder to make it in (no home folder, or one that
+// does not exist).
+std::filesystem::path defaultHardDiskFolder(const char* const* environment);
+
+// The machine the settings describe, started in `startFolder`. Relative
+// folders are taken from the start folder (or the setting's base); with no
+// drive set at all, A: is the start folder; with no C: set, C: is
+// `defaultHardDisk`, made on first use. A drive with an image file among its
+// disks is removable. Checks: a fixed drive's folder must exist and be a
+// directory (a removable drive's missing folder or image is its door open),
+// and no two drives may share a folder or an image. Every problem is added to
+// `problems`; nullopt when there is any.
+std::optional<MachineConfig> machineConfigOf(const DriveSettings& settings, const std::filesystem::path& startFolder,
+                                             const std::filesystem::path& defaultHardDisk,
+                                             std::vector<std::string>& problems);
+
+// Makes the folder of a drive made on first use (the default hard disk)
+// when it does not exist yet, with every missing folder on the way, each the
+// user's alone. False, with a message that names the folder, when it cannot.
+bool makeFirstUseFolder(const std::filesystem::path& folder, std::string& error);
+
+}  // namespace qv

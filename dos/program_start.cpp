@@ -1,0 +1,126 @@
+#include "dos/program_start.h"
+
+#include <algorithm>
+
+#include "console/console.h"
+#include "dos/dos_folder.h"
+#include "dos/dos_machine.h"
+#include "dos/interpreter_messages.h"
+#include "dos/program_output.h"
+#include "host/host_folder.h"
+#include "host/program_runner.h"
+
+namespace qv {
+
+namespace {
+
+// The names to try, in DOS's order of preference; none for an extension
+// that names no program.
+std::vector<std::string> candidateNames(const std::string& name) {
+  std::size_t dot = name.find('.');
+  if (dot == std::string::npos) return {name + ".COM", name + ".EXE", name + ".BAT"};
+  std::string extension = name.substr(dot + 1);
+  if (extension == "COM" || extension == "EXE" || extension == "BAT") return {name};
+  return {};
+}
+
+// Prints the message for a location that could not be used; true if any.
+bool reportFault(DosMachine& machine, Console& console, const DosLocation& where) {
+  switch (where.fault) {
+    case DosFault::None: return false;
+    case DosFault::NoSuchDrive: message::printLine(console, message::kInvalidDrive); return true;
+    case DosFault::NotReady:
+      message::printLine(console, message::notReadyReading(where.drive != 0 ? where.drive : machine.currentDrive()));
+      return true;
+    case DosFault::Unformatted: message::printLine(console, message::generalFailureReading(where.drive)); return true;
+    case DosFault::ReadError: message::printLine(console, message::dataErrorReading(where.drive)); return true;
+    default: message::printLine(console, message::kBadCommand); return true;
+  }
+}
+
+std::string_view spawnFailure(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM: return message::kAccessDenied;
+    case ENOEXEC: return message::kExeError;
+    case ENOMEM:
+    case E2BIG: return message::kNoMemory;
+    default: return message::kBadCommand;
+  }
+}
+
+}  // namespace
+
+std::optional<int> startProgram(DosMachine& machine, Console& console, std::string_view word,
+                                const std::vector<std::string>& arguments) {
+  if (word.find_first_of("*?") != std::string_view::npos) {
+    message::printLine(console, message::kBadCommand);
+    return std::nullopt;
+  }
+  DosLocation where = machine.locate(word);
+  if (reportFault(machine, console, where)) return std::nullopt;
+
+  std::vector<DosEntry> entries;
+  if (const DosFault fault = machine.readDirectory(where.drive, where.dirs, entries); fault != DosFault::None) {
+    where.fault = fault;
+    reportFault(machine, console, where);
+    return std::nullopt;
+  }
+  std::optional<DosEntry> found;
+  for (const std::string& candidate : where.name.empty() ? std::vector<std::string>{} : candidateNames(where.name)) {
+    const auto entry = std::find_if(entries.begin(), entries.end(),
+                                    [&](const DosEntry& e) { return !e.directory && e.dosName == candidate; });
+    if (entry == entries.end()) continue;
+    found = *entry;
+    break;
+  }
+  if (!found) {
+    message::printLine(console, message::kBadCommand);
+    return std::nullopt;
+  }
+
+  // The program runs in the current directory of the current drive, where
+  // it was found or not (as under DOS for "A:PROGRAM").
+  DosLocation current = machine.locate("");
+  if (reportFault(machine, console, current)) return std::nullopt;
+
+  // A host program can neither be started out of a diskette image nor work
+  // in a directory of one: such a disk is only read, file by file.
+  if (machine.holdsImage(where.drive) || machine.holdsImage(current.drive)) {
+    message::printLine(console, message::kAccessDenied);
+    return std::nullopt;
+  }
+
+  // The program starts in the folder itself, reached without following a
+  // link, so that what it writes there stays on the drive. A program found
+  // in that folder is started by its name there, looked up in the folder
+  // that was opened; one found elsewhere by its host path.
+  const HostHandle workingFolder = machine.openFolder(current.drive, current.dirs);
+  if (!workingFolder.valid()) {
+    message::printLine(console, message::kBadCommand);
+    return std::nullopt;
+  }
+  const bool inWorkingFolder = where.drive == current.drive && where.dirs == current.dirs;
+  const std::filesystem::path program =
+      inWorkingFolder ? std::filesystem::path(".") / found->hostName : where.hostFolder / found->hostName;
+  const bool mayRun =
+      inWorkingFolder ? host::canExecute(workingFolder.get(), found->hostName) : host::canExecute(program);
+  if (!mayRun) {
+    message::printLine(console, message::kAccessDenied);
+    return std::nullopt;
+  }
+  ProgramOutput output(console);
+  ProgramRun run =
+      runHostProgram(program, found->hostName, arguments, workingFolder.get(), [&](std::string_view bytes) {
+        output.write(bytes);
+        console.present();
+      });
+  output.finish();
+  if (!run.started) {
+    message::printLine(console, spawnFailure(run.error));
+    return std::nullopt;
+  }
+  return run.exitCode;
+}
+
+}  // namespace qv

@@ -1,0 +1,303 @@
+#include "host/host_files-win32.h"
+
+#include <cerrno>
+#include <cwctype>
+#include <vector>
+
+namespace qv::win32 {
+
+namespace {
+
+// With the UTF-8 code page a lost character shows as an error; with any
+// other as the default character used.
+std::optional<std::string> narrowIn(UINT codePage, const std::wstring& text) {
+  if (text.empty()) return std::string();
+  const bool utf8 = codePage == CP_UTF8;
+  const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+  BOOL lost = FALSE;
+  const int size = ::WideCharToMultiByte(codePage, flags, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                         nullptr, utf8 ? nullptr : &lost);
+  if (size <= 0 || lost) return std::nullopt;
+  std::string out(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(codePage, flags, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr,
+                        nullptr);
+  return out;
+}
+
+bool isDeviceName(const std::wstring& name) {
+  // The device is the part before the first dot, whatever follows it, and
+  // blanks before the dot do not change it.
+  std::wstring base = name.substr(0, name.find(L'.'));
+  while (!base.empty() && base.back() == L' ') base.pop_back();
+  for (wchar_t& c : base) c = static_cast<wchar_t>(std::towupper(c));
+  if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL" || base == L"CONIN$" || base == L"CONOUT$")
+    return true;
+  return base.size() == 4 && (base.compare(0, 3, L"COM") == 0 || base.compare(0, 3, L"LPT") == 0) && base[3] >= L'1' &&
+         base[3] <= L'9';
+}
+
+}  // namespace
+
+std::optional<std::wstring> wide(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const UINT codePage = ::GetACP();
+  const int size =
+      ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (size <= 0) return std::nullopt;
+  std::wstring out(static_cast<std::size_t>(size), L'\0');
+  ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), out.data(), size);
+  // A code page that maps two characters to one would make two names one.
+  const auto back = narrowIn(codePage, out);
+  if (!back || *back != text) return std::nullopt;
+  return out;
+}
+
+std::optional<std::string> narrow(const std::wstring& text) { return narrowIn(::GetACP(), text); }
+
+std::wstring longPath(const std::filesystem::path& path) {
+  std::wstring text = std::filesystem::absolute(path).lexically_normal().make_preferred().native();
+  if (text.starts_with(L"\\\\?\\") || text.starts_with(L"\\\\.\\")) return text;
+  if (text.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + text.substr(2);
+  // A folder's path ends without a separator, except a drive's root.
+  while (text.size() > 3 && text.back() == L'\\') text.pop_back();
+  return L"\\\\?\\" + text;
+}
+
+int errnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_SUCCESS: return 0;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_DIRECTORY: return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_PRIVILEGE_NOT_HELD:
+    case ERROR_CANT_ACCESS_FILE: return EACCES;
+    case ERROR_WRITE_PROTECT: return EROFS;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_FILE_TOO_LARGE: return ENOSPC;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return EEXIST;
+    case ERROR_DIR_NOT_EMPTY: return ENOTEMPTY;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return ENOMEM;
+    case ERROR_BAD_EXE_FORMAT:
+    case ERROR_EXE_MACHINE_TYPE_MISMATCH:
+    case ERROR_BAD_FORMAT: return ENOEXEC;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    case ERROR_NOT_READY: return EIO;
+    default: return EIO;
+  }
+}
+
+bool isUnusableName(const std::wstring& name) {
+  if (name.empty() || name == L"." || name == L"..") return true;
+  for (wchar_t c : name)
+    if (c < 32 || c == L'\\' || c == L'/' || c == L':' || c == L'*' || c == L'?' || c == L'"' || c == L'<' ||
+        c == L'>' || c == L'|')
+      return true;
+  if (name.back() == L'.' || name.back() == L' ') return true;
+  return isDeviceName(name);
+}
+
+std::optional<std::wstring> finalPath(HANDLE handle) {
+  std::vector<wchar_t> buffer(512);
+  for (;;) {
+    const DWORD size = ::GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (size == 0) return std::nullopt;
+    if (size < buffer.size()) {
+      std::wstring path(buffer.data(), size);
+      while (path.size() > 7 && path.back() == L'\\') path.pop_back();  // "\\?\C:\" keeps its own
+      return path;
+    }
+    buffer.resize(size + 1);
+  }
+}
+
+namespace {
+
+// The parts of the native file interface that the Windows SDK headers leave
+// out: entries are opened, made and renamed by a name relative to the
+// handle of the folder that holds them, so no path is looked up again.
+constexpr ULONG kOpen = 0x00000001;              // FILE_OPEN
+constexpr ULONG kCreate = 0x00000002;            // FILE_CREATE
+constexpr ULONG kDirectoryFile = 0x00000001;     // FILE_DIRECTORY_FILE
+constexpr ULONG kSequentialOnly = 0x00000004;    // FILE_SEQUENTIAL_ONLY
+constexpr ULONG kSynchronousIo = 0x00000020;     // FILE_SYNCHRONOUS_IO_NONALERT
+constexpr ULONG kNonDirectoryFile = 0x00000040;  // FILE_NON_DIRECTORY_FILE
+constexpr ULONG kBackupIntent = 0x00004000;      // FILE_OPEN_FOR_BACKUP_INTENT
+constexpr ULONG kOpenReparsePoint = 0x00200000;  // FILE_OPEN_REPARSE_POINT
+constexpr ULONG kObjCaseInsensitive = 0x00000040;
+constexpr int kFileRenameInformation = 10;
+
+struct UnicodeName {
+  USHORT Length;
+  USHORT MaximumLength;
+  PWSTR Buffer;
+};
+
+struct ObjectAttributes {
+  ULONG Length;
+  HANDLE RootDirectory;
+  UnicodeName* ObjectName;
+  ULONG Attributes;
+  PVOID SecurityDescriptor;
+  PVOID SecurityQualityOfService;
+};
+
+struct IoStatus {
+  union {
+    LONG Status;
+    PVOID Pointer;
+  };
+  ULONG_PTR Information;
+};
+
+constexpr int kFileDirectoryInformation = 1;
+
+struct DirectoryInformation {
+  ULONG NextEntryOffset;
+  ULONG FileIndex;
+  LARGE_INTEGER CreationTime;
+  LARGE_INTEGER LastAccessTime;
+  LARGE_INTEGER LastWriteTime;
+  LARGE_INTEGER ChangeTime;
+  LARGE_INTEGER EndOfFile;
+  LARGE_INTEGER AllocationSize;
+  ULONG FileAttributes;
+  ULONG FileNameLength;
+  WCHAR FileName[1];
+};
+
+struct RenameInformation {
+  BOOLEAN ReplaceIfExists;
+  HANDLE RootDirectory;
+  ULONG FileNameLength;
+  WCHAR FileName[1];
+};
+
+extern "C" {
+__declspec(dllimport) LONG NTAPI
+    NtCreateFile(HANDLE* file, ACCESS_MASK access, ObjectAttributes* attributes, IoStatus* status, LARGE_INTEGER* size,
+                 ULONG fileAttributes, ULONG share, ULONG disposition, ULONG options, PVOID extra, ULONG extraLength);
+__declspec(dllimport) LONG NTAPI
+    NtSetInformationFile(HANDLE file, IoStatus* status, PVOID information, ULONG length, int kind);
+__declspec(dllimport) LONG NTAPI
+    NtQueryDirectoryFile(HANDLE folder, HANDLE event, PVOID apc, PVOID context, IoStatus* status, PVOID information,
+                         ULONG length, int kind, BOOLEAN single, UnicodeName* name, BOOLEAN restart);
+__declspec(dllimport) ULONG NTAPI RtlNtStatusToDosError(LONG status);
+}
+
+int errnoOfStatus(LONG status) { return errnoOf(RtlNtStatusToDosError(status)); }
+
+// Whether the folder's own listing shows the entry as a reparse point. A
+// system that keeps host links in place of reparse points (wine) may open
+// the link's target even when asked for the link itself; then the listing
+// still tells what the entry is. The folder is read through a handle of its
+// own, opened again from the one held, since a listing of one name fixes
+// what that handle lists from then on.
+std::optional<bool> listedAsReparsePoint(NativeHandle folder, UnicodeName& name) {
+  UnicodeName itself{0, 0, nullptr};
+  ObjectAttributes attributes{sizeof(ObjectAttributes), handleOf(folder), &itself, 0, nullptr, nullptr};
+  HANDLE opened = nullptr;
+  IoStatus status{};
+  if (NtCreateFile(&opened, FILE_LIST_DIRECTORY | SYNCHRONIZE, &attributes, &status, nullptr, 0,
+                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kOpen,
+                   kDirectoryFile | kSynchronousIo | kBackupIntent, nullptr, 0) < 0)
+    return std::nullopt;
+  const HostHandle listing(nativeOf(opened));
+  alignas(8) unsigned char buffer[sizeof(DirectoryInformation) + 512 * sizeof(wchar_t)];
+  if (NtQueryDirectoryFile(opened, nullptr, nullptr, nullptr, &status, buffer, sizeof buffer, kFileDirectoryInformation,
+                           TRUE, &name, TRUE) < 0)
+    return std::nullopt;
+  return (reinterpret_cast<const DirectoryInformation*>(buffer)->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// The name as Windows keeps it, or nothing when it is no name of a drive's
+// entry: a bare name, never a path, so it cannot reach out of the folder.
+std::optional<std::wstring> entryName(const std::string& name) {
+  auto wideName = wide(name);
+  if (!wideName || isUnusableName(*wideName) || wideName->size() * sizeof(wchar_t) > 0xFFFE) return std::nullopt;
+  return wideName;
+}
+
+}  // namespace
+
+HostHandle openEntry(NativeHandle folder, const std::string& name, DWORD access, DWORD disposition, DWORD flags,
+                     int& error, EntryShape shape) {
+  auto wideName = entryName(name);
+  if (!wideName) {
+    error = ENOENT;
+    return {};
+  }
+  UnicodeName objectName{static_cast<USHORT>(wideName->size() * sizeof(wchar_t)),
+                         static_cast<USHORT>(wideName->size() * sizeof(wchar_t)), wideName->data()};
+  // Case-insensitive as DOS is; the name is looked up in the folder held
+  // open, and a link there is opened as itself, never followed.
+  ObjectAttributes attributes{sizeof(ObjectAttributes), handleOf(folder), &objectName,
+                              kObjCaseInsensitive,      nullptr,          nullptr};
+  ULONG options = kSynchronousIo | kBackupIntent | kOpenReparsePoint;
+  if (flags & FILE_FLAG_SEQUENTIAL_SCAN) options |= kSequentialOnly;
+  if (shape == EntryShape::File) options |= kNonDirectoryFile;
+  if (shape == EntryShape::Folder) options |= kDirectoryFile;
+  const ULONG fileAttributes = disposition == CREATE_NEW ? FILE_ATTRIBUTE_NORMAL : 0;
+  HANDLE opened = nullptr;
+  IoStatus status{};
+  const LONG result = NtCreateFile(&opened, access | SYNCHRONIZE | FILE_READ_ATTRIBUTES, &attributes, &status, nullptr,
+                                   fileAttributes, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   disposition == CREATE_NEW ? kCreate : kOpen, options, nullptr, 0);
+  if (result < 0) {
+    error = errnoOfStatus(result);
+    return {};
+  }
+  HostHandle entry(nativeOf(opened));
+  if (disposition != CREATE_NEW) {
+    // A link opened as itself carries the reparse attribute; one that was
+    // followed all the same is no entry of this folder to use.
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool itself =
+        ::GetFileInformationByHandle(opened, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (!itself) {
+      const auto listed = listedAsReparsePoint(folder, objectName);
+      if (!listed || *listed) {
+        error = EACCES;
+        return {};
+      }
+    }
+  }
+  error = 0;
+  return entry;
+}
+
+bool renameInto(HANDLE entry, NativeHandle folder, const std::string& name, int& error) {
+  const auto wideName = entryName(name);
+  if (!wideName) {
+    error = ENOENT;
+    return false;
+  }
+  const std::size_t nameBytes = wideName->size() * sizeof(wchar_t);
+  std::vector<unsigned char> buffer(sizeof(RenameInformation) + nameBytes);
+  auto* rename = reinterpret_cast<RenameInformation*>(buffer.data());
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = handleOf(folder);
+  rename->FileNameLength = static_cast<ULONG>(nameBytes);
+  std::copy(wideName->begin(), wideName->end(), rename->FileName);
+  IoStatus status{};
+  const LONG result =
+      NtSetInformationFile(entry, &status, buffer.data(), static_cast<ULONG>(buffer.size()), kFileRenameInformation);
+  if (result < 0) {
+    error = errnoOfStatus(result);
+    return false;
+  }
+  error = 0;
+  return true;
+}
+
+}  // namespace qv::win32

@@ -1,0 +1,217 @@
+#include "dos/mount_config.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <sstream>
+
+#include "console/shown_quote.h"
+#include "tests/support/temp_drive.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+DriveSettings read(const std::string& text) {
+  std::istringstream in(text);
+  return driveSettingsFromMounts(in, "dosbox.conf", "/etc/dosbox", "/home/ann");
+}
+
+// One [autoexec] line at a time: the drive it sets up, or nothing.
+TEST(MountConfig, MountLinesAreTheDriveSettings) {
+  struct Case {
+    std::string line;
+    char letter;
+    std::string folder;
+    bool removable;
+    fs::path base;
+  };
+  const std::vector<Case> cases = {
+      {"mount c ~/dos", 'C', "/home/ann/dos", false, {}},
+      {"mount C ~", 'C', "/home/ann", false, {}},
+      {"MOUNT c: /srv/dos", 'C', "/srv/dos", false, {}},
+      {"@mount d /srv/cd -t cdrom -label QV", 'D', "/srv/cd", false, {}},
+      {"mount a /media/floppy -t floppy", 'A', "/media/floppy", true, {}},
+      {"mount a -t FLOPPY /media/floppy", 'A', "/media/floppy", true, {}},
+      {"mount e \"/srv/my games\" -t dir -freesize 100", 'E', "/srv/my games", false, {}},
+      {"mount e /srv/my\" \"games", 'E', "/srv/my games", false, {}},
+      {"  mount\tf   dist  -ro\r", 'F', "dist", false, {}},
+      {"mount g dist -pr", 'G', "dist", false, "/etc/dosbox"},
+      {"mount h ~user/dos -usecd 0 -ioctl", 'H', "~user/dos", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const DriveSettings s = read("[sdl]\nfullscreen=false\n[autoexec]\n" + c.line + "\n");
+    ASSERT_TRUE(s.problems.empty()) << s.problems.front();
+    ASSERT_EQ(s.drives.size(), 1u);
+    EXPECT_EQ(s.drives[0].letter, c.letter);
+    EXPECT_EQ(s.drives[0].folders, std::vector<std::string>{c.folder});
+    EXPECT_EQ(s.drives[0].removable, c.removable);
+    EXPECT_EQ(s.drives[0].base, c.base);
+    const auto first = c.line.find_first_not_of(" \t");
+    const std::string trimmed = c.line.substr(first, c.line.find_last_not_of(" \t\r") - first + 1);
+    // The line as messages quote it: its tabs escaped.
+    EXPECT_EQ(s.drives[0].origin, "dosbox.conf line 4 (" + shown(trimmed) + ")");
+  }
+}
+
+// imgmount lines of diskette images: a removable drive with a stack of
+// images; what the emulator would take as a hard disk or a CD is refused
+// with the reason.
+TEST(MountConfig, ImgmountLinesOfDisketteImagesAreRemovableDrives) {
+  struct Case {
+    std::string line;
+    char letter;
+    std::vector<std::string> disks;
+    fs::path base;
+  };
+  const std::vector<Case> cases = {
+      {"imgmount a disk1.img -t floppy", 'A', {"disk1.img"}, {}},
+      {"IMGMOUNT A: d1.img d2.ima ~/d3.img -t FLOPPY", 'A', {"d1.img", "d2.ima", "/home/ann/d3.img"}, {}},
+      {"@imgmount b -t floppy \"/srv/my disks/1.img\" -size 512,18,2,80 -fs fat -ro", 'B', {"/srv/my disks/1.img"}, {}},
+      {"imgmount a disk1.img -t floppy -pr", 'A', {"disk1.img"}, "/etc/dosbox"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const DriveSettings s = read("[autoexec]\n" + c.line + "\n");
+    ASSERT_TRUE(s.problems.empty()) << s.problems.front();
+    ASSERT_EQ(s.drives.size(), 1u);
+    EXPECT_EQ(s.drives[0].letter, c.letter);
+    EXPECT_EQ(s.drives[0].folders, c.disks);
+    EXPECT_TRUE(s.drives[0].removable);
+    EXPECT_EQ(s.drives[0].base, c.base);
+  }
+
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"imgmount c hdd.img",
+       "a hard-disk image cannot serve as a drive: qv-install takes diskette images with -t floppy"},
+      {"imgmount c hdd.img -t hdd -size 512,63,16,142",
+       "a hard-disk image cannot serve as a drive: qv-install takes diskette images with -t floppy"},
+      {"imgmount d game.iso -t iso",
+       "an ISO image cannot serve as a drive: qv-install takes diskette images with -t floppy"},
+      {"imgmount d game.cue -t cdrom",
+       "an ISO image cannot serve as a drive: qv-install takes diskette images with -t floppy"},
+      {"imgmount a d.img -t ram", "an image of type ram is not one qv-install can serve (floppy)"},
+      {"imgmount a d.img -t floppy -fs none", "a file system of type none is not one qv-install can read (fat)"},
+      {"imgmount a d.img -t floppy -ide 1m", "the option -ide is not one qv-install can follow"},
+      {"imgmount a -t floppy", "a drive letter and at least one image are needed"},
+      {"imgmount 2 d.img -t floppy", "2 is not a drive letter"},
+      {"imgmount a d.img -t", "the option -t has no value"},
+  };
+  for (const auto& [line, reason] : refused) {
+    const DriveSettings s = read("[autoexec]\nmount c /srv\n" + line + "\n");
+    ASSERT_EQ(s.problems.size(), 1u) << line;
+    EXPECT_NE(s.problems[0].find("line 3: " + line + " (" + reason + ")"), std::string::npos) << s.problems[0];
+  }
+}
+
+// A whole file: the emulator's own commands and other sections are passed
+// over; every line that cannot be used is named in one message.
+TEST(MountConfig, LinesItCannotUseAreNamedInOneMessage) {
+  const DriveSettings s = read(
+      "[dosbox]\n"
+      "mount x /not/in/autoexec\n"
+      "[autoexec]\n"
+      "# my games\n"
+      "@echo off\n"
+      "mount c ~/dos\n"
+      "imgmount d game.iso -t iso\n"
+      "mount\n"
+      "mount -u\n"
+      "mount e /srv -t overlay\n"
+      "mount c /again\n"
+      "mount 1 /srv\n"
+      "mount f \"/srv/open\n"
+      "mount g /srv -label\n"
+      "mount h /srv /more\n"
+      "c:\n"
+      "cd \\games\n");
+  ASSERT_EQ(s.problems.size(), 1u);
+  const std::string expected =
+      "dosbox.conf: qv-install cannot use these lines of its [autoexec] section:\n"
+      "  line 7: imgmount d game.iso -t iso (an ISO image cannot serve as a drive: qv-install takes diskette images "
+      "with -t floppy)\n"
+      "  line 8: mount (a drive letter and one folder are needed)\n"
+      "  line 9: mount -u (-u takes one drive letter)\n"
+      "  line 10: mount e /srv -t overlay (a drive of type overlay is not one qv-install can serve (dir, floppy or "
+      "cdrom))\n"
+      "  line 11: mount c /again (C: is mounted on line 6 already)\n"
+      "  line 12: mount 1 /srv (1 is not a drive letter)\n"
+      "  line 13: mount f \"/srv/open (a quote is not closed)\n"
+      "  line 14: mount g /srv -label (the option -label has no value)\n"
+      "  line 15: mount h /srv /more (a drive letter and one folder are needed)\n"
+      "qv-install reads lines such as \"mount c ~/dos\", \"mount a /media/floppy -t floppy\" and \"imgmount a "
+      "disk1.img disk2.img -t floppy\"";
+  EXPECT_EQ(s.problems[0], expected);
+  ASSERT_EQ(s.drives.size(), 1u);  // the one good line
+  EXPECT_EQ(s.drives[0].letter, 'C');
+}
+
+// `mount -u` unmounts a drive as the emulator does, line after line: the
+// letter may be mounted again, and the drive is the last mount's.
+TEST(MountConfig, UnmountFollowsTheOrderOfTheLines) {
+  struct Case {
+    std::string lines;
+    std::string drives;  // letter and folder of each drive, in order
+  };
+  const std::vector<Case> cases = {
+      {"mount c /one\nmount -u c\nmount c /two\n", "C /two"},
+      {"mount c /one\nmount d /cd\nMOUNT -U C:\n@mount c /two -t dir\n", "D /cd, C /two"},
+      {"mount c /one\nmount -u d\n", "C /one"},  // not mounted: nothing to do
+      {"mount c /one\nmount -u c\nmount -u c\nmount c /one\n", "C /one"},
+      {"mount a /fd -t floppy\nmount -u a\nmount a /fd2 -t floppy\nmount c /hd\n", "A /fd2, C /hd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    const DriveSettings s = read("[autoexec]\n" + c.lines);
+    ASSERT_TRUE(s.problems.empty()) << s.problems.front();
+    std::string drives;
+    for (const DriveSetting& d : s.drives)
+      drives += (drives.empty() ? "" : ", ") + std::string(1, d.letter) + " " + d.folders[0];
+    EXPECT_EQ(drives, c.drives);
+  }
+  // The drive is named by the line that mounted it last.
+  const DriveSettings s = read("[autoexec]\nmount c /one\nmount -u c\nmount c /two\n");
+  EXPECT_EQ(s.drives[0].origin, "dosbox.conf line 4 (mount c /two)");
+  // Unmounting every drive leaves none; -u with more than a letter is named.
+  EXPECT_EQ(read("[autoexec]\nmount c /one\nmount -u c\n").problems,
+            std::vector<std::string>{
+                "dosbox.conf unmounts every drive its [autoexec] section mounts: leave the drives mounted"});
+  const DriveSettings bad = read("[autoexec]\nmount c /one\nmount -u c /two\nmount -u 9\n");
+  ASSERT_EQ(bad.problems.size(), 1u);
+  EXPECT_NE(bad.problems[0].find("line 3: mount -u c /two (-u takes one drive letter)"), std::string::npos);
+  EXPECT_NE(bad.problems[0].find("line 4: mount -u 9 (9 is not a drive letter)"), std::string::npos);
+}
+
+TEST(MountConfig, NoMountLineOrNoFileIsAProblem) {
+  for (const std::string text : {"", "[autoexec]\nc:\n", "[dosbox]\nmount c /srv\n"}) {
+    const DriveSettings s = read(text);
+    ASSERT_EQ(s.problems.size(), 1u) << text;
+    EXPECT_NE(s.problems[0].find("dosbox.conf has no mount line in an [autoexec] section"), std::string::npos);
+  }
+  test::TempFolder t;
+  ASSERT_EQ(::mkfifo((t / "fifo.conf").c_str(), 0600), 0);
+  // What is not a regular file is named as what it is, at once: a named
+  // pipe with no writer is not waited for, a device with no end not read.
+  const std::pair<fs::path, std::string> files[] = {
+      {t / "none.conf", "No such file or directory"},
+      {t.path(), "it is a folder"},
+      {t / "fifo.conf", "it is a named pipe (FIFO)"},
+      {"/dev/zero", "it is a device"},
+      {"/dev/urandom", "it is a device"},
+  };
+  for (const auto& [file, why] : files) {
+    const DriveSettings s = driveSettingsFromMountsFile(file, "/home/ann");
+    ASSERT_EQ(s.problems.size(), 1u);
+    EXPECT_EQ(s.problems[0], file.string() + " cannot be read (" + why + "): name the emulator's configuration file");
+  }
+  // From a file, -pr folders are taken from the file's own folder.
+  const fs::path conf = t.file("conf/dosbox.conf", "[autoexec]\nmount c drive-c -pr\n");
+  const DriveSettings s = driveSettingsFromMountsFile(conf, "/home/ann");
+  ASSERT_TRUE(s.problems.empty());
+  EXPECT_EQ(s.drives[0].base, t / "conf");
+}
+
+}  // namespace
+}  // namespace qv
