@@ -1,5 +1,6 @@
 #include "tools/destination_names.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,10 +26,11 @@ int compareNames(const void* a, const void* b) {
   return byFolded != 0 ? byFolded : std::strcmp(x->name, y->name);
 }
 
+// FNV-1a.
 unsigned long hashOf(const char* path) {
-  unsigned long h = 14695981039346656037ul;
-  for (; *path; ++path) h = (h ^ static_cast<unsigned char>(*path)) * 1099511628211ul;
-  return h;
+  std::uint64_t h = 14695981039346656037ull;
+  for (; *path; ++path) h = (h ^ static_cast<unsigned char>(*path)) * 1099511628211ull;
+  return static_cast<unsigned long>(h ^ (h >> 32));
 }
 
 // The first name whose folded spelling is `key`, or null.

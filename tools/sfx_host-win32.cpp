@@ -369,6 +369,10 @@ bool readAt(HostFile file, void* buffer, unsigned long length, std::uint64_t off
 }
 
 const char* refusedByHost(const char* part, unsigned length) {
+  // Names are Unicode here: bytes that are not UTF-8 name no file.
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, part, static_cast<int>(length), nullptr, 0) <= 0) {
+    return "the name is not UTF-8, as names on Windows must be";
+  }
   for (unsigned i = 0; i < length; ++i) {
     unsigned char c = static_cast<unsigned char>(part[i]);
     if (c == '\\') return "a backslash separates folders on Windows";

@@ -34,6 +34,15 @@ void damagedEntry(Failure& f, const ZipEntry* entries, std::uint64_t i) {
        shownName(before.name, before.nameLength, shown, sizeof shown));
 }
 
+// An end record whose count disagrees with the directory it points at.
+bool miscounted(Failure& f, std::uint64_t count, const char* moreOrFewer) {
+  char why[128];
+  std::snprintf(why, sizeof why, "its end record counts %s entries (%llu) than its directory holds", moreOrFewer,
+                static_cast<unsigned long long>(count));
+  damaged(f, why);
+  return false;
+}
+
 // What may follow the last entry in the directory: nothing, or a digital
 // signature record that fills it.
 bool directoryEndsAt(const unsigned char* dir, std::uint64_t at, std::uint64_t dirSize) {
@@ -186,14 +195,22 @@ bool ZipDirectory::read(std::uint64_t programEnd, Failure& failure) {
     fail(failure, FailureKind::System, "cannot read the archive: %s", error ? reasonFor(error) : "cut short");
     return false;
   }
+  // The last end record whose comment fits in the file; else the last one
+  // at all, its comment cut short (the comment is never read), as other
+  // tools read it. Never one in the program itself, whose code may hold the
+  // signature's bytes.
   long end = -1;
-  for (long at = static_cast<long>(tailSize) - kEndRecordSize; at >= 0; --at) {
-    if (get32(tail + at) == kEndRecord &&
-        static_cast<std::uint64_t>(at) + kEndRecordSize + get16(tail + at + kEndCommentLength) <= tailSize) {
+  long cutShort = -1;
+  long lowest = programEnd > tailStart ? static_cast<long>(programEnd - tailStart) : 0;
+  for (long at = static_cast<long>(tailSize) - kEndRecordSize; at >= lowest; --at) {
+    if (get32(tail + at) != kEndRecord) continue;
+    if (cutShort < 0) cutShort = at;
+    if (static_cast<std::uint64_t>(at) + kEndRecordSize + get16(tail + at + kEndCommentLength) <= tailSize) {
       end = at;
       break;
     }
   }
+  if (end < 0) end = cutShort;
   if (end < 0) {
     // Something follows the program, but not a ZIP's end: an archive cut
     // short, or no archive at all.
@@ -238,10 +255,11 @@ bool ZipDirectory::read(std::uint64_t programEnd, Failure& failure) {
     return false;
   }
   std::uint64_t shift = dirEnd - dirSize - dirOffset;
-  if (dirSize > kMaxDirectory || count > dirSize / kCentralHeaderSize) {
+  if (dirSize > kMaxDirectory) {
     damaged(failure, "its directory does not hold the entries it counts");
     return false;
   }
+  if (count > dirSize / kCentralHeaderSize) return miscounted(failure, count, "more");
   std::uint64_t dirStart = dirOffset + shift;
   auto* dir = static_cast<unsigned char*>(std::malloc(dirSize + 1));
   if (!dir) {
@@ -268,6 +286,7 @@ bool ZipDirectory::parse(const unsigned char* dir, std::uint64_t dirSize, std::u
   char* names = names_;
   for (std::uint64_t i = 0; i < count; ++i) {
     const unsigned char* h = dir + at;
+    if (directoryEndsAt(dir, at, dirSize)) return miscounted(failure, count, "more");
     if (at + kCentralHeaderSize > dirSize || get32(h) != kCentralHeader) {
       damagedEntry(failure, entries_, i);
       return false;
@@ -307,6 +326,8 @@ bool ZipDirectory::parse(const unsigned char* dir, std::uint64_t dirSize, std::u
       failEntry(failure, FailureKind::Damaged, e, "damaged in the archive: it lies outside the archive");
       return false;
     }
+    // A folder is an entry whose name ends in a slash, whatever its mode
+    // says, as every tool reads it; the mode tells the rest apart.
     bool endsInSlash = nameLength > 0 && e.name[nameLength - 1] == '/';
     e.type = endsInSlash ? EntryType::Directory : EntryType::File;
     std::uint32_t mode = get32(h + kCentralExternalAttributes) >> 16;
@@ -314,27 +335,25 @@ bool ZipDirectory::parse(const unsigned char* dir, std::uint64_t dirSize, std::u
       e.permissions = mode & 07777;
       e.hasPermissions = true;
       switch (mode & kUnixTypeMask) {
-        case kUnixFile:
         // Info-ZIP records what it read from a pipe (the entry "-") as a
         // FIFO; its data is an ordinary file's.
-        case kUnixFifo: e.type = EntryType::File; break;
-        case kUnixDirectory: e.type = EntryType::Directory; break;
-        case kUnixLink: e.type = EntryType::Link; break;
+        case kUnixFile:
+        case kUnixFifo:
+        case kUnixDirectory:
         case 0: break;
-        default: e.type = EntryType::Other; break;
+        case kUnixLink:
+          if (!endsInSlash) e.type = EntryType::Link;
+          break;
+        default:
+          if (!endsInSlash) e.type = EntryType::Other;
+          break;
       }
     }
     at = next;
   }
   // An end record that counts fewer entries than its directory holds (none,
   // say) would hide the rest: the archive is damaged, not empty.
-  if (!directoryEndsAt(dir, at, dirSize)) {
-    char why[128];
-    std::snprintf(why, sizeof why, "its directory holds more entries than its end record counts (%llu)",
-                  static_cast<unsigned long long>(count));
-    damaged(failure, why);
-    return false;
-  }
+  if (!directoryEndsAt(dir, at, dirSize)) return miscounted(failure, count, "fewer");
   count_ = static_cast<unsigned long>(count);
   dirStart_ = dirStart;
   return readLocalHeaders(failure);

@@ -204,19 +204,21 @@ bool below(const fs::path& root, const fs::path& p) {
 }
 
 // The number of entries the end record counts, found here on its own: the
-// last end signature whose comment fits the file. -1 where there is none
-// or the count is ZIP64's.
+// last end signature whose comment fits the file, else the last one. -1
+// where there is none or the count is ZIP64's.
 long endRecordCount(const std::uint8_t* zip, std::size_t size) {
   if (size < 22) return -1;
   std::size_t lowest = size > 22 + 65535 ? size - 22 - 65535 : 0;
+  long found = -1;
   for (std::size_t at = size - 22 + 1; at-- > lowest;) {
     if (std::memcmp(zip + at, "PK\x05\x06", 4) != 0) continue;
-    if (at + 22 + (zip[at + 20] | zip[at + 21] << 8) > size) continue;
-    long count = zip[at + 10] | zip[at + 11] << 8;
     bool zip64 = at >= 20 && std::memcmp(zip + at - 20, "PK\x06\x07", 4) == 0;
-    return zip64 || count == 0xffff ? -1 : count;
+    long count = zip64 || (zip[at + 10] | zip[at + 11] << 8) == 0xffff ? -1 : zip[at + 10] | zip[at + 11] << 8;
+    bool fits = at + 22 + (zip[at + 20] | zip[at + 21] << 8) <= size;
+    if (fits) return count;
+    if (found == -1) found = count;
   }
-  return -1;
+  return found;
 }
 
 }  // namespace

@@ -80,6 +80,52 @@ TEST(SfxExtract, ReadsAnArchiveWhoseOffsetsWereNotAdjusted) {
   EXPECT_EQ(readText(t / "out/A.TXT"), "alpha");
 }
 
+// A comment length that runs past the file, as other tools read it: the
+// comment is cut short, the archive sound. Behind the stub too, whose own
+// bytes may hold an end record's signature (the Windows stub's do): the
+// end record is never looked for in the program.
+TEST(SfxExtract, ReadsAnEndRecordWhoseCommentRunsPastTheFile) {
+  TempFolder t;
+  auto zip = rawZip({rawFile("A.TXT", "alpha")});
+  put16At(zip, zip.size() - 2, 40);
+  std::vector<char> stub = readBytes(QV_SFX_BINARY);
+  ASSERT_GT(stub.size(), 64u);
+  // Where the program ends: after its section headers.
+  std::size_t end = get32At(stub, 0x28) + static_cast<std::size_t>(static_cast<unsigned char>(stub[0x3a]) |
+                                                                   static_cast<unsigned char>(stub[0x3b]) << 8) *
+                                              (static_cast<unsigned char>(stub[0x3c]) |
+                                               static_cast<unsigned char>(stub[0x3d]) << 8);
+  ASSERT_LE(end, stub.size());
+  std::vector<char> planted(stub.begin(), stub.begin() + static_cast<long>(end));
+  const char falseEnd[22] = {'P', 'K', 5, 6};
+  std::copy(falseEnd, falseEnd + 22, planted.end() - 40);
+  for (const auto& prefix : {std::vector<char>{}, planted}) {
+    fs::remove_all(t / "out");
+    fs::create_directory(t / "out");
+    std::vector<char> whole = prefix;
+    whole.insert(whole.end(), zip.begin(), zip.end());
+    writeBytes(t / "A.EXE", whole);
+    auto r = extract(t / "A.EXE", t / "out");
+    ASSERT_TRUE(r.result.ok) << r.error();
+    EXPECT_EQ(readText(t / "out/A.TXT"), "alpha");
+  }
+}
+
+// A deflated entry whose packed size leaves out only the stream's end mark:
+// its data has its size and CRC, and other tools read it.
+TEST(SfxExtract, ExpandsAnEntryWhoseStreamEndsPastItsPackedSize) {
+  TempFolder t;
+  fs::create_directory(t / "out");
+  auto zip = rawZip({rawFile("QV.BAT", "@echo off\r\n"), rawFile("B.TXT", "b")});
+  for (std::size_t at : {centralHeaderOf(zip, "QV.BAT") + 20, localHeaderOf(zip, "QV.BAT") + 18}) {
+    put32At(zip, at, get32At(zip, at) - 1);
+  }
+  writeBytes(t / "A.EXE", zip);
+  auto r = extract(t / "A.EXE", t / "out");
+  ASSERT_TRUE(r.result.ok) << r.error();
+  EXPECT_EQ(readText(t / "out/QV.BAT"), "@echo off\r\n");
+}
+
 TEST(SfxExtract, ReplacesOlderFilesAndKeepsOthers) {
   // Small and large files take different ways to their place.
   TempFolder t;
@@ -201,6 +247,23 @@ TEST(SfxExtract, ReplacesAFileThatDiffersInCaseOnlyUnderItsSpelling) {
   EXPECT_EQ(namesIn(t / "out/Sub"), (std::vector<std::string>{"OTHER.TXT", "ReadMe.Txt"}));
   EXPECT_EQ(readText(t / "out/qv.bat"), "new\n");
   EXPECT_EQ(readText(t / "out/Sub/ReadMe.Txt"), std::string(300000, 'r'));
+}
+
+// Whether an entry is a folder is told by its name ending in a slash, as
+// other tools read it, not by a mode that says otherwise: a "folder" with
+// data is a file and keeps its data.
+TEST(SfxExtract, TakesAFolderFromItsNameNotItsMode) {
+  TempFolder t;
+  fs::create_directory(t / "out");
+  auto zip = rawZip({rawFile("DATA.TXT", "data"), rawDir("SUB/"), rawFile("SUB/A.TXT", "a")});
+  put32At(zip, centralHeaderOf(zip, "DATA.TXT") + 38, (S_IFDIR | 0755u) << 16);
+  put32At(zip, centralHeaderOf(zip, "SUB/") + 38, (S_IFREG | 0644u) << 16);
+  writeBytes(t / "A.EXE", zip);
+  auto r = extract(t / "A.EXE", t / "out");
+  ASSERT_TRUE(r.result.ok) << r.error();
+  EXPECT_EQ(readText(t / "out/DATA.TXT"), "data");
+  EXPECT_TRUE(fs::is_directory(t / "out/SUB"));
+  EXPECT_EQ(readText(t / "out/SUB/A.TXT"), "a");
 }
 
 TEST(SfxExtract, TestModeChecksEveryFileAndWritesNothing) {
@@ -560,9 +623,11 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"entry_outside_the_archive", entryOutsideTheArchive,
                    "B.TXT: damaged in the archive: it lies outside the archive"},
         LayoutCase{"end_record_counts_none", [] { return endRecordCounts(0); },
-                   "the archive is damaged: its directory holds more entries than its end record counts (0)"},
+                   "the archive is damaged: its end record counts fewer entries (0) than its directory holds"},
         LayoutCase{"end_record_counts_fewer", [] { return endRecordCounts(1); },
-                   "the archive is damaged: its directory holds more entries than its end record counts (1)"},
+                   "the archive is damaged: its end record counts fewer entries (1) than its directory holds"},
+        LayoutCase{"end_record_counts_more", [] { return endRecordCounts(3); },
+                   "the archive is damaged: its end record counts more entries (3) than its directory holds"},
         LayoutCase{"directory_entry_damaged", directoryEntryDamaged,
                    "the archive is damaged: the entry after A.TXT in its directory is damaged"}),
     [](const auto& info) { return std::string(info.param.what); });

@@ -69,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowsName{"C:EVIL.TXT", kColon},
                       WindowsName{"SUB\\EVIL.TXT", "refused, a backslash separates folders on Windows"},
                       WindowsName{"WHAT?.TXT", "refused, the name holds a character Windows does not allow"},
+                      WindowsName{"SUB/CAF\xc9.TXT", "refused, the name is not UTF-8, as names on Windows must be"},
                       WindowsName{"COM0", nullptr}, WindowsName{"LPT10.TXT", nullptr},
                       WindowsName{"CONFIG.SYS", nullptr}, WindowsName{"NULL/IN.TXT", nullptr}),
     [](const auto& info) {
