@@ -31,20 +31,23 @@ Arguments parseArguments(int argc, const char* const* argv) {
       }
     }
     if (slot == nullptr) {
-      if (arg == "--help" || arg == "--version") return usage(std::string(arg) + " is given with other arguments");
-      if (arg.empty()) return usage("an empty argument is not one qv-install takes");
-      return usage("unknown argument " + shown(arg));
+      if (arg == "--help" || arg == "--version")
+        return usage(std::string(arg) + " is given with other arguments: give it alone");
+      if (arg.empty()) return usage("an empty argument is not one qv-install takes: leave it out");
+      return usage("unknown argument " + shown(arg) + ": give one that the usage below names");
     }
     std::optional<std::string> file;
     if (arg == name && i + 1 < argc)
       file = argv[++i];
     else if (arg != name)
       file = std::string(arg.substr(name.size() + 1));
-    if (!file || file->empty()) return usage(std::string(name) + " needs a file");
-    if (*slot) return usage(std::string(name) + " is given twice");
+    if (!file || file->empty())
+      return usage(std::string(name) + " needs a file: give it as " + std::string(name) + " FILE");
+    if (*slot) return usage(std::string(name) + " is given twice: give it once");
     *slot = std::move(file);
   }
-  if (arguments.recordFile && arguments.replayFile) return usage("give one of --record and --replay");
+  if (arguments.recordFile && arguments.replayFile)
+    return usage("--record and --replay are given together: give one of them");
   return arguments;
 }
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "app/arguments.h"
-#include "app/drive_setup.h"
+#include "app/run_ending.h"
+#include "app/run_setup.h"
 #include "app/unattended.h"
 #include "dialogue/exits.h"
 #include "dos/dos_disk_services.h"
 #include "dos/dos_machine.h"
-#include "dos/drive_settings.h"
 #include "flow/run_installer.h"
 #include "host/host_environment.h"
 
@@ -22,18 +22,6 @@ namespace {
 int setupError(const std::vector<std::string>& problems) {
   for (const std::string& problem : problems) std::fprintf(stderr, "qv-install: %s\n", problem.c_str());
   return qv::kExitSetupError;
-}
-
-// After a completed run the current drive and directory are the
-// installation's: say where that is on the host.
-void tellWhereInstalled(const qv::DosMachine& machine) {
-  const char drive = machine.currentDrive();
-  const auto folder = machine.hostFolderOf(drive, machine.currentDirectory(drive));
-  if (!folder) return;
-  // In UTF-8 on every host (a Windows path is wide characters).
-  const std::u8string name = folder->u8string();
-  std::printf("%c:%s is the host folder %s\n", drive, machine.currentDirectoryText(drive).c_str(),
-              std::string(name.begin(), name.end()).c_str());
 }
 
 }  // namespace
@@ -52,14 +40,11 @@ int main(int argc, char** argv) {
   // The drives are checked before the screen starts, so that every problem
   // can be told at once on a terminal as the user left it.
   std::vector<std::string> problems;
-  const std::optional<qv::MachineConfig> config = qv::driveSetup(arguments, qv::host::processEnvironment(), problems);
-  if (!config) return setupError(problems);
-  std::string error;
-  std::unique_ptr<qv::DosMachine> machine = qv::DosMachine::create(*config, error);
-  if (!machine) return setupError({error});
-
   qv::Unattended unattended(arguments);
-  if (!unattended.readAnswers(problems)) return setupError(problems);
+  std::unique_ptr<qv::DosMachine> machine =
+      qv::setUpRun(arguments, qv::host::processEnvironment(), unattended, problems);
+  if (!machine) return setupError(problems);
+  std::string error;
   std::unique_ptr<qv::Console> console = unattended.openConsole(error);
   if (!console) return setupError({error});
   if (!unattended.startRecording(error)) {
@@ -70,8 +55,9 @@ int main(int argc, char** argv) {
   qv::DosDiskServices services(*machine, *console);
 
   int status = qv::kExitFailed;
+  qv::InstallState end;
   try {
-    status = unattended.finish(qv::runInstaller(*console, services));
+    status = qv::runInstaller(*console, services, &end);
   } catch (const qv::ReplayMismatch& e) {
     console->handBack();
     return unattended.mismatch(e);
@@ -81,6 +67,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qv-install: %s\n", e.what());
     return qv::kExitFailed;
   }
-  if (status == qv::kExitCompleted) tellWhereInstalled(*machine);
-  return status;
+  // On the normal screen again: what happened, and where.
+  for (const std::string& line : qv::lastLines(status, end, *machine)) std::printf("%s\n", line.c_str());
+  return unattended.finish(status);
 }

@@ -40,8 +40,8 @@ bool Unattended::readAnswers(std::vector<std::string>& problems) {
   AnswersReader reader;
   const host::UserFileRead read = readTextFile(file_, reader.text());
   if (!read.read) {
-    problems.push_back(
-        located("cannot read the answers: " + read.why + ": name the file that qv-install --record wrote"));
+    problems.push_back(shown(file_) + " cannot be read (" + read.why +
+                       "): name the file that qv-install --record wrote");
     return false;
   }
   answers_ = reader.answers();
@@ -67,7 +67,7 @@ bool Unattended::startRecording(std::string& error) {
   std::string why;
   record_ = host::openUserFileToWrite(file_, why);
   if (record_ == nullptr) {
-    error = located("cannot write the answers: " + why);
+    error = shown(file_) + " cannot be written (" + why + "): name a file in a folder you may write";
     return false;
   }
   return true;
@@ -113,7 +113,8 @@ int Unattended::finish(int status) {
     if (std::fclose(record_) != 0 && recordError_ == 0) recordError_ = errno != 0 ? errno : EIO;
     record_ = nullptr;
     if (recordError_ != 0) {
-      say(located(std::string("cannot write the answers, the file is incomplete: ") + std::strerror(recordError_)));
+      say(shown(file_) + " is incomplete, as the answers could not all be written (" + std::strerror(recordError_) +
+          "): record again into a file that can take them");
       return kExitSetupError;
     }
   }

@@ -15,13 +15,15 @@ tree, and qv-sfx is the self-extracting archive stub that the
 distribution's archives are made of.")
 
 if(WIN32)
-  # One folder: the programs beside the README, the licence and the
-  # changelog, unpacked wherever the user likes.
+  # One folder: the programs beside the README with its docs/, the licence
+  # and the changelog, unpacked wherever the user likes.
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME qv-install-${PROJECT_VERSION}-windows-x64)
   set(CPACK_STRIP_FILES ON)
   set(CPACK_PACKAGE_CHECKSUM SHA256)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
+  # The pages the README links to, so that its links work in the folder.
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
   include(CPack)
   return()

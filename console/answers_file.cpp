@@ -56,10 +56,11 @@ bool AnswersReader::line(const TextLine& line) {
       answers_.keys.push_back({std::move(*key), line.number});
       return true;
     }
-    return problem(line.number, "unknown key name \"" + shown(name, kShownLength) + "\"");
+    return problem(line.number, "unknown key name \"" + shown(name, kShownLength) +
+                                    "\": name a key as qv-install --record does (Enter, Escape, F1, Y ...)");
   }
   return problem(line.number, "not an answer: \"" + shown(content, kShownLength) +
-                                  "\" (a line is \"key NAME\", a comment starting with #, or empty)");
+                                  "\": write \"key NAME\", a comment starting with #, or an empty line");
 }
 
 Answers AnswersReader::answers() {

@@ -47,12 +47,12 @@ constexpr int kOtherOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 bool TerminalCodes::load(const char* term, TerminalCodes& codes, std::string& error) {
   if (term == nullptr || *term == '\0') {
-    error = "TERM is not set; set it to the type of this terminal";
+    error = "TERM is not set: set it to the type of this terminal";
     return false;
   }
   int status = 0;
   if (setupterm(term, -1, &status) != 0) {  // 0 is OK
-    error = std::string("the terminal type TERM=") + term + " is unknown; set TERM to a known type";
+    error = std::string("the terminal type TERM=") + term + " is unknown: set TERM to a known type";
     return false;
   }
   TERMINAL* loaded = cur_term;
@@ -65,7 +65,7 @@ bool TerminalCodes::load(const char* term, TerminalCodes& codes, std::string& er
     error = std::string("the terminal type TERM=") + term +
             (hardCopy ? " is a printing terminal, which cannot show a screen"
                       : " cannot move the cursor to a place on the screen (it has no cursor addressing, cup)") +
-            "; start qv-install in a terminal that can, with TERM set to its type";
+            ": start qv-install in a terminal that can, with TERM set to its type";
     return false;
   }
   codes.hpa_ = text("hpa");

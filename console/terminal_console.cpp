@@ -9,7 +9,9 @@ namespace qv {
 
 std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) {
   if (!terminal_port::attached()) {
-    error = "standard input and output must be a terminal; start qv-install in a terminal window";
+    error =
+        "standard input or output is not a terminal: start qv-install in a terminal window (or replay an answers file "
+        "with --replay)";
     return nullptr;
   }
   const bool utf8 = terminal_port::utf8Locale();
@@ -17,7 +19,7 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) {
   if (!TerminalCodes::load(std::getenv("TERM"), codes, error)) return nullptr;
   std::unique_ptr<TerminalConsole> console(new TerminalConsole(codes, utf8));
   if (!console->guard_.saveMode()) {
-    error = "cannot read the terminal's settings";
+    error = "the terminal's settings cannot be read: start qv-install in a terminal window";
     return nullptr;
   }
   return console;

@@ -83,7 +83,9 @@ bool WindowsConsole::attached() {
 
 std::unique_ptr<WindowsConsole> WindowsConsole::open(std::string& error) {
   if (!attached()) {
-    error = "standard input and output must be a console; start qv-install in a console window";
+    error =
+        "standard input or output is not a console: start qv-install in a console window (or replay an answers file "
+        "with --replay)";
     return nullptr;
   }
   if (gOpen) {

@@ -29,6 +29,9 @@ struct InstallState {
   std::string diskLabel;
   std::string archiveName;
   bool manualsCopied = false;
+  // The run has made or written something on the target: until the
+  // completion screen, what it leaves there is a partial installation.
+  bool targetChanged = false;
 };
 
 enum class StepOutcome { Continue, BackToTargetDrive };

@@ -103,12 +103,13 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, std:
             " is on no DOS drive: start qv-install inside a drive folder, or set a DOSDRIVE_ variable to a folder that "
             "holds it";
     // A stack whose first image or folder is missing would have been the
-    // drive to start on: name it, it is the likelier mistake.
+    // drive to start on: it is the likelier mistake, and told first.
     for (const Drive& d : machine->drives_) {
       std::error_code ec;
-      if (d.disks[0].empty() || fs::exists(d.disks[0], ec)) continue;
-      error +=
-          " (the first disk of drive " + std::string(1, d.letter) + ":, " + shown(d.disks[0]) + ", does not exist)";
+      if (d.disks[0].empty() || d.makeOnUse || fs::exists(d.disks[0], ec)) continue;
+      error = "the first disk of drive " + std::string(1, d.letter) + ":, " + shown(d.disks[0]) +
+              ", does not exist, and the working directory " + shown(cwd) +
+              " is on no other drive: name a disk that exists, or start qv-install inside a drive folder";
       break;
     }
     return nullptr;
@@ -123,9 +124,9 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, std:
     const auto entry =
         isValidDosName(hostName) ? findDosEntry(host, normaliseDosElement(hostName, false).text) : std::nullopt;
     if (!entry || !entry->directory || entry->hostName != hostName) {
-      error = "the working directory " + shown(cwd) + " is not reachable from drive " + home->letter +
-              ": (its folder '" + shown(hostName) +
-              "' has no DOS 8.3 name): start qv-install in a folder with DOS names";
+      error = "the folder '" + shown(hostName) + "' of the working directory " + shown(cwd) +
+              " has no DOS 8.3 name, so drive " + home->letter +
+              ": cannot reach it: start qv-install in a folder with DOS names";
       return nullptr;
     }
     dirs.push_back(entry->dosName);
@@ -133,7 +134,8 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, std:
   }
   if (3 + joinDosDirs(dirs).size() > kMaxDirectoryText) {
     error = "the working directory " + shown(cwd) +
-            " is nested too deep for DOS (at most 64 characters below the drive's root)";
+            " is nested too deep for DOS (at most 64 characters below the drive's root): start qv-install in a "
+            "folder nearer the drive's root";
     return nullptr;
   }
   home->cwd = std::move(dirs);
@@ -165,7 +167,9 @@ fs::path DosMachine::diskFolder(char letter) const {
   if (d->removable) selected_ = d->letter;  // its drive light comes on: the disk keys follow it
   if (d->makeOnUse) {
     d->makeOnUse = false;  // one try: a folder that cannot be made is a drive with no disk
-    makeFirstUseFolder(d->disks[d->disk], firstUseProblem_);
+    std::error_code ec;
+    const bool there = fs::exists(d->disks[d->disk], ec);
+    if (makeFirstUseFolder(d->disks[d->disk], firstUseProblem_) && !there) madeFolder_ = d->disks[d->disk];
   }
   return d->disks[d->disk];
 }

@@ -117,6 +117,9 @@ class DosMachine : public MachineStatus {
   // Why the folder of a drive made on first use could not be made (the drive
   // then has no disk); empty when nothing went wrong.
   const std::string& firstUseProblem() const { return firstUseProblem_; }
+  // The folder of a drive made on first use that this machine made; empty
+  // when it made none (the folder was there, or the drive was never used).
+  const std::filesystem::path& madeFolder() const { return madeFolder_; }
 
  private:
   struct Drive {
@@ -144,6 +147,7 @@ class DosMachine : public MachineStatus {
   mutable char selected_ = 0;
   char current_ = 'A';
   mutable std::string firstUseProblem_;
+  mutable std::filesystem::path madeFolder_;
 };
 
 }  // namespace qv

@@ -125,7 +125,7 @@ DriveSettings driveSettingsFromEnvironment(const char* const* environment) {
     const std::string_view suffix = name.substr(kPrefix.size());
     if (suffix.size() != 1 || suffix[0] < 'A' || suffix[0] > 'Z') {
       settings.problems.push_back(shown(name) +
-                                  " names no drive: the drives are DOSDRIVE_A to DOSDRIVE_Z, one upper-case letter "
+                                  " names no drive: name one of DOSDRIVE_A to DOSDRIVE_Z, one upper-case letter "
                                   "each");
       continue;
     }
@@ -149,8 +149,8 @@ DriveSettings driveSettingsFromEnvironment(const char* const* environment) {
     settings.drives.push_back(std::move(drive));
   }
   // The environment keeps no order of its own: drives are told of A to Z.
-  std::sort(settings.drives.begin(), settings.drives.end(),
-            [](const DriveSetting& a, const DriveSetting& b) { return a.letter < b.letter; });
+  std::stable_sort(settings.drives.begin(), settings.drives.end(),
+                   [](const DriveSetting& a, const DriveSetting& b) { return a.letter < b.letter; });
   return settings;
 }
 

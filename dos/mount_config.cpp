@@ -341,8 +341,8 @@ DriveSettings MountLines::finish(const TextLines& text) {
     if (notUnderstood_.size() >= kMaxUnusable)
       message += "\n  and it read no further: is " + name + " the emulator's configuration file?";
     message +=
-        "\nqv-install reads lines such as \"mount c ~/dos\", \"mount a /media/floppy -t floppy\" and \"imgmount a "
-        "disk1.img disk2.img -t floppy\"";
+        "\nmend or remove them: qv-install reads lines such as \"mount c ~/dos\", \"mount a /media/floppy -t "
+        "floppy\" and \"imgmount a disk1.img disk2.img -t floppy\"";
     settings_.problems.push_back(std::move(message));
   } else if (settings_.drives.empty() && unmounted_) {
     settings_.problems.push_back(name +

@@ -23,7 +23,10 @@ StepOutcome createTargetDirectory(InstallState& state, Console& console, DiskSer
 
   const bool multiLevel = !state.dirLevel2.empty() || !state.dirLevel3.empty();
   auto make = [&](const std::string& level) {
-    if (disk.makeDirectory(level).ok()) return;
+    if (disk.makeDirectory(level).ok()) {
+      state.targetChanged = true;
+      return;
+    }
     // In a deeper name a refused make is expected (the level may exist); the
     // attempt to enter it shows whether it is usable.
     if (multiLevel) return;

@@ -17,6 +17,8 @@ namespace {
     if (prepareDirectory(state, console, disk) == StepOutcome::BackToTargetDrive) continue;
     break;
   }
+  // From here on every step acts on the target directory.
+  state.targetChanged = true;
   removePreviousVersion(state, disk);
   transferFiles(state, console, disk);
   offerManuals(state, console, disk);
@@ -26,13 +28,14 @@ namespace {
 
 }  // namespace
 
-int runInstaller(Console& console, DiskServices& disk) {
+int runInstaller(Console& console, DiskServices& disk, InstallState* endState) {
   InstallState state;
   console.setTextMode();
   try {
     runSteps(state, console, disk);
   } catch (const RunEnded& end) {
     console.handBack();
+    if (endState != nullptr) *endState = state;
     return end.status;
   }
 }

@@ -1,8 +1,9 @@
 #include "host/host_files-win32.h"
 
 #include <cerrno>
-#include <cwctype>
 #include <vector>
+
+#include "host/windows_names.h"
 
 namespace qv::win32 {
 
@@ -22,18 +23,6 @@ std::optional<std::string> narrowIn(UINT codePage, const std::wstring& text) {
   ::WideCharToMultiByte(codePage, flags, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr,
                         nullptr);
   return out;
-}
-
-bool isDeviceName(const std::wstring& name) {
-  // The device is the part before the first dot, whatever follows it, and
-  // blanks before the dot do not change it.
-  std::wstring base = name.substr(0, name.find(L'.'));
-  while (!base.empty() && base.back() == L' ') base.pop_back();
-  for (wchar_t& c : base) c = static_cast<wchar_t>(std::towupper(c));
-  if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL" || base == L"CONIN$" || base == L"CONOUT$")
-    return true;
-  return base.size() == 4 && (base.compare(0, 3, L"COM") == 0 || base.compare(0, 3, L"LPT") == 0) && base[3] >= L'1' &&
-         base[3] <= L'9';
 }
 
 }  // namespace
@@ -97,13 +86,16 @@ int errnoOf(DWORD error) {
 }
 
 bool isUnusableName(const std::wstring& name) {
-  if (name.empty() || name == L"." || name == L"..") return true;
-  for (wchar_t c : name)
-    if (c < 32 || c == L'\\' || c == L'/' || c == L':' || c == L'*' || c == L'?' || c == L'"' || c == L'<' ||
-        c == L'>' || c == L'|')
-      return true;
-  if (name.back() == L'.' || name.back() == L' ') return true;
-  return isDeviceName(name);
+  if (name.empty() || name == L"." || name == L".." || name.find(L'/') != std::wstring::npos) return true;
+  // The rest as the stub and qv-mkdist.exe have it; a name that is no
+  // valid UTF-16 is none either.
+  const int size = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, name.data(), static_cast<int>(name.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return true;
+  std::string utf8(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, name.data(), static_cast<int>(name.size()), utf8.data(), size,
+                        nullptr, nullptr);
+  return windowsNameProblem(utf8.data(), utf8.size()) != WindowsNameProblem::None;
 }
 
 std::optional<std::wstring> finalPath(HANDLE handle) {

@@ -33,9 +33,10 @@ std::wstring longPath(const std::filesystem::path& path);
 int errnoOf(DWORD error);
 
 // A name Windows does not keep as a file of a folder: empty, "." or "..",
-// with a separator, a ':' (an alternate data stream), a character Windows
-// refuses, a trailing dot or blank, or a device (CON, PRN, AUX, NUL,
-// COM1-COM9, LPT1-LPT9, with or without an extension).
+// with a separator, or one that windowsNameProblem (host/windows_names.h)
+// finds fault with: a ':' (an alternate data stream), a character Windows
+// refuses, a trailing dot or blank, or a device (CON, NUL, COM1 ..., with or
+// without an extension).
 bool isUnusableName(const std::wstring& name);
 
 // The full path of an open file or folder (\\?\...), as the system has it now.

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "disks/fat/fat_image_writer.h"
+#include "disks/iso/iso_image_writer.h"
 #include "host/host_handle.h"
 #include "tools/builder_host.h"
 #include "tools/distribution.h"
@@ -101,6 +102,71 @@ void writeDiskImage(const BuiltDisk& disk, const fs::path& folder, const fs::pat
   writeNewFile(image, built.bytes.data(), built.bytes.size(), image);
 }
 
+namespace {
+
+// A file of the distribution read in order, a piece at a time, for the CD
+// image's writer.
+class PieceReader {
+ public:
+  explicit PieceReader(fs::path path) : path_(std::move(path)) {}
+  bool fill(std::uint64_t offset, std::span<std::uint8_t> into) {
+    if (offset == 0) file_ = HostHandle(openSource(path_, false));
+    if (!file_.valid() || offset != next_) return false;
+    for (std::size_t done = 0; done < into.size();) {
+      const long long n = readSome(file_.get(), reinterpret_cast<char*>(into.data() + done), into.size() - done);
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    next_ += into.size();
+    return true;
+  }
+
+ private:
+  fs::path path_;
+  HostHandle file_;
+  std::uint64_t next_ = 0;
+};
+
+}  // namespace
+
+void writeCdImage(const BuiltDisk& disk, const fs::path& folder, const fs::path& image, fat::DosStamp stamp) {
+  iso::ImageSpec spec;
+  spec.volumeId = "QV CD";
+  const fat::CivilTime t = fat::civilTimeOf(stamp);
+  spec.time = {t.year, t.month, t.day, t.hour, t.minute, t.second};
+  for (const BuiltFile& file : disk.files) {
+    iso::ImageFile entry;
+    entry.name = file.name;
+    entry.size = file.size;
+    auto reader = std::make_shared<PieceReader>(folder / file.name);
+    entry.fill = [reader](std::uint64_t offset, std::span<std::uint8_t> into) { return reader->fill(offset, into); };
+    spec.files.push_back(std::move(entry));
+  }
+  HostHandle out(createOutput(image, false));
+  if (!out.valid()) throw DistributionError("cannot write " + shown(image) + ": " + lastReason());
+  std::uint64_t at = 0;
+  std::string writeFailure;
+  const iso::ImagePlan plan = iso::writeImage(spec, [&](std::span<const std::uint8_t> piece) {
+    if (!writeAt(out.get(), at, piece.data(), piece.size())) {
+      writeFailure = lastReason();
+      return false;
+    }
+    at += piece.size();
+    return true;
+  });
+  if (plan.error == iso::BuildError::writeFailed)
+    throw DistributionError("cannot write " + shown(image) + ": " + writeFailure);
+  if (plan.error != iso::BuildError::none) {
+    std::string detail = plan.detail;
+    if (!detail.empty() && detail.front() == '\\') detail.erase(0, 1);
+    throw DistributionError("cannot make the CD image " + shown(image) + ": " +
+                            (plan.error == iso::BuildError::fillFailed ? "cannot read " + shown(detail)
+                             : plan.error == iso::BuildError::tooLarge ? shown(detail) + " is 4 GiB or more"
+                                                                       : shown(detail) + " is no ISO 9660 name"));
+  }
+  if (!out.close()) throw DistributionError("cannot write " + shown(image) + ": " + lastReason());
+}
+
 std::string mountsSnippet(const std::vector<BuiltDisk>& disks) {
   std::string line = "imgmount a";
   for (const BuiltDisk& d : disks) line += " " + diskFolder("", DiskLayout::Images, d.number).string();
@@ -112,8 +178,15 @@ std::string mountsSnippet(const std::vector<BuiltDisk>& disks) {
          line + " -t floppy\n";
 }
 
-void writeMountsSnippet(const fs::path& file, const std::vector<BuiltDisk>& disks) {
-  const std::string text = mountsSnippet(disks);
+std::string cdMountsSnippet() {
+  return "# The distribution's CD in drive D:, for the [autoexec] section of the emulator's\n"
+         "# configuration; the image's name is taken from the folder the emulator starts in.\n"
+         "[autoexec]\n"
+         "imgmount d " +
+         diskFolder("", DiskLayout::Iso, 1).string() + " -t iso\n";
+}
+
+void writeMountsSnippet(const fs::path& file, const std::string& text) {
   const fs::path temporary = file.string() + ".qv-mkdist-new";
   std::error_code ec;
   fs::remove(temporary, ec);  // left by a build that was ended

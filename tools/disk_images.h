@@ -1,7 +1,8 @@
-// The diskettes of a distribution as 1.44 MB FAT12 image files: the files
-// of each disk in the order of the disk, one date and time on every entry
-// and a fixed volume serial, so that one tree gives the same images, byte
-// for byte.
+// The disks of a distribution as image files: its diskettes as 1.44 MB
+// FAT12 images (the files of each disk in the order of the disk, a fixed
+// volume serial), or the one-folder layout as a CD image (ISO 9660, every
+// file at its root). One date and time on every entry, so that one tree
+// gives the same images, byte for byte.
 #pragma once
 
 #include <cstdint>
@@ -33,11 +34,20 @@ fat::DosStamp imageStamp(const char* sourceDateEpoch, const std::vector<std::fil
 void writeDiskImage(const BuiltDisk& disk, const std::filesystem::path& folder, const std::filesystem::path& image,
                     fat::DosStamp stamp);
 
+// Writes the one-folder distribution `disk`, whose files lie in `folder`,
+// to the CD image `image` (a new file), a piece of a file at a time. The
+// volume is labelled "QV CD".
+void writeCdImage(const BuiltDisk& disk, const std::filesystem::path& folder, const std::filesystem::path& image,
+                  fat::DosStamp stamp);
+
 // The emulator's line that puts the images in drive A:, in the order of
 // the disks, as a configuration's [autoexec] section holds it:
 //   imgmount a DISK1.IMG DISK2.IMG DISK3.IMG -t floppy
 std::string mountsSnippet(const std::vector<BuiltDisk>& disks);
-// Writes it to `file` (under a temporary name first, then renamed).
-void writeMountsSnippet(const std::filesystem::path& file, const std::vector<BuiltDisk>& disks);
+// The same for the CD image in drive D:
+//   imgmount d QV.ISO -t iso
+std::string cdMountsSnippet();
+// Writes a snippet to `file` (under a temporary name first, then renamed).
+void writeMountsSnippet(const std::filesystem::path& file, const std::string& text);
 
 }  // namespace qv::tools

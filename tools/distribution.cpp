@@ -26,6 +26,9 @@ const std::vector<std::string> kArchiveNames = {"QUENVIS1.EXE", "QUENVIS2.EXE", 
 
 namespace {
 
+// The layouts of one disk: the one folder and the CD image of it.
+bool oneDisk(DiskLayout layout) { return layout == DiskLayout::Single || layout == DiskLayout::Iso; }
+
 constexpr int kDiskOfArchive[] = {1, 2, 3, 3};
 constexpr std::size_t kBlock = 256 * 1024;
 
@@ -229,7 +232,7 @@ void publish(const fs::path& built, const fs::path& output, DiskLayout layout, c
   for (const BuiltDisk& d : disks) {
     fs::path from = diskFolder(built, layout, d.number);
     fs::path to = diskFolder(output, layout, d.number);
-    if (layout == DiskLayout::Images) {
+    if (layout == DiskLayout::Images || layout == DiskLayout::Iso) {
       if (!renamePath(from, to)) throw DistributionError("cannot write " + shown(to) + ": " + lastReason());
       continue;
     }
@@ -264,9 +267,9 @@ std::vector<std::string> overCapacity(const std::vector<BuiltDisk>& disks, const
     if (size <= capacity) continue;
     std::string folders;
     for (const ArchivePlan& a : plan.archives) {
-      if (layout == DiskLayout::Single || a.disk == d.number) folders += (folders.empty() ? "" : " or ") + a.folder;
+      if (oneDisk(layout) || a.disk == d.number) folders += (folders.empty() ? "" : " or ") + a.folder;
     }
-    std::string what = layout == DiskLayout::Single ? "the distribution" : "disk " + std::to_string(d.number);
+    std::string what = oneDisk(layout) ? "the distribution" : "disk " + std::to_string(d.number);
     problems.push_back(
         what + " needs " + std::to_string(size) + " bytes, " + std::to_string(size - capacity) +
         " more than its capacity of " + std::to_string(capacity) + " bytes: move files out of " + folders +
@@ -347,7 +350,7 @@ TreePlan checkTree(const fs::path& tree, DiskLayout layout) {
     ArchivePlan a;
     a.name = archive;
     a.folder = found->second.filename().string();
-    a.disk = layout != DiskLayout::Single ? kDiskOfArchive[i] : 1;
+    a.disk = oneDisk(layout) ? 1 : kDiskOfArchive[i];
     a.members = collectMembers(found->second, plan.problems, plan.warnings);
     for (const Member& m : a.members) {
       if (m.directory) continue;
@@ -392,6 +395,7 @@ std::vector<char> loadStub(const fs::path& path) {
 
 fs::path diskFolder(const fs::path& output, DiskLayout layout, int number) {
   if (layout == DiskLayout::Single) return output;
+  if (layout == DiskLayout::Iso) return output / "QV.ISO";
   return output / ("DISK" + std::to_string(number) + (layout == DiskLayout::Images ? ".IMG" : ""));
 }
 
@@ -399,11 +403,12 @@ std::vector<BuiltDisk> buildDistribution(const TreePlan& plan, const std::vector
                                          std::optional<std::uint64_t> capacity, const fs::path& output, bool dryRun,
                                          const BuildProgress& progress, const char* sourceDateEpoch) {
   // Images are built as disk folders first, then each folder is written as
-  // its image and goes.
+  // its image and goes; the CD image likewise from the one folder.
   const bool images = layout == DiskLayout::Images;
-  const DiskLayout staged = images ? DiskLayout::Disks : layout;
+  const bool cd = layout == DiskLayout::Iso;
+  const DiskLayout staged = images ? DiskLayout::Disks : cd ? DiskLayout::Single : layout;
   fat::DosStamp stamp;
-  if (images) {
+  if (images || cd) {
     std::vector<fs::path> sources;
     for (const DocumentPlan& doc : plan.documents) sources.push_back(doc.source);
     for (const ArchivePlan& a : plan.archives)
@@ -447,6 +452,10 @@ std::vector<BuiltDisk> buildDistribution(const TreePlan& plan, const std::vector
       writeDiskImage(d, diskFolder(built, staged, d.number), diskFolder(built, layout, d.number), stamp);
       fs::remove_all(diskFolder(built, staged, d.number), ec);
     }
+  }
+  if (cd && !dryRun) {
+    writeCdImage(disks[0], built, diskFolder(built, layout, 1), stamp);
+    for (const BuiltFile& f : disks[0].files) fs::remove(built / f.name, ec);
   }
   if (!dryRun) publish(built, output, layout, disks);
   return disks;

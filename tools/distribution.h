@@ -22,9 +22,9 @@ class DistributionError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Three diskette folders DISK1 ..., one folder, or three diskette images
-// DISK1.IMG ...
-enum class DiskLayout { Disks, Single, Images };
+// Three diskette folders DISK1 ..., one folder, three diskette images
+// DISK1.IMG ..., or one CD image QV.ISO holding what the one folder holds.
+enum class DiskLayout { Disks, Single, Images, Iso };
 
 // 3.5" high-density diskette: 2880 sectors of 512 bytes.
 constexpr std::uint64_t kHighDensityCapacity = 1457664;
@@ -113,7 +113,7 @@ std::vector<std::string> overCapacity(const std::vector<BuiltDisk>& disks, const
                                       std::uint64_t capacity);
 
 // The folder of a disk below `output` for the layout (its image file for
-// the images layout).
+// the images and the CD layout).
 std::filesystem::path diskFolder(const std::filesystem::path& output, DiskLayout layout, int number);
 
 // A host name as it may be shown (console/shown_quote.h): control

@@ -24,7 +24,7 @@ using qv::tools::DiskLayout;
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: qv-mkdist [--layout disks|single|images] [--capacity BYTES] "
+    "Usage: qv-mkdist [--layout disks|single|images|iso] [--capacity BYTES] "
     "[--stub PATH] [--mounts-snippet FILE] [--dry-run] TREE OUTPUT\n";
 
 void printHelp() {
@@ -43,16 +43,18 @@ void printHelp() {
                "                   DISK3.IMG (dated SOURCE_DATE_EPOCH when set, "
                "else as the\n"
                "                   tree's newest file)\n"
+               "  --layout iso     one CD image OUTPUT/QV.ISO holding what the single layout\n"
+               "                   holds (ISO 9660, dated as the images)\n"
                "  --capacity BYTES refuse a disk larger than this (default 1457664, "
                "a 1.44 MB\n"
-               "                   diskette; the single layout has no limit unless "
-               "given)\n"
+               "                   diskette; the single and iso layouts have no limit\n"
+               "                   unless given)\n"
                "  --stub PATH      the self-extracting stub (default: qv-sfx beside "
                "qv-mkdist)\n"
                "  --mounts-snippet FILE\n"
-               "                   with --layout images, also write FILE: the emulator's "
-               "imgmount\n"
-               "                   line for the images, for an [autoexec] section\n"
+               "                   with --layout images or iso, also write FILE: the "
+               "emulator's\n"
+               "                   imgmount line for the images, for an [autoexec] section\n"
                "  --dry-run        print the disks and the size of every file on them; "
                "write nothing\n"
                "  --help, --version\n";
@@ -154,8 +156,10 @@ int main(int argc, char** argv) {
         layout = DiskLayout::Single;
       } else if (v == "images") {
         layout = DiskLayout::Images;
+      } else if (v == "iso") {
+        layout = DiskLayout::Iso;
       } else {
-        return usageError("--layout takes disks, single or images");
+        return usageError("--layout takes disks, single, images or iso");
       }
     } else if (arg == "--capacity") {
       auto v = value();
@@ -183,8 +187,8 @@ int main(int argc, char** argv) {
   if (layout == DiskLayout::Images) {
     if (capacity) return usageError("--capacity does not go with --layout images: an image is a 1.44 MB diskette");
     capacity = qv::tools::imageCapacity();
-  } else if (snippet) {
-    return usageError("--mounts-snippet goes with --layout images");
+  } else if (snippet && layout != DiskLayout::Iso) {
+    return usageError("--mounts-snippet goes with --layout images or iso");
   }
   if (!capacity && layout == DiskLayout::Disks) {
     capacity = qv::tools::kHighDensityCapacity;
@@ -223,17 +227,21 @@ int main(int argc, char** argv) {
     }
     if (snippet) {
       try {
-        qv::tools::writeMountsSnippet(*snippet, disks);
+        qv::tools::writeMountsSnippet(
+            *snippet, layout == DiskLayout::Iso ? qv::tools::cdMountsSnippet() : qv::tools::mountsSnippet(disks));
       } catch (const qv::tools::DistributionError& e) {
         // The images are built; only the snippet is missing.
-        return refuse(e.what(), "the images are built, the mounts snippet is not");
+        return refuse(e.what(), layout == DiskLayout::Iso ? "the image is built, the mounts snippet is not"
+                                                          : "the images are built, the mounts snippet is not");
       }
-      std::cout << "  " << qv::tools::shown(*snippet) << ": the imgmount line for the images\n";
+      std::cout << "  " << qv::tools::shown(*snippet) << ": the imgmount line for the image"
+                << (layout == DiskLayout::Iso ? "" : "s") << "\n";
     }
   } catch (const qv::tools::DistributionError& e) {
     return refuse(e.what(), "nothing was built");
   } catch (const std::exception& e) {
-    return refuse(e.what(), "nothing was built");
+    // The library's own words, with the paths in them as they came.
+    return refuse(qv::tools::shown(std::string(e.what())), "nothing was built");
   }
   return 0;
 }

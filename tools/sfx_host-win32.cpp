@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/windows_names.h"
 #include "tools/sfx_failure.h"
 #include "tools/sfx_host.h"
 #include "tools/zip_reader.h"
@@ -66,17 +67,37 @@ NTSTATUS openRelative(HANDLE dir, const char* name, ACCESS_MASK access, ULONG sh
                       options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
 }
 
-extern "C" NTSTATUS NTAPI NtQueryAttributesFile(POBJECT_ATTRIBUTES object, FILE_BASIC_INFORMATION* info);
+extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE dir, HANDLE event, void* apc, void* context, PIO_STATUS_BLOCK io,
+                                               void* buffer, ULONG length, int infoClass, BOOLEAN single,
+                                               PUNICODE_STRING name, BOOLEAN restart);
+constexpr int kFileDirectoryInformation = 1;
 
-// The entry `name` of `dir` is a reparse point, asked of the folder rather
-// than of a handle to it: wine opens a host symbolic link as its target but
-// lists it as a reparse point.
-bool nameIsReparsePoint(HANDLE dir, const char* name) {
+// Whether the folder `dir` lists its entry `name` as a reparse point. wine
+// opens a host symbolic link as its target, even when asked for the link
+// itself, but lists it as a reparse point (attributes 0x410); Windows shows
+// it on the handle as well. A folder's handle keeps the first name it was
+// asked to list, so the question goes to a handle of its own.
+bool listedAsReparsePoint(HANDLE dir, const char* name) {
+  static RelativeName none;
+  none.set(dir, "");
+  HANDLE listing = INVALID_HANDLE_VALUE;
+  IO_STATUS_BLOCK io;
+  if (NtCreateFile(&listing, FILE_LIST_DIRECTORY | SYNCHRONIZE, &none.object, &io, nullptr, 0,
+                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+                   FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT, nullptr, 0) < 0) {
+    return true;  // what cannot be asked is not taken on trust
+  }
   static RelativeName relative;
-  if (!relative.set(dir, name)) return false;
-  FILE_BASIC_INFORMATION info{};
-  return NtQueryAttributesFile(&relative.object, &info) >= 0 &&
-         (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  bool link = true;
+  if (relative.set(dir, name)) {
+    alignas(8) static unsigned char entry[sizeof(FILE_DIRECTORY_INFORMATION) + kMaxPath * sizeof(wchar_t)];
+    if (NtQueryDirectoryFile(listing, nullptr, nullptr, nullptr, &io, entry, sizeof entry, kFileDirectoryInformation,
+                             TRUE, &relative.text, TRUE) >= 0) {
+      link = (reinterpret_cast<FILE_DIRECTORY_INFORMATION*>(entry)->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    }
+  }
+  CloseHandle(listing);
+  return link;
 }
 
 constexpr NTSTATUS kNameNotFound = static_cast<NTSTATUS>(0xC0000034L);
@@ -197,32 +218,6 @@ bool renameInto(HANDLE dir, HANDLE h, const char* base) {
 }
 
 char reservedReason[96];
-
-// CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1-9 and LPT1-9 (also with the
-// superscript digits Windows takes for them), whatever follows a dot.
-bool isDeviceName(const char* part, unsigned length) {
-  unsigned stem = 0;
-  while (stem < length && part[stem] != '.') ++stem;
-  while (stem > 0 && part[stem - 1] == ' ') --stem;
-  char up[12];
-  if (stem == 0 || stem >= sizeof up) return false;
-  for (unsigned i = 0; i < stem; ++i) {
-    char c = part[i];
-    up[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  up[stem] = '\0';
-  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-  for (const char* d : kDevices) {
-    if (std::strcmp(up, d) == 0) return true;
-  }
-  bool port = std::strncmp(up, "COM", 3) == 0 || std::strncmp(up, "LPT", 3) == 0;
-  if (!port) return false;
-  if (stem == 4 && up[3] >= '1' && up[3] <= '9') return true;
-  // ¹ ² ³ in UTF-8.
-  return stem == 5 && static_cast<unsigned char>(up[3]) == 0xc2 &&
-         (static_cast<unsigned char>(up[4]) == 0xb9 || static_cast<unsigned char>(up[4]) == 0xb2 ||
-          static_cast<unsigned char>(up[4]) == 0xb3);
-}
 
 }  // namespace
 
@@ -373,25 +368,18 @@ const char* refusedByHost(const char* part, unsigned length) {
   if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, part, static_cast<int>(length), nullptr, 0) <= 0) {
     return "the name is not UTF-8, as names on Windows must be";
   }
-  for (unsigned i = 0; i < length; ++i) {
-    unsigned char c = static_cast<unsigned char>(part[i]);
-    if (c == '\\') return "a backslash separates folders on Windows";
-    if (c == ':') return "a colon names a drive or a data stream on Windows";
-    if (c < 0x20 || std::strchr("<>\"|?*", c)) return "the name holds a character Windows does not allow";
+  switch (windowsNameProblem(part, length)) {
+    case WindowsNameProblem::None: return nullptr;
+    case WindowsNameProblem::Backslash: return "a backslash separates folders on Windows";
+    case WindowsNameProblem::Colon: return "a colon names a drive or a data stream on Windows";
+    case WindowsNameProblem::Character: return "the name holds a character Windows does not allow";
+    case WindowsNameProblem::TrailingDotOrBlank: return "Windows drops a dot or a blank at the end of a name";
+    case WindowsNameProblem::Device: break;
   }
-  if (part[length - 1] == '.' || part[length - 1] == ' ') {
-    return "Windows drops a dot or a blank at the end of a name";
-  }
-  if (isDeviceName(part, length)) {
-    char shown[32];
-    unsigned stem = 0;
-    while (stem < length && part[stem] != '.' && stem < 16) ++stem;
-    while (stem > 0 && part[stem - 1] == ' ') --stem;
-    std::snprintf(reservedReason, sizeof reservedReason, "%s is the name of a device on Windows",
-                  shownName(part, stem, shown, sizeof shown));
-    return reservedReason;
-  }
-  return nullptr;
+  char shown[32];
+  std::snprintf(reservedReason, sizeof reservedReason, "%s is the name of a device on Windows",
+                shownName(part, windowsDeviceLength(part, length), shown, sizeof shown));
+  return reservedReason;
 }
 
 bool makeFolder(const char* path) {
@@ -439,14 +427,14 @@ FolderOutcome openSubfolder(HostFile parent, const char* name, bool create, Host
     HANDLE any = INVALID_HANDLE_VALUE;
     if (openRelative(handleOf(parent), name, FILE_READ_ATTRIBUTES, share | FILE_SHARE_DELETE, FILE_OPEN,
                      FILE_OPEN_FOR_BACKUP_INTENT, 0, &any) >= 0) {
-      bool link = isReparsePoint(any) || nameIsReparsePoint(handleOf(parent), name);
+      bool link = isReparsePoint(any) || listedAsReparsePoint(handleOf(parent), name);
       CloseHandle(any);
       if (link) return FolderOutcome::Link;
     }
     SetLastError(static_cast<DWORD>(error));
     return FolderOutcome::CannotOpen;
   }
-  if (isReparsePoint(h) || nameIsReparsePoint(handleOf(parent), name)) {
+  if (isReparsePoint(h) || listedAsReparsePoint(handleOf(parent), name)) {
     CloseHandle(h);
     return FolderOutcome::Link;
   }

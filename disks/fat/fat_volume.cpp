@@ -153,7 +153,7 @@ Status Volume::chain(std::uint32_t first, std::optional<std::uint64_t> needed,
 }
 
 Status Volume::readDirectory(std::uint32_t firstCluster, bool root, std::vector<Listed>& entries,
-                             std::optional<std::string>* rootLabel) {
+                             std::optional<std::string>* rootLabel, const StoredName* only) {
   entries.clear();
   const Geometry& g = geometry_;
   std::set<StoredName> seen;
@@ -182,7 +182,8 @@ Status Volume::readDirectory(std::uint32_t firstCluster, bool root, std::vector<
       // A name that does not lead back to its entry (a dot in it, an empty
       // name field) is one no DOS program can open; it is left out.
       if (storedNameFor(displayName(key)) != key) continue;
-      if (!seen.insert(key).second) continue;
+      // The first entry of a name is the one DOS finds.
+      if (only ? key != *only : !seen.insert(key).second) continue;
       Entry entry;
       entry.name = displayName(stored);
       entry.attributes = attributes;
@@ -191,6 +192,7 @@ Status Volume::readDirectory(std::uint32_t firstCluster, bool root, std::vector<
       entry.date = le16(raw, 24);
       entry.firstCluster = le16(raw, 26);
       entries.push_back({key, std::move(entry)});
+      if (only) return false;
     }
     return true;
   };
@@ -217,35 +219,44 @@ Status Volume::readDirectory(std::uint32_t firstCluster, bool root, std::vector<
   return Status::ok;
 }
 
-Status Volume::resolve(DirPath directory, std::vector<Listed>& entries) {
-  if (Status s = readDirectory(0, true, entries, nullptr); s != Status::ok) return s;
+Status Volume::locate(DirPath directory, bool& root, std::uint32_t& firstCluster) {
+  root = true;
+  firstCluster = 0;
+  std::vector<Listed> found;
   for (const std::string& folder : directory) {
     const std::optional<StoredName> wanted = storedNameFor(folder);
-    auto found = std::find_if(entries.begin(), entries.end(), [&](const Listed& l) { return l.stored == wanted; });
-    if (found == entries.end()) return Status::pathNotFound;
-    if (!found->entry.isDirectory()) return Status::notDirectory;
-    const std::uint32_t cluster = found->entry.firstCluster;
-    if (Status s = readDirectory(cluster, false, entries, nullptr); s != Status::ok) return s;
+    if (!wanted) return Status::pathNotFound;
+    if (Status s = readDirectory(firstCluster, root, found, nullptr, &*wanted); s != Status::ok) return s;
+    if (found.empty()) return Status::pathNotFound;
+    if (!found.front().entry.isDirectory()) return Status::notDirectory;
+    root = false;
+    firstCluster = found.front().entry.firstCluster;
   }
   return Status::ok;
 }
 
 Status Volume::list(DirPath directory, std::vector<Entry>& entries) {
   entries.clear();
+  bool root;
+  std::uint32_t cluster;
+  if (Status s = locate(directory, root, cluster); s != Status::ok) return s;
   std::vector<Listed> listed;
-  if (Status s = resolve(directory, listed); s != Status::ok) return s;
+  if (Status s = readDirectory(cluster, root, listed, nullptr); s != Status::ok) return s;
   entries.reserve(listed.size());
   for (Listed& l : listed) entries.push_back(std::move(l.entry));
   return Status::ok;
 }
 
 Status Volume::find(DirPath directory, std::string_view name, Entry& entry) {
-  std::vector<Listed> listed;
-  if (Status s = resolve(directory, listed); s != Status::ok) return s;
+  bool root;
+  std::uint32_t cluster;
+  if (Status s = locate(directory, root, cluster); s != Status::ok) return s;
   const std::optional<StoredName> wanted = storedNameFor(name);
-  auto found = std::find_if(listed.begin(), listed.end(), [&](const Listed& l) { return l.stored == wanted; });
-  if (found == listed.end()) return Status::notFound;
-  entry = found->entry;
+  if (!wanted) return Status::notFound;
+  std::vector<Listed> found;
+  if (Status s = readDirectory(cluster, root, found, nullptr, &*wanted); s != Status::ok) return s;
+  if (found.empty()) return Status::notFound;
+  entry = found.front().entry;
   return Status::ok;
 }
 

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "disks/fat/fat_geometry.h"
+#include "disks/fat/fat_names.h"
 #include "disks/fat/fat_source.h"
 
 namespace qv::fat {
@@ -133,9 +134,12 @@ class Volume {
   std::uint64_t clusterOffset(std::uint32_t cluster) const;
   Status chain(std::uint32_t first, std::optional<std::uint64_t> needed, std::vector<std::uint32_t>& clusters) const;
   struct Listed;
+  // The entries of a directory; with `only`, just the entry of that stored
+  // name (or none), read no further than it.
   Status readDirectory(std::uint32_t firstCluster, bool root, std::vector<Listed>& entries,
-                       std::optional<std::string>* rootLabel);
-  Status resolve(DirPath directory, std::vector<Listed>& entries);
+                       std::optional<std::string>* rootLabel, const StoredName* only = nullptr);
+  // Where the directory `directory` starts: the root, or a first cluster.
+  Status locate(DirPath directory, bool& root, std::uint32_t& firstCluster);
   Status readRun(std::uint64_t offset, std::uint64_t length, std::vector<std::uint8_t>& buffer, const ChunkSink& sink);
   // Offsets from here on are from the start of the volume.
   bool inImage(std::uint64_t offset, std::uint64_t length) const;

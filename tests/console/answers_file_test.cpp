@@ -97,7 +97,7 @@ TEST(AnswersParse, ProblemsShowUtf8AsItIsAndCutBetweenCharacters) {
   ASSERT_EQ(a.problems.size(), 2u);
   EXPECT_EQ(a.problems[0].message,
             "unknown key name \"Stra\xc3\x9f"
-            "e\"");
+            "e\": name a key as qv-install --record does (Enter, Escape, F1, Y ...)");
   EXPECT_NE(a.problems[1].message.find(std::string(59, 'z') + "...\""), std::string::npos) << a.problems[1].message;
 }
 

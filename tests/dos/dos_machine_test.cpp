@@ -49,7 +49,7 @@ TEST(DosMachineSetup, ErrorsSayWhatToFix) {
   const Case cases[] = {
       {{{{'C', {c.path()}, false}}, elsewhere.path()}, "is on no DOS drive"},
       {{{{'A', {elsewhere / "DISK1.IMG", elsewhere / "DISK2.IMG"}, true}, {'C', {c.path()}, false}}, elsewhere.path()},
-       "(the first disk of drive A:, " + (elsewhere / "DISK1.IMG").string() + ", does not exist)"},
+       "the first disk of drive A:, " + (elsewhere / "DISK1.IMG").string() + ", does not exist, and"},
       {{{{'C', {c.path()}, false}}, c / "Long Folder Name"}, "has no DOS 8.3 name"},
       {{{{'C', {c.path()}, false}, {'c', {elsewhere.path()}, false}}, c.path()}, "configured twice"},
       {{{{'1', {c.path()}, false}}, c.path()}, "not a letter"},

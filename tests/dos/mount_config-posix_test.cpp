@@ -141,8 +141,8 @@ TEST(MountConfig, LinesItCannotUseAreNamedInOneMessage) {
       "  line 13: mount f \"/srv/open (a quote is not closed)\n"
       "  line 14: mount g /srv -label (the option -label has no value)\n"
       "  line 15: mount h /srv /more (a drive letter and one folder are needed)\n"
-      "qv-install reads lines such as \"mount c ~/dos\", \"mount a /media/floppy -t floppy\" and \"imgmount a "
-      "disk1.img disk2.img -t floppy\"";
+      "mend or remove them: qv-install reads lines such as \"mount c ~/dos\", \"mount a /media/floppy -t floppy\" "
+      "and \"imgmount a disk1.img disk2.img -t floppy\"";
   EXPECT_EQ(s.problems[0], expected);
   ASSERT_EQ(s.drives.size(), 1u);  // the one good line
   EXPECT_EQ(s.drives[0].letter, 'C');

@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "[autoexec]\n" + repeated("mount\n", 1000),
                       "",
                       {"line 51: mount (a drive letter and one folder are needed)\n  and it read no further",
-                       "dosbox.conf the emulator's configuration file?\nqv-install reads"}}),
+                       "dosbox.conf the emulator's configuration file?\nmend or remove them"}}),
     [](const auto& info) {
       std::string name = info.param.what;
       for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';

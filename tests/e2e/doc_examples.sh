@@ -105,7 +105,7 @@ c_folder() {
 # True when the block starts qv-install on the terminal: it calls it, by
 # name or as "$qv", with standard input not redirected.
 interactive() {
-  grep -vE '^qv=' "$1" | grep -E '"\$qv"|(^|[ (;&|])qv-install( |\)|$)' | grep -qv '</dev/null'
+  grep -vE '^qv=' "$1" | grep -E '"\$qv"|(^|&& |; |\(|[A-Z_]+=[^ ]* )qv-install( |\)|$)' | grep -qv '</dev/null'
 }
 
 # Runs one example (from the source root, with the shell a user has).

@@ -2,7 +2,9 @@
 # A damaged archive on the distribution (one byte of QUENVIS2.EXE's packed
 # data changed): its expansion fails, the installer reports it and the run
 # does not end as a successful installation; the damaged file is not left
-# behind half written.
+# behind half written. The shell's last lines say where the partial C:\QV is
+# and that choice 2 of the next run's menu installs over it, which the next
+# run does.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/install_steps.bash"
 e2e_init "$1"
@@ -34,4 +36,22 @@ e2e_screen | grep -qF "SUCCESSFULLY installed" && e2e_fail "a failed expansion w
 e2e_send x
 inst_expect_exit_status 1
 [ -e "$E2E_TMP/c/QV/FOXPRO1.OVL" ] && e2e_fail "the damaged file was written"
+# On the normal screen: where the partial installation is, and what to do.
+inst_expect_partial_lines failed "$E2E_TMP/c/QV"
+e2e_stop
+
+# The next run, from a sound distribution, does as those lines say: choice 2
+# of the menu installs over the partial C:\QV.
+rm -rf "$E2E_TMP/dist"
+inst_make_dist single
+e2e_start "$E2E_TMP/dist" env DOSDRIVE_A="$E2E_TMP/dist" DOSDRIVE_C="$E2E_TMP/c" "$QV_INSTALL"
+inst_opening n
+inst_target
+e2e_wait_for "The directory \QV already exists OR could NOT be created."
+e2e_wait_for "Enter your choice ( 1, 2, or 3 )"
+e2e_send 2
+inst_disks_and_manuals
+inst_expect_completion
+inst_expect_files "$E2E_TMP/c/QV" "${INSTALLED_SAMPLE[@]}"
+e2e_wait_for_line "C:\QV is the host folder $E2E_TMP/c/QV"
 exit 0

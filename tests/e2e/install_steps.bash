@@ -144,6 +144,18 @@ inst_expect_completion() {
   inst_expect_exit_status 0
 }
 
+# The shell's last lines after a run that failed ($1: failed) or was ended
+# ($1: ended) once C:\QV, the host folder $2, was changed: where the partial
+# installation is and what the next run offers for it.
+inst_expect_partial_lines() {
+  local how="The installation failed"
+  [ "$1" = ended ] && how="The installation was ended"
+  e2e_wait_for_line "$how before it was complete: C:\\QV holds part of it."
+  e2e_wait_for_line "C:\\QV is the host folder $2"
+  e2e_wait_for_line "To install over it, run qv-install again with the same answers and choose 2 at"
+  e2e_wait_for_line "\"The directory \\QV already exists OR could NOT be created.\""
+}
+
 # Waits for the end of the program and checks its exit status.
 inst_expect_exit_status() {
   local status

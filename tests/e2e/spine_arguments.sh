@@ -28,19 +28,19 @@ while IFS='|' read -r args refusal; do
     tail -n 1 "$err" | grep -q "^usage: qv-install" || e2e_fail "arguments \"$args\": stderr \"$(cat "$err")\""
   [ -s "$out" ] && e2e_fail "arguments \"$args\" wrote to standard output"
 done <<'CASES'
--x|unknown argument -x
---bogus|unknown argument --bogus
-install|unknown argument install
---help --version|--help is given with other arguments
---version extra|--version is given with other arguments
---HELP|unknown argument --HELP
-''|an empty argument is not one qv-install takes
---mounts|--mounts needs a file
---mounts=|--mounts needs a file
---mounts a.conf --mounts b.conf|--mounts is given twice
---mounts a.conf extra|unknown argument extra
---help --mounts a.conf|--help is given with other arguments
---record a.txt --replay b.txt|give one of --record and --replay
+-x|unknown argument -x: give one that the usage below names
+--bogus|unknown argument --bogus: give one that the usage below names
+install|unknown argument install: give one that the usage below names
+--help --version|--help is given with other arguments: give it alone
+--version extra|--version is given with other arguments: give it alone
+--HELP|unknown argument --HELP: give one that the usage below names
+''|an empty argument is not one qv-install takes: leave it out
+--mounts|--mounts needs a file: give it as --mounts FILE
+--mounts=|--mounts needs a file: give it as --mounts FILE
+--mounts a.conf --mounts b.conf|--mounts is given twice: give it once
+--mounts a.conf extra|unknown argument extra: give one that the usage below names
+--help --mounts a.conf|--help is given with other arguments: give it alone
+--record a.txt --replay b.txt|--record and --replay are given together: give one of them
 CASES
 
 # No terminal on standard input, then none on standard output.

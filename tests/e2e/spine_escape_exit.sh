@@ -1,6 +1,7 @@
 #!/bin/bash
 # The first screen in a real terminal, Escape at the colour question, the
-# failure line and the end banner, and a clean terminal after the last key.
+# failure line and the end banner, and a clean terminal after the last key,
+# where the shell's last line says that nothing was changed.
 . "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
@@ -41,4 +42,5 @@ e2e_wait_exit
 [ "$(e2e_exit_status)" = "3" ] || e2e_fail "exit status $(e2e_exit_status), expected 3 (ended by the user)"
 e2e_expect_terminal_restored
 e2e_screen | grep -qF "END OF INSTALL" && e2e_fail "the installer's screen is still shown after the end"
+e2e_wait_for_line "The installation was ended before anything was changed."
 exit 0

@@ -96,8 +96,8 @@ for file in /dev/zero "$E2E_TMP/pipe"; do
   timeout 20 "$QV_INSTALL" --replay "$file" </dev/null >"$E2E_TMP/replay.out" 2>"$E2E_TMP/replay.err"
   UNAT_STATUS=$?
   case $file in
-    /dev/zero) expect_refusal "$file" "qv-install: /dev/zero: cannot read the answers: it is a device: name the file" ;;
-    *) expect_refusal "$file" "pipe: cannot read the answers: it is a named pipe (FIFO): name the file" ;;
+    /dev/zero) expect_refusal "$file" "qv-install: /dev/zero cannot be read (it is a device): name the file" ;;
+    *) expect_refusal "$file" "pipe cannot be read (it is a named pipe (FIFO)): name the file" ;;
   esac
 done
 [ -z "$(ls -A "$E2E_TMP/c8")" ] || e2e_fail "bounds: C: was written"
@@ -110,9 +110,9 @@ unat_replay_plain "$dist" "$dist" "$E2E_TMP/c9" "$E2E_TMP/bom.txt"
 
 # No file, and a folder.
 unat_replay_plain "$dist" "$dist" "$E2E_TMP/c6" "$E2E_TMP/no-such-file"
-expect_refusal "missing" "no-such-file: cannot read the answers: No such file or directory"
+expect_refusal "missing" "no-such-file cannot be read (No such file or directory): name the file"
 unat_replay_plain "$dist" "$dist" "$E2E_TMP/c6" "$E2E_TMP"
-expect_refusal "folder" "cannot read the answers: it is a folder"
+expect_refusal "folder" "cannot be read (it is a folder): name the file"
 
 # In a terminal: the mismatch ends the run, the terminal comes back, the
 # message is the last thing on it.
@@ -126,14 +126,14 @@ expect_on_terminal "answers.txt:2: key F1 is not one this screen takes"
 e2e_stop
 e2e_start "$dist" env DOSDRIVE_A="$dist" DOSDRIVE_C="$E2E_TMP/c7" "$QV_INSTALL" --record "$E2E_TMP/no/such/folder/a.txt"
 inst_expect_exit_status 2
-expect_on_terminal "a.txt: cannot write the answers: No such file or directory"
+expect_on_terminal "a.txt cannot be written (No such file or directory): name a file in a folder you may write"
 
 # A recording into a named pipe that no program reads is refused at once
 # (the open once waited for a reader).
 e2e_stop
 e2e_start "$dist" env DOSDRIVE_A="$dist" DOSDRIVE_C="$E2E_TMP/c7" "$QV_INSTALL" --record "$E2E_TMP/pipe"
 inst_expect_exit_status 2
-expect_on_terminal "pipe: cannot write the answers: it is a named pipe (FIFO) that no program reads"
+expect_on_terminal "pipe cannot be written (it is a named pipe (FIFO) that no program reads): name a file"
 
 # A recording that cannot be written to the end says so, with the system's
 # reason, and ends with status 2 even though the run itself ended normally.
@@ -144,5 +144,5 @@ e2e_send Escape
 e2e_wait_for "Press any key to EXIT"
 e2e_send x
 inst_expect_exit_status 2
-expect_on_terminal "/dev/full: cannot write the answers, the file is incomplete: No space left on device"
+expect_on_terminal "/dev/full is incomplete, as the answers could not all be written (No space left on device): record again"
 exit 0

@@ -5,7 +5,9 @@
 # installation from one folder and from three diskettes with F12, an upgrade
 # of version 2, the same from a read-only distribution; each installed tree
 # (names, sizes, contents, read-only bits) equals the Linux build's run.
-# Then the exit statuses 0, 1 (a damaged archive), 2 and 3.
+# Then the exit statuses 0, 1 (a damaged archive), 2 and 3, and the last
+# lines after each run: where C:\QV is, where the partial one is and what
+# the next run offers for it, and that Escape changed nothing.
 #
 #   wine_install.sh WINDOWS-BUILD SOURCE     (the Linux build: SOURCE/build or QV_LINUX_BUILD)
 E2E_PROGRAM=qv-install.exe
@@ -97,6 +99,12 @@ install_with() {
   inst_target
   inst_disks_and_manuals "$2"
   inst_expect_completion
+  # Back in the console: where QV is, as the user's system names it.
+  if [ "$1" = linux ]; then
+    e2e_wait_for_line "C:\\QV is the host folder $3/QV"
+  else
+    e2e_wait_for_line "C:\\QV is the host folder $(wine_path "$3")\\QV"
+  fi
   e2e_stop
 }
 
@@ -140,6 +148,8 @@ e2e_send Escape
 e2e_wait_at 23 29 " Press any key to EXIT !! "
 e2e_send x
 inst_expect_exit_status 3
+e2e_wait_for_line "The installation was ended before anything was changed."
+[ -z "$(ls -A "$E2E_TMP/c-escape")" ] || e2e_fail "Escape at the first question changed C:"
 e2e_stop
 
 # Exit status 1: a damaged archive (one byte of QUENVIS2.EXE's packed data
@@ -165,4 +175,5 @@ e2e_send x
 inst_expect_exit_status 1
 [ -e "$E2E_TMP/c-damaged/QV/FOXPRO1.OVL" ] && e2e_fail "the damaged file was written"
 ls -A "$E2E_TMP/c-damaged/QV" | grep -q '^\.qvsfx' && e2e_fail "a temporary file was left behind"
+inst_expect_partial_lines failed "$(wine_path "$E2E_TMP/c-damaged")\\QV"
 exit 0

@@ -8,7 +8,7 @@ disk images carry the time they were made, so they differ from run to run."""
 import os, sys, struct, zipfile, io, subprocess, tempfile, shutil
 base = sys.argv[1]
 for target in ("key_parser", "answers_file", "mount_config", "drive_settings", "command_line", "zip_extract",
-               "fat_volume", "image_disk"):
+               "fat_volume", "image_disk", "fat_partition", "iso_volume"):
     os.makedirs(os.path.join(base, target), exist_ok=True)
 def put(target, name, data):
     if isinstance(data, str): data = data.encode('latin-1')
@@ -135,4 +135,96 @@ if shutil.which("mformat"):
     for target in ("fat_volume", "image_disk"):
         shutil.copy(os.path.join(work, "a.img"), os.path.join(base, target, "fat12-small.img"))
         shutil.copy(os.path.join(work, "b.img"), os.path.join(base, target, "fat12-longname.img"))
+    shutil.rmtree(work)
+
+# Geometries no formatter writes (as in the damaged-image table, but small):
+# clusters of 64 KB and 512 KB, volumes of gigabytes in images of kilobytes,
+# one FAT whose clusters from 2 on form the folder SUB (through the whole
+# disk, or `sub` clusters) and then BIG.BIN.
+def lying(bps, spc, clusters, image_bytes, sub=0, big=0, root_entries=512):
+    fat12 = clusters < 4085
+    fat_bytes = (clusters + 2) * 3 // 2 + 1 if fat12 else (clusters + 2) * 2
+    fat_sectors = (fat_bytes + bps - 1) // bps
+    root_sectors = (root_entries * 32 + bps - 1) // bps
+    data = 1 + fat_sectors + root_sectors
+    b = bytearray(max(image_bytes, data * bps + (sub + 1) * bps * spc))
+    b[0:3] = b"\xeb\x3c\x90"
+    struct.pack_into("<HBHBHHBH", b, 0x0B, bps, spc, 1, 1, root_entries, 0, 0xF8, fat_sectors)
+    struct.pack_into("<I", b, 0x20, data + clusters * spc)
+    b[510:512] = b"\x55\xaa"
+    def fat(c, v):
+        if fat12:
+            at = bps + c + c // 2
+            if c & 1: b[at] = (b[at] & 0x0F) | ((v << 4) & 0xF0); b[at + 1] = (v >> 4) & 0xFF
+            else: b[at] = v & 0xFF; b[at + 1] = (b[at + 1] & 0xF0) | ((v >> 8) & 0x0F)
+        else: struct.pack_into("<H", b, bps + 2 * c, v & 0xFFFF)
+    end = 0xFFF if fat12 else 0xFFFF
+    fat(0, 0xFF8 if fat12 else 0xFFF8); fat(1, end)
+    sub_last = 1 + sub if sub else clusters + 1
+    for c in range(2, sub_last + 1): fat(c, end if c == sub_last else c + 1)
+    big_first = sub_last + 1 if sub else 2
+    n = (big + bps * spc - 1) // (bps * spc)
+    if sub:
+        for c in range(big_first, big_first + n): fat(c, end if c == big_first + n - 1 else c + 1)
+    root = (1 + fat_sectors) * bps
+    b[root:root + 32] = b"SUB        \x10" + bytes(14) + struct.pack("<HI", 2, 0)
+    b[root + 32:root + 64] = b"BIG     BIN\x20" + bytes(14) + struct.pack("<HI", big_first, big)
+    if sub:
+        d = data * bps
+        b[d:d + 32] = b".          \x10" + bytes(14) + struct.pack("<HI", 2, 0)
+        b[d + 32:d + 64] = b"..         \x10" + bytes(14) + struct.pack("<HI", 0, 0)
+    return bytes(b[:image_bytes])
+for target in ("fat_volume", "image_disk"):
+    put(target, "lying-64k-clusters-30k", lying(512, 128, 4085, 30 * 1024, big=4000 * 65536))
+    put(target, "lying-512k-clusters-20k", lying(4096, 128, 4085, 20 * 1024, big=100000, root_entries=128))
+
+# Partition tables laid over the start of the fuzz target's own disk (a DOS
+# partition of a 160 KB volume at sector 2, another system's behind it):
+# what the partition reader's table holds.
+def mbr(*entries, flags=None):
+    b = bytearray(512)
+    for i, (t, first, count, *boot) in enumerate(entries):
+        struct.pack_into("<B3xB3xII", b, 0x1BE + 16 * i, boot[0] if boot else 0, t, first, count)
+    b[510:512] = b"\x55\xaa"
+    return bytes(b)
+for name, sector in [
+        ("none", mbr()), ("four", mbr((0x83, 1, 1), (0x0C, 330, 4), (0x06, 2, 320, 0x80), (0x05, 322, 8))),
+        ("overlapping", mbr((0x06, 2, 320), (0x83, 100, 8))), ("past-image", mbr((0x06, 100000, 320))),
+        ("extended-only", mbr((0x05, 2, 320))), ("fat32", mbr((0x0C, 2, 320))), ("fat12", mbr((0x01, 2, 320))),
+        ("no-sectors", mbr((0x06, 2, 0))), ("at-sector-0", mbr((0x06, 0, 320))),
+        ("bad-flag", mbr((0x06, 2, 320, 0x81))), ("short-partition", mbr((0x0E, 2, 20), (0x83, 22, 300)))]:
+    put("fat_partition", "table-" + name, sector)
+if shutil.which("sfdisk") and shutil.which("mkfs.fat") and shutil.which("mcopy"):
+    work = tempfile.mkdtemp()
+    def m(*a, stdin=None): subprocess.run(a, check=True, cwd=work, input=stdin, env=dict(os.environ, MTOOLS_SKIP_CHECK="1"))
+    open(os.path.join(work, "h.txt"), "w").write("hello\r\n")
+    img = os.path.join(work, "hd.img")
+    with open(img, "wb") as f: f.truncate((63 + 256) * 512)
+    m("sfdisk", "-q", img, stdin=b"label: dos\nstart=63, type=1\n")
+    m("mkfs.fat", "-F", "12", "-n", "SEED", "--offset", "63", img, "128")
+    m("mcopy", "-i", img + "@@" + str(63 * 512), "h.txt", "::README.TXT")
+    m("mmd", "-i", img + "@@" + str(63 * 512), "::SUB")
+    m("mcopy", "-i", img + "@@" + str(63 * 512), "h.txt", "::SUB/INNER.DAT")
+    shutil.copy(img, os.path.join(base, "fat_partition", "sfdisk-fat12-at-63.img"))
+
+# Small CD images, made with xorriso and genisoimage without padding: level 2
+# with Joliet and Rock Ridge, a folder three deep, a name too long for DOS,
+# one in lower case, a file of several blocks; and the same tree at level 1.
+# The overlay-* seeds (the start of the target's own sound image from sector
+# 16 on, and that image with a boot record first) came from the target's
+# writer and are kept as they are.
+if shutil.which("xorriso") and shutil.which("genisoimage"):
+    work = tempfile.mkdtemp()
+    tree = os.path.join(work, "tree")
+    os.makedirs(os.path.join(tree, "SUB", "DEEP"))
+    open(os.path.join(tree, "README.TXT"), "w").write("hello\r\n")
+    open(os.path.join(tree, "LongFileName.text"), "wb").write(bytes(range(256)) * 20)
+    open(os.path.join(tree, "lower"), "w").write("x")
+    open(os.path.join(tree, "SUB", "DEEP", "X.DAT"), "w").write("deep")
+    def mk(name, *args):
+        out = os.path.join(base, "iso_volume", name)
+        subprocess.run(args + ("-quiet", "-no-pad", "-V", "SEED", "-o", out, tree), check=True,
+                       env=dict(os.environ, TZ="UTC"))
+    mk("xorriso-level2-joliet-rr.iso", "xorriso", "-as", "mkisofs", "-iso-level", "2", "-J", "-R")
+    mk("genisoimage-level1.iso", "genisoimage", "-iso-level", "1")
     shutil.rmtree(work)

@@ -20,14 +20,15 @@ namespace fs = std::filesystem;
 
 // Reserved names, streams, and names Windows would change: each is never
 // opened, made, listed or removed as an entry of the folder.
-const char* const kUnusable[] = {"CON",    "con.txt", "NUL", "AUX.DAT", "PRN", "COM1", "lpt9.x", "CONIN$", "END.",
-                                 "BLANK ", "A.TXT:S", "A:B", "X\\Y",    "X/Y", "..",   ".",      "",       "COM1 .TXT"};
+const char* const kUnusable[] = {"CON",  "con.txt",  "NUL",    "AUX.DAT", "PRN",    "COM1",     "lpt9.x",
+                                 "COM0", "lpt0.txt", "CONIN$", "END.",    "BLANK ", "A.TXT:S",  "A:B",
+                                 "X\\Y", "X/Y",      "..",     ".",       "",       "COM1 .TXT"};
 
 TEST(HostFolderWin32, NamesWindowsKeepsForItselfAreNeverEntries) {
   test::TempFolder temp;
   temp.file("A.TXT", "plain");
   // What a program that asks for long paths could leave there all the same.
-  for (const wchar_t* name : {L"\\CON", L"\\nul.txt", L"\\END."}) {
+  for (const wchar_t* name : {L"\\CON", L"\\nul.txt", L"\\END.", L"\\COM0", L"\\COM\u00b9", L"\\lpt\u00b3.txt"}) {
     const std::wstring path = L"\\\\?\\" + temp.path().wstring() + name;
     HANDLE made = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (made != INVALID_HANDLE_VALUE) ::CloseHandle(made);

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The Windows release as a user gets it: cpack builds the ZIP from the
 # windows build, it is unpacked into a scratch folder, and it holds the three
-# programs with the README, the licence and the changelog in one folder. The
+# programs with the README and its pages (docs/), the licence and the
+# changelog in one folder. The
 # programs are stripped console programs that import only DLLs every
 # Windows has, the stub is at most 200 KB and carries its marker, and from
 # the unpacked folder under wine qv-install.exe answers --version and
@@ -33,11 +34,13 @@ zip="$tmp/out/qv-install-$version-windows-x64.zip"
 
 unzip -q "$zip" -d "$tmp/unpacked" || fail "the ZIP does not unpack"
 top="$tmp/unpacked/qv-install-$version-windows-x64"
-want="CHANGELOG.md LICENSE.txt README.md qv-install.exe qv-mkdist.exe qv-sfx.exe"
+docs="$(cd "$source" && find docs -printf '%P\n' | sed 's#^#docs/#; s#/$##' | LC_ALL=C sort | tr '\n' ' ')"
+want="CHANGELOG.md LICENSE.txt README.md ${docs}qv-install.exe qv-mkdist.exe qv-sfx.exe"
 got="$(cd "$top" 2>/dev/null && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort | tr '\n' ' ')"
 [ "$got" = "$want " ] || fail "the ZIP holds: $got; expected: $want"
 cmp -s "$top/LICENSE.txt" "$source/LICENSE" || fail "LICENSE.txt is not the licence"
 cmp -s "$top/README.md" "$source/README.md" || fail "README.md is not the README"
+diff -r "$top/docs" "$source/docs" >/dev/null || fail "docs/ is not the README's pages"
 
 for program in qv-install qv-mkdist qv-sfx; do
   exe="$top/$program.exe"

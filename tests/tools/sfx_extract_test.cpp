@@ -309,24 +309,35 @@ void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.what; }
 
 class SfxRefuses : public ::testing::TestWithParam<RefusedCase> {};
 
+// The destination box/out of a hostile case: links the user already has
+// that point out of it, at its top and in a folder of its own.
+void makeHostileBox(const TempFolder& t) {
+  fs::create_directories(t / "box/out/DEEP");
+  fs::create_directories(t / "box/elsewhere");
+  fs::create_directory_symlink(t / "box/elsewhere", t / "box/out/OUTLINK");
+  fs::create_directory_symlink(t / "box/elsewhere", t / "box/out/DEEP/INLINK");
+}
+
+// Nothing landed outside the destination, not even in the folder the
+// user's links point to; nothing at all when the directory told.
+void expectHostileBoxUntouched(const TempFolder& t) {
+  EXPECT_EQ(namesIn(t / "box"), (std::vector<std::string>{"elsewhere", "out"}));
+  EXPECT_TRUE(namesIn(t / "box/elsewhere").empty());
+  EXPECT_FALSE(fs::exists("/tmp/QVSFX-EVIL.TXT"));
+  EXPECT_EQ(namesIn(t / "box/out"), (std::vector<std::string>{"DEEP", "OUTLINK"}));
+  EXPECT_EQ(namesIn(t / "box/out/DEEP"), std::vector<std::string>{"INLINK"});
+}
+
 TEST_P(SfxRefuses, AnEntryAndWritesNothing) {
   TempFolder t;
-  fs::create_directories(t / "box/out");
-  fs::create_directories(t / "box/elsewhere");
-  // A link the user already has that points out of the folder.
-  fs::create_directory_symlink(t / "box/elsewhere", t / "box/out/OUTLINK");
+  makeHostileBox(t);
   writeBytes(t / "EVIL.EXE", rawZip(GetParam().entries));
   auto r = extract(t / "EVIL.EXE", t / "box/out");
   EXPECT_FALSE(r.result.ok);
   EXPECT_EQ(r.result.failure.kind, GetParam().kind) << r.error();
   EXPECT_NE(r.error().find(std::string(GetParam().entry) + ": "), std::string::npos) << r.error();
   EXPECT_NE(r.error().find(GetParam().why), std::string::npos) << r.error();
-  // Nothing landed outside the destination, not even in the folder the
-  // user's own link points to; nothing at all when the directory told.
-  EXPECT_EQ(namesIn(t / "box"), (std::vector<std::string>{"elsewhere", "out"}));
-  EXPECT_TRUE(namesIn(t / "box/elsewhere").empty());
-  EXPECT_FALSE(fs::exists("/tmp/QVSFX-EVIL.TXT"));
-  EXPECT_EQ(namesIn(t / "box/out"), std::vector<std::string>{"OUTLINK"});
+  expectHostileBoxUntouched(t);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -361,6 +372,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {rawLink("LINK", std::string(5000, 'a'))},
                     "LINK",
                     "refused, the link's target is too long"},
+        RefusedCase{
+            "through_users_link_by_another_case", {rawFile("outlink/EVIL.TXT", "x")}, "outlink/EVIL.TXT", kThroughLink},
+        RefusedCase{
+            "through_users_link_below", {rawFile("DEEP/INLINK/EVIL.TXT", "x")}, "DEEP/INLINK/EVIL.TXT", kThroughLink},
+        RefusedCase{"through_users_link_below_into_a_folder",
+                    {rawDir("DEEP/INLINK/SUB/"), rawFile("DEEP/INLINK/SUB/EVIL.TXT", "x")},
+                    "DEEP/INLINK/SUB/",
+                    kThroughLink},
         RefusedCase{"device", {{"TTY", "", S_IFCHR | 0666}}, "TTY", "refused, not a plain file"},
         RefusedCase{"socket", {{"SOCK", "", S_IFSOCK | 0666}}, "SOCK", "refused, not a plain file"},
         RefusedCase{"duplicate", {rawFile("A.TXT", "one"), rawFile("A.TXT", "two")}, "A.TXT", kSameName},
@@ -633,25 +652,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 // The same archives through the Windows stub under wine: refused with the
-// entry named, nothing written. Windows makes no links, so the refusal of a
-// link entry may be that one.
+// entry named, nothing written, whether the destination is the working
+// folder or named by -d (wine shows the user's links as reparse points).
 TEST_P(SfxRefuses, ByTheWindowsStubToo) {
   TempFolder t;
-  fs::create_directories(t / "box/out");
-  fs::create_directories(t / "box/elsewhere");
-  fs::create_directory_symlink(t / "box/elsewhere", t / "box/out/OUTLINK");
+  makeHostileBox(t);
   fs::path exe = windowsSelfExtractor(rawZip(GetParam().entries), t / "EVIL.EXE");
   if (exe.empty()) GTEST_SKIP() << "no QV_WINDOWS_BUILD or no wine: run by the windows build";
-  std::string out;
-  EXPECT_EQ(runUnderWine({exe.string()}, t / "box/out", &out), 1) << out;
-  // A link entry is refused as one first, before what passes through it.
-  if (out.find("links are not supported here") == std::string::npos) {
-    EXPECT_NE(out.find(std::string(GetParam().entry) + ": refused, "), std::string::npos) << out;
+  for (bool named : {false, true}) {
+    SCOPED_TRACE(named ? "-d out" : "in out");
+    std::string out;
+    EXPECT_EQ(named ? runUnderWine({exe.string(), "-d", "out"}, t / "box", &out)
+                    : runUnderWine({exe.string()}, t / "box/out", &out),
+              1)
+        << out;
+    // A link entry is refused as one first, before what passes through it.
+    if (out.find("links are not supported here") == std::string::npos) {
+      EXPECT_NE(out.find(std::string(GetParam().entry) + ": refused, "), std::string::npos) << out;
+    }
+    expectHostileBoxUntouched(t);
   }
-  EXPECT_EQ(namesIn(t / "box"), (std::vector<std::string>{"elsewhere", "out"}));
-  EXPECT_TRUE(namesIn(t / "box/elsewhere").empty());
-  EXPECT_FALSE(fs::exists("/tmp/QVSFX-EVIL.TXT"));
-  EXPECT_EQ(namesIn(t / "box/out"), std::vector<std::string>{"OUTLINK"});
 }
 
 // Entries that are sound but that this stub cannot expand, marked as such

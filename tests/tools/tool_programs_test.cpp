@@ -63,10 +63,10 @@ TEST(ToolPrograms, MkdistExitStatuses) {
   // Wrong arguments: the message names the one refused.
   const std::vector<std::pair<std::vector<std::string>, std::string>> wrong = {
       {{}, "qv-mkdist: give TREE and OUTPUT"},
-      {{"--layout", "round", "a", "b"}, "qv-mkdist: --layout takes disks, single or images"},
+      {{"--layout", "round", "a", "b"}, "qv-mkdist: --layout takes disks, single, images or iso"},
       {{"--layout", "images", "--capacity", "1000", "a", "b"},
        "qv-mkdist: --capacity does not go with --layout images: an image is a 1.44 MB diskette"},
-      {{"--mounts-snippet", "x.conf", "a", "b"}, "qv-mkdist: --mounts-snippet goes with --layout images"},
+      {{"--mounts-snippet", "x.conf", "a", "b"}, "qv-mkdist: --mounts-snippet goes with --layout images or iso"},
       {{"--capacity", "lots", "a", "b"}, "qv-mkdist: --capacity takes a number of bytes"},
       {{"--frobnicate", "a", "b"}, "qv-mkdist: unknown option --frobnicate"},
       {{"a", "b", "c"}, "qv-mkdist: unexpected argument c: give TREE and OUTPUT"},
@@ -88,6 +88,13 @@ TEST(ToolPrograms, MkdistExitStatuses) {
   EXPECT_NE(out.find("qv-mkdist: /bin/ls is not a qv-sfx stub"), std::string::npos) << out;
   EXPECT_EQ(runProgram({kMkdist, "--stub", kMkdist, kSample.string(), "out"}, t.path(), &out), 1);
   EXPECT_NE(out.find("is not a qv-sfx stub"), std::string::npos) << out;
+  // A named pipe that nobody writes to is not waited for (the open once
+  // hung), nor a device read without end.
+  ASSERT_EQ(::mkfifo((t / "pipe").c_str(), 0600), 0);
+  for (const std::string stub : {(t / "pipe").string(), std::string("/dev/zero")}) {
+    EXPECT_EQ(runProgram({"timeout", "20", kMkdist, "--stub", stub, kSample.string(), "out"}, t.path(), &out), 1);
+    EXPECT_NE(out.find("qv-mkdist: " + stub + " is not a qv-sfx stub"), std::string::npos) << out;
+  }
   ASSERT_EQ(runProgram({kMkdist, "--layout", "single", kSample.string(), "dist"}, t.path(), &out), 0) << out;
   EXPECT_EQ(runProgram({kMkdist, "--stub", "dist/QUENVIS1.EXE", kSample.string(), "out"}, t.path(), &out), 1);
   EXPECT_NE(out.find("is not a bare qv-sfx stub"), std::string::npos) << out;

@@ -10,8 +10,8 @@
 #include "disks/fat/fat_bytes.h"
 #include "disks/fat/fat_image_writer.h"
 #include "disks/fat/fat_volume.h"
-#include "tests/disks/fat/allocation_limit.h"
 #include "tests/disks/fat/fat_test_bytes.h"
+#include "tests/support/allocation_limit.h"
 
 namespace qv::fat {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "disks/fat/fat_bytes.h"
 #include "disks/fat/fat_image_writer.h"
-#include "tests/disks/fat/allocation_limit.h"
 #include "tests/disks/fat/fat_test_bytes.h"
+#include "tests/support/allocation_limit.h"
 
 namespace qv::fat {
 namespace {

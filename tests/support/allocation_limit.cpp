@@ -1,4 +1,4 @@
-#include "tests/disks/fat/allocation_limit.h"
+#include "tests/support/allocation_limit.h"
 
 #include <cstdlib>
 #include <new>

@@ -1,0 +1,55 @@
+#include "app/run_ending.h"
+
+#include <filesystem>
+#include <optional>
+
+#include "dialogue/exits.h"
+
+namespace qv {
+
+namespace {
+
+// In UTF-8 on every host (a Windows path is wide characters).
+std::string shownPath(const std::filesystem::path& path) {
+  const std::u8string name = path.u8string();
+  return std::string(name.begin(), name.end());
+}
+
+// "C:\QV is the host folder /home/ann/dos/QV": the drive's current
+// directory, where it lies on the host.
+std::optional<std::string> whereOnHost(const DosMachine& machine, char drive) {
+  const auto folder = machine.hostFolderOf(drive, machine.currentDirectory(drive));
+  if (!folder) return std::nullopt;
+  return std::string(1, drive) + ":" + machine.currentDirectoryText(drive) + " is the host folder " +
+         shownPath(*folder);
+}
+
+}  // namespace
+
+std::vector<std::string> lastLines(int status, const InstallState& end, const DosMachine& machine) {
+  if (status == kExitCompleted) {
+    // The completion screen leaves the installation's drive and directory current.
+    const auto where = whereOnHost(machine, machine.currentDrive());
+    return where ? std::vector<std::string>{*where} : std::vector<std::string>{};
+  }
+  const std::string how = status == kExitCancelled ? "The installation was ended" : "The installation failed";
+  if (!end.targetChanged || end.targetDrive.empty()) {
+    std::vector<std::string> lines{how + " before anything was changed."};
+    if (!machine.madeFolder().empty())
+      lines.push_back("Only the folder of the hard disk, " + shownPath(machine.madeFolder()) +
+                      ", was made; it is empty.");
+    return lines;
+  }
+  // Directory preparation left the target directory current on its drive.
+  const char drive = end.targetDrive.front();
+  const std::string directory = std::string(1, drive) + ":" + machine.currentDirectoryText(drive);
+  std::vector<std::string> lines{how + " before it was complete: " + directory + " holds part of it."};
+  if (const auto where = whereOnHost(machine, drive)) lines.push_back(*where);
+  // Lines that fit a console of 80 columns, which breaks longer ones for good.
+  lines.push_back(std::string("To install over it, run qv-install again ") +
+                  (end.upgrading ? "as a new installation" : "with the same answers") + " and choose 2 at");
+  lines.push_back("\"The directory " + end.installDir + " already exists OR could NOT be created.\"");
+  return lines;
+}
+
+}  // namespace qv

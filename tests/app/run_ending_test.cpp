@@ -1,0 +1,106 @@
+// The shell's last lines after a run, for each way it ends: where QV is;
+// what a failed or ended run left on the target and what the next run
+// offers for it; that nothing was changed, or only the empty default C:.
+#include "app/run_ending.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialogue/exits.h"
+#include "tests/support/temp_drive.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RunEnding : public ::testing::Test {
+ protected:
+  // A: the distribution, C: a hard disk (the default one, made on first
+  // use, when `defaultC`), the run started on A:.
+  std::unique_ptr<DosMachine> machine(bool defaultC = false) {
+    t.folder("dist");
+    if (!defaultC) t.folder("c");
+    const MachineConfig config{{DriveConfig{.letter = 'A', .disks = {t / "dist"}},
+                                DriveConfig{.letter = 'C', .disks = {t / "c"}, .madeOnFirstUse = defaultC}},
+                               t / "dist"};
+    std::string error;
+    std::unique_ptr<DosMachine> m = DosMachine::create(config, error);
+    EXPECT_TRUE(m) << error;
+    return m;
+  }
+  // The target as directory preparation leaves it: C:\QV made and current.
+  static void prepareTarget(DosMachine& m, const fs::path& qv) {
+    fs::create_directory(qv);
+    ASSERT_TRUE(m.setCurrentDrive('C'));
+    ASSERT_TRUE(m.setCurrentDirectory('C', {"QV"}));
+  }
+  static InstallState target(bool changed, bool upgrading = false) {
+    InstallState state;
+    state.targetDrive = "C:";
+    state.installDir = "\\QV";
+    state.targetChanged = changed;
+    state.upgrading = upgrading;
+    return state;
+  }
+  std::string qvFolder() const { return (t / "c" / "QV").string(); }
+
+  test::TempFolder t;
+};
+
+TEST_F(RunEnding, ACompletedRunSaysWhereQvIs) {
+  const auto m = machine();
+  prepareTarget(*m, t / "c" / "QV");
+  EXPECT_EQ(lastLines(kExitCompleted, target(true), *m),
+            std::vector<std::string>{"C:\\QV is the host folder " + qvFolder()});
+}
+
+TEST_F(RunEnding, ARunThatChangedTheTargetSaysWhereThePartialQvIsAndWhatTheNextRunOffers) {
+  const auto m = machine();
+  prepareTarget(*m, t / "c" / "QV");
+  const std::string offer = "\"The directory \\QV already exists OR could NOT be created.\"";
+  EXPECT_EQ(lastLines(kExitFailed, target(true), *m),
+            (std::vector<std::string>{"The installation failed before it was complete: C:\\QV holds part of it.",
+                                      "C:\\QV is the host folder " + qvFolder(),
+                                      "To install over it, run qv-install again with the same answers and choose 2 at",
+                                      offer}));
+  // Ended by the user (Escape at the manuals, Terminate in a menu), and an
+  // upgrade, whose next run installs anew.
+  EXPECT_EQ(lastLines(kExitCancelled, target(true, true), *m),
+            (std::vector<std::string>{"The installation was ended before it was complete: C:\\QV holds part of it.",
+                                      "C:\\QV is the host folder " + qvFolder(),
+                                      "To install over it, run qv-install again as a new installation and choose 2 at",
+                                      offer}));
+  // Each fits a console of 80 columns, which breaks longer lines for good.
+  for (const std::string& line : lastLines(kExitCancelled, target(true, true), *m))
+    if (!line.starts_with("C:\\QV is the host folder")) {
+      EXPECT_LE(line.size(), 80u) << line;
+    }
+}
+
+TEST_F(RunEnding, ARunThatChangedNothingSaysSo) {
+  const auto m = machine();
+  EXPECT_EQ(lastLines(kExitCancelled, InstallState{}, *m),
+            std::vector<std::string>{"The installation was ended before anything was changed."});
+  EXPECT_EQ(lastLines(kExitFailed, target(false), *m),
+            std::vector<std::string>{"The installation failed before anything was changed."});
+}
+
+// The default hard disk that the run made, and nothing in it: told, as the
+// one thing the run left.
+TEST_F(RunEnding, TheEmptyDefaultHardDiskIsTheOneChangeTold) {
+  const auto m = machine(true);
+  EXPECT_EQ(lastLines(kExitCancelled, target(false), *m).size(), 1u) << "before its first use nothing was made";
+  EXPECT_TRUE(m->isReady('C'));  // its first use
+  EXPECT_EQ(lastLines(kExitCancelled, target(false), *m),
+            (std::vector<std::string>{
+                "The installation was ended before anything was changed.",
+                "Only the folder of the hard disk, " + (t / "c").string() + ", was made; it is empty."}));
+}
+
+}  // namespace
+}  // namespace qv
