@@ -91,10 +91,8 @@ TEST(SfxExtract, ReadsAnEndRecordWhoseCommentRunsPastTheFile) {
   std::vector<char> stub = readBytes(QV_SFX_BINARY);
   ASSERT_GT(stub.size(), 64u);
   // Where the program ends: after its section headers.
-  std::size_t end = get32At(stub, 0x28) + static_cast<std::size_t>(static_cast<unsigned char>(stub[0x3a]) |
-                                                                   static_cast<unsigned char>(stub[0x3b]) << 8) *
-                                              (static_cast<unsigned char>(stub[0x3c]) |
-                                               static_cast<unsigned char>(stub[0x3d]) << 8);
+  auto u16 = [&](std::size_t at) { return static_cast<std::size_t>((stub[at] & 0xff) | (stub[at + 1] & 0xff) << 8); };
+  std::size_t end = get32At(stub, 0x28) + u16(0x3a) * u16(0x3c);
   ASSERT_LE(end, stub.size());
   std::vector<char> planted(stub.begin(), stub.begin() + static_cast<long>(end));
   const char falseEnd[22] = {'P', 'K', 5, 6};
