@@ -318,11 +318,16 @@ def run_stub(args, archive, out):
         f.write(archive)
     os.chmod(exe, 0o755)
     command = ([args.wine] if args.wine else []) + [exe]
-    try:
-        p = subprocess.run(command, cwd=out, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
-    except subprocess.TimeoutExpired:
-        return None, "timed out"
-    text = (p.stdout + p.stderr).decode("utf-8", "replace").replace("\r", "")
+    # Under a heavy load wine now and then starts no program at all: no
+    # output, no status of the stub's own. It is run once more then.
+    for attempt in range(2 if args.wine else 1):
+        try:
+            p = subprocess.run(command, cwd=out, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        except subprocess.TimeoutExpired:
+            return None, "timed out"
+        text = (p.stdout + p.stderr).decode("utf-8", "replace").replace("\r", "")
+        if p.returncode == 0 or text.strip() or os.listdir(out):
+            break
     error = next((line.strip()[len("ERROR: "):] for line in text.splitlines() if line.strip().startswith("ERROR: ")), "")
     return p.returncode == 0, error or text.strip()
 
