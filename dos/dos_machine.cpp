@@ -10,6 +10,7 @@
 #include "dos/drive_settings.h"
 #include "dos/image_disk.h"
 #include "host/host_folder.h"
+#include "host/host_paths.h"
 #include "host/image_file.h"
 
 namespace qv {
@@ -21,18 +22,17 @@ namespace {
 // containment test of the working directory compares like with like.
 fs::path canonicalFolder(const fs::path& folder) {
   if (folder.empty()) return {};
-  std::error_code ec;
-  fs::path result = fs::weakly_canonical(fs::absolute(folder, ec), ec);
-  return ec ? fs::absolute(folder).lexically_normal() : result;
+  return host::resolvedPath(folder);
 }
 
-// The part of `inner` below `outer`, or nullopt when `inner` is not inside.
+// The part of `inner` below `outer`, or nullopt when `inner` is not inside;
+// names compare as the host compares them (on Windows in any case).
 std::optional<fs::path> below(const fs::path& outer, const fs::path& inner) {
   auto o = outer.begin();
   auto i = inner.begin();
   for (; o != outer.end(); ++o, ++i) {
     if (o->empty()) continue;  // a trailing separator
-    if (i == inner.end() || *o != *i) return std::nullopt;
+    if (i == inner.end() || !host::sameName(*o, *i)) return std::nullopt;
   }
   fs::path rest;
   for (; i != inner.end(); ++i)
@@ -106,7 +106,7 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, std:
     // drive to start on: it is the likelier mistake, and told first.
     for (const Drive& d : machine->drives_) {
       std::error_code ec;
-      if (d.disks[0].empty() || d.makeOnUse || fs::exists(d.disks[0], ec)) continue;
+      if (d.disks[0].empty() || d.makeOnUse || host::pathKind(d.disks[0], ec) != host::PathKind::Missing) continue;
       error = "the first disk of drive " + std::string(1, d.letter) + ":, " + shown(d.disks[0]) +
               ", does not exist, and the working directory " + shown(cwd) +
               " is on no other drive: name a disk that exists, or start qv-install inside a drive folder";
@@ -120,17 +120,17 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, std:
   fs::path host = home->disks[0];
   std::vector<std::string> dirs;
   for (const auto& element : rest) {
-    const std::string hostName = element.string();
+    const std::string hostName = host::pathText(element);
     const auto entry =
         isValidDosName(hostName) ? findDosEntry(host, normaliseDosElement(hostName, false).text) : std::nullopt;
-    if (!entry || !entry->directory || entry->hostName != hostName) {
+    if (!entry || !entry->directory || !host::sameName(host::hostPath(entry->hostName), element)) {
       error = "the folder '" + shown(hostName) + "' of the working directory " + shown(cwd) +
               " has no DOS 8.3 name, so drive " + home->letter +
               ": cannot reach it: start qv-install in a folder with DOS names";
       return nullptr;
     }
     dirs.push_back(entry->dosName);
-    host /= hostName;
+    host /= element;
   }
   if (3 + joinDosDirs(dirs).size() > kMaxDirectoryText) {
     error = "the working directory " + shown(cwd) +
@@ -235,7 +235,7 @@ std::optional<fs::path> DosMachine::hostFolderOf(char letter, const std::vector<
   for (const auto& element : dirs) {
     const auto entry = findDosEntry(host, element);
     if (!entry || !entry->directory) return std::nullopt;
-    host /= entry->hostName;
+    host /= host::hostPath(entry->hostName);
   }
   return host;
 }

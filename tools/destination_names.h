@@ -2,7 +2,10 @@
 // for the folders an archive reaches, so that the expansion is planned
 // against what is there: how a name already there is spelled, what it is,
 // and where a link there leads. Folders are opened by a walk that follows
-// no link. Uses only the C library, for the stub.
+// no link. Uses only the C library, for the stub. destination_names-posix.cpp
+// reads them; on Windows, whose file system finds a name in any letter case
+// itself and where the stub makes no links, none is read
+// (destination_names-win32.cpp).
 #pragma once
 
 #include "tools/sfx_host.h"
@@ -21,7 +24,7 @@ class DestinationNames {
 
   struct Name {
     const char* name;    // as spelled there
-    const char* folded;  // in lower case, as DOS compares names
+    const char* folded;  // its letters folded as the host takes names for one
     const char* target;  // a link's target; "" for the rest
     NameKind kind;
   };

@@ -105,7 +105,7 @@ bool ExpansionPlan::refuseEntriesBelowLinks(Failure& failure) {
     }
   } free{keys, links};
   if (!keys) return outOfMemory(failure);
-  char key[kMaxName + 2];
+  char key[2 * kMaxName + 2];
   unsigned long n = 0;
   for (unsigned long i = 0; i < count_; ++i) {
     if (!targets_[i]) continue;
@@ -193,8 +193,12 @@ bool ExpansionPlan::spellAsInTheDestination(Failure& failure) {
         if (names_.outOfMemory()) return outOfMemory(failure);
         break;  // new from here on
       }
-      std::memcpy(path + start, there->name, end - start);
-      std::memcpy(w + start, there->name, end - start);
+      // The one spelling where it takes as many bytes; else the part stays
+      // as it is, and the host, which takes the two for one, finds it.
+      if (std::strlen(there->name) == end - start) {
+        std::memcpy(path + start, there->name, end - start);
+        std::memcpy(w + start, there->name, end - start);
+      }
       if (folderPart) {
         int error = 0;
         FolderOutcome state = there->kind == NameKind::Link ? FolderOutcome::Link : names_.state(path, &error);

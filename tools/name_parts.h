@@ -4,13 +4,12 @@
 
 #include <cstring>
 
+#include "tools/sfx_host.h"
+
 namespace qv::tools {
 
 // The longest name a host path holds, less room for the temporary names.
 constexpr unsigned kMaxName = 4096 - 64;
-
-// Letter case aside as DOS compares names: A to Z are a to z.
-inline char foldedForDos(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Calls `each(part, length)` for every part of a name between slashes,
 // empty ones and "." left out, while it returns true; false if it stopped.
@@ -26,15 +25,20 @@ bool forEachPart(const char* name, Each each) {
   return true;
 }
 
-// The name as it is written: its parts joined by one slash each, in lower
-// case when `folded` (the key two names are compared by). Written into
-// `out`, which holds at least the name's length and one byte; false when
-// nothing is left.
+// The name as it is written: its parts joined by one slash each, with its
+// letters folded as the host takes names for one when `folded` (the key two
+// names are compared by, up to twice as long). Written into `out`, which
+// holds that and one byte; false when nothing is left.
 inline bool joinParts(const char* name, char* out, bool folded) {
-  unsigned at = 0;
+  unsigned long at = 0;
   forEachPart(name, [&](const char* part, unsigned length) {
     if (at > 0) out[at++] = '/';
-    for (unsigned i = 0; i < length; ++i) out[at++] = folded ? foldedForDos(part[i]) : part[i];
+    if (folded) {
+      at += foldLetterCase(part, length, out + at);
+    } else {
+      std::memcpy(out + at, part, length);
+      at += length;
+    }
     return true;
   });
   out[at] = '\0';

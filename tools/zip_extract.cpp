@@ -142,7 +142,7 @@ class Extractor {
       }
     } keysFree{keys, count};
     unsigned long directories = 0;
-    char key[kMaxName + 2];
+    char key[2 * kMaxName + 2];
     for (unsigned long i = 0; i < count; ++i) {
       const ZipEntry& e = dir_.entry(i);
       if (e.nameLength == 0 || std::strlen(e.name) != e.nameLength) {

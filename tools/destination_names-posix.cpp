@@ -17,8 +17,6 @@ struct DestinationNames::Listing {
 
 namespace {
 
-char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 int compareNames(const void* a, const void* b) {
   const auto* x = static_cast<const DestinationNames::Name*>(a);
   const auto* y = static_cast<const DestinationNames::Name*>(b);
@@ -81,16 +79,17 @@ void DestinationNames::add(void* context, const char* name, NameKind kind) {
   if (kind == NameKind::Link && !linkTargetAt(self->fillingHandle_, name, target, sizeof target)) target[0] = '\0';
   unsigned long length = std::strlen(name);
   unsigned long targetLength = std::strlen(target);
-  auto* text = static_cast<char*>(std::malloc(2 * (length + 1) + targetLength + 1));
+  // The name, its letters folded (at most twice as long), the target.
+  auto* text = static_cast<char*>(std::malloc(3 * length + 2 + targetLength + 1));
   if (!text) {
     self->outOfMemory_ = true;
     return;
   }
   std::memcpy(text, name, length + 1);
   char* fold = text + length + 1;
-  for (unsigned long i = 0; i <= length; ++i) fold[i] = folded(name[i]);
-  std::memcpy(fold + length + 1, target, targetLength + 1);
-  l->names[l->count++] = {text, fold, fold + length + 1, kind};
+  char* kept = fold + foldLetterCase(name, length, fold) + 1;
+  std::memcpy(kept, target, targetLength + 1);
+  l->names[l->count++] = {text, fold, kept, kind};
 }
 
 DestinationNames::Listing* DestinationNames::read(const char* folder) {
@@ -175,10 +174,10 @@ DestinationNames::Listing* DestinationNames::listing(const char* folder) {
 const DestinationNames::Name* DestinationNames::find(const char* folder, const char* part) {
   Listing* l = listing(folder);
   if (!l || l->count == 0) return nullptr;
-  char key[4096];
+  char key[2 * 4096 + 1];
   unsigned long length = std::strlen(part);
-  if (length >= sizeof key) return nullptr;
-  for (unsigned long i = 0; i <= length; ++i) key[i] = folded(part[i]);
+  if (length >= 4096) return nullptr;
+  foldLetterCase(part, length, key);
   const Name* first = firstFolded(l->names, l->count, key);
   if (!first) return nullptr;
   for (const Name* n = first; n < l->names + l->count && std::strcmp(n->folded, key) == 0; ++n) {
