@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "disks/host_disks.h"
 #include "dos/drive_settings.h"
 #include "dos/mount_config.h"
 #include "host/host_environment.h"
@@ -47,7 +48,7 @@ TEST(DriveSettingsWin32, DisksAreSeparatedBySemicolonsAndColonsBelongToThePath) 
   const DriveSettings settings = driveSettingsFromEnvironment(env.get());
   ASSERT_TRUE(settings.problems.empty()) << joined(settings.problems);
   std::vector<std::string> problems;
-  const auto config = machineConfigOf(settings, t / "start", {}, problems);
+  const auto config = machineConfigOf(settings, t / "start", {}, hostDisks(), problems);
   ASSERT_TRUE(config) << joined(problems);
   ASSERT_EQ(config->drives.size(), 2u);
   EXPECT_TRUE(config->drives[0].removable);
@@ -69,7 +70,7 @@ TEST(DriveSettingsWin32, ProblemsNameTheWindowsPathsAndTheSeparator) {
             "DOSDRIVE_F=;; names no folder: give it a folder, or several separated by ';' for a "
             "drive with a stack of disks");
   std::vector<std::string> problems;
-  EXPECT_FALSE(machineConfigOf(settings, t.path(), {}, problems));
+  EXPECT_FALSE(machineConfigOf(settings, t.path(), {}, hostDisks(), problems));
   const std::string all = joined(problems);
   EXPECT_NE(all.find("DOSDRIVE_C: the folder " + (t / "Missing").string() + " does not exist"), std::string::npos)
       << all;
@@ -84,7 +85,7 @@ TEST(DriveSettingsWin32, OneFolderSpelledInTwoCasesIsOneFolder) {
   for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const Environment env{"DOSDRIVE_C=" + hd.string(), "DOSDRIVE_D=" + shouted};
   std::vector<std::string> problems;
-  EXPECT_FALSE(machineConfigOf(driveSettingsFromEnvironment(env.get()), t.path(), {}, problems));
+  EXPECT_FALSE(machineConfigOf(driveSettingsFromEnvironment(env.get()), t.path(), {}, hostDisks(), problems));
   ASSERT_EQ(problems.size(), 1u) << joined(problems);
   EXPECT_NE(problems[0].find("DOSDRIVE_C and DOSDRIVE_D name the same folder"), std::string::npos) << problems[0];
 }
@@ -116,7 +117,7 @@ TEST(DriveSettingsWin32, MountLinesTakeWindowsPaths) {
   const DriveSettings settings = driveSettingsFromMounts(mounts, "dosbox.conf", t / "conf", {});
   ASSERT_TRUE(settings.problems.empty()) << joined(settings.problems);
   std::vector<std::string> problems;
-  EXPECT_FALSE(machineConfigOf(settings, t.path(), {}, problems));
+  EXPECT_FALSE(machineConfigOf(settings, t.path(), {}, hostDisks(), problems));
   ASSERT_EQ(problems.size(), 1u) << joined(problems);
   EXPECT_NE(problems[0].find((t / "Missing").string()), std::string::npos) << problems[0];
   ASSERT_EQ(settings.drives.size(), 3u);

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "disks/host_disks.h"
 #include "dos/mount_config.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/scratch_folder.h"
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   std::vector<std::string> problems;
-  const auto config = qv::machineConfigOf(settings, root / "start", root / "home" / "hd", problems);
+  const auto config = qv::machineConfigOf(settings, root / "start", root / "home" / "hd", qv::hostDisks(), problems);
   FUZZ_CHECK(config.has_value() == (problems.empty() && settings.problems.empty()),
              "a machine made despite problems, or refused without one");
   return 0;

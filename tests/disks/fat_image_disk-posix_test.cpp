@@ -1,7 +1,7 @@
 // Diskette images as disks of a removable drive, through the DOS layer: the
 // disk services, COPY and program starts over real image files made by
 // mtools (the oracle for what the image holds) and by the image writer.
-#include "dos/image_disk.h"
+#include "disks/fat_image_disk.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 
 #include "console/simulated_console.h"
 #include "disks/fat/fat_image_writer.h"
+#include "disks/host_disks.h"
 #include "dos/command_interpreter.h"
 #include "dos/dos_disk_services.h"
 #include "dos/dos_machine.h"
@@ -118,7 +119,8 @@ class ImageDiskTest : public ::testing::Test {
 
   void makeMachine(std::vector<fs::path> disksOfA) {
     std::string error;
-    machine = DosMachine::create({{{'A', std::move(disksOfA), true}, {'C', {t / "c"}, false}}, t / "c"}, error);
+    machine =
+        DosMachine::create({{{'A', std::move(disksOfA), true}, {'C', {t / "c"}, false}}, t / "c"}, hostDisks(), error);
     ASSERT_TRUE(machine) << error;
     services = std::make_unique<DosDiskServices>(*machine, console);
     console.setTextMode();
@@ -314,11 +316,11 @@ TEST_F(ImageDiskTest, DisksChangeBetweenImagesAndFolders) {
 // drive, at its root; a folder given where an image could be is a folder.
 TEST_F(ImageDiskTest, StartsOnTheImageDriveWhenTheFolderIsOnNone) {
   std::string error;
-  auto started = DosMachine::create({{{'A', {disk1}, true}, {'C', {t / "c"}, false}}, t / "disk3"}, error);
+  auto started = DosMachine::create({{{'A', {disk1}, true}, {'C', {t / "c"}, false}}, t / "disk3"}, hostDisks(), error);
   ASSERT_TRUE(started) << error;
   EXPECT_EQ(started->currentDrive(), 'A');
   EXPECT_EQ(started->currentDirectoryText('A'), "\\");
-  EXPECT_FALSE(DosMachine::create({{{'C', {t / "c"}, false}}, t / "disk3"}, error));
+  EXPECT_FALSE(DosMachine::create({{{'C', {t / "c"}, false}}, t / "disk3"}, hostDisks(), error));
 
   t.file("folder.img/QUENVIS1.EXE", "in a folder");
   makeMachine({t / "folder.img"});

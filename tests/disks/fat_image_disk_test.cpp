@@ -14,6 +14,7 @@
 
 #include "console/simulated_console.h"
 #include "disks/fat/fat_image_writer.h"
+#include "disks/host_disks.h"
 #include "dos/dos_disk_services.h"
 #include "dos/dos_machine.h"
 #include "tests/support/temp_drive.h"
@@ -67,7 +68,8 @@ class PortableImageDisk : public ::testing::Test {
 
   void makeMachine(std::vector<fs::path> disksOfA) {
     std::string error;
-    machine = DosMachine::create({{{'A', std::move(disksOfA), true}, {'C', {t / "c"}, false}}, t / "c"}, error);
+    machine =
+        DosMachine::create({{{'A', std::move(disksOfA), true}, {'C', {t / "c"}, false}}, t / "c"}, hostDisks(), error);
     ASSERT_TRUE(machine) << error;
     services = std::make_unique<DosDiskServices>(*machine, console);
     console.setTextMode();
