@@ -1,12 +1,12 @@
 #include "disks/image_identity.h"
 
 #include <algorithm>
-#include <array>
 #include <string>
 #include <vector>
 
 #include "disks/fat/fat_partition.h"
 #include "disks/fat/fat_volume.h"
+#include "disks/iso/iso_volume.h"
 
 namespace qv {
 
@@ -15,9 +15,6 @@ namespace {
 // The largest diskette format, 2.88 MB: a bare FAT12 volume up to this size
 // is a diskette, anything larger a hard disk.
 constexpr std::uint64_t kLargestDiskette = 2949120;
-// An ISO 9660 image keeps its first volume descriptor at sector 16 of 2048
-// bytes: "CD001" after its type byte.
-constexpr std::uint64_t kIsoDescriptor = 16 * 2048;
 // How much of the file is looked at to tell what else it is.
 constexpr std::size_t kHead = 64 * 1024;
 
@@ -30,12 +27,6 @@ bool isZeros(const std::vector<std::uint8_t>& bytes) {
 
 bool startsWith(const std::vector<std::uint8_t>& head, std::initializer_list<std::uint8_t> magic) {
   return head.size() >= magic.size() && std::equal(magic.begin(), magic.end(), head.begin());
-}
-
-bool isIso9660(fat::ByteSource& image) {
-  std::array<std::uint8_t, 6> id{};
-  if (image.size() < kIsoDescriptor + 2048 || !image.readAt(kIsoDescriptor + 1, id)) return false;
-  return std::equal(id.begin(), id.begin() + 5, "CD001") && id[5] == 1;
 }
 
 // What a file of another kind is, by the signatures of the files people
@@ -79,7 +70,7 @@ std::string whatElse(fat::ByteSource& image) {
 
 ImageIdentity identifyImage(fat::ByteSource& image) {
   if (image.size() < 512) return {ImageKind::Unknown, whatElse(image)};
-  if (isIso9660(image)) return {ImageKind::CdRom, {}};
+  if (iso::isIso9660(image)) return {ImageKind::CdRom, {}};
   const fat::ImageLayout layout = fat::findVolume(image);
   switch (layout.status) {
     case fat::Status::ok: {
