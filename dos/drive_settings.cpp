@@ -191,8 +191,8 @@ DriveSettings driveSettingsFromEnvironment(const char* const* environment) {
     settings.drives.push_back(std::move(drive));
   }
   // The environment keeps no order of its own: drives are told of A to Z.
-  std::sort(settings.drives.begin(), settings.drives.end(),
-            [](const DriveSetting& a, const DriveSetting& b) { return a.letter < b.letter; });
+  std::stable_sort(settings.drives.begin(), settings.drives.end(),
+                   [](const DriveSetting& a, const DriveSetting& b) { return a.letter < b.letter; });
   return settings;
 }
 

@@ -20,7 +20,10 @@ const char* const kStubFileName = "qv-sfx";
 std::string lastReason() { return std::strerror(errno); }
 
 NativeHandle openSource(const fs::path& path, bool folder, bool followLinks) {
-  int flags = O_RDONLY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW) | (folder ? O_DIRECTORY : 0);
+  // O_NONBLOCK: a named pipe put where a file was (the stub named, a file
+  // of the tree swapped after its check) is not waited for; it reads as
+  // empty.
+  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW) | (folder ? O_DIRECTORY : 0);
   return ::open(path.c_str(), flags);
 }
 

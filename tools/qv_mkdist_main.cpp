@@ -240,7 +240,8 @@ int main(int argc, char** argv) {
   } catch (const qv::tools::DistributionError& e) {
     return refuse(e.what(), "nothing was built");
   } catch (const std::exception& e) {
-    return refuse(e.what(), "nothing was built");
+    // The library's own words, with the paths in them as they came.
+    return refuse(qv::tools::shown(std::string(e.what())), "nothing was built");
   }
   return 0;
 }

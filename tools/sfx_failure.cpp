@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "console/shown_text.h"
 #include "tools/sfx_host.h"
@@ -18,7 +19,10 @@ void fail(Failure& f, FailureKind kind, const char* format, ...) {
 }
 
 char* shownName(const char* name, unsigned long length, char* out, unsigned long outSize) {
-  showText(name, length, out, outSize, hostBackslash());
+  if (showText(name, length, out, outSize, hostBackslash()) == length || outSize < 4) return out;
+  // Too long for `out`: cut short where "..." still fits after it.
+  showText(name, length, out, outSize - 3, hostBackslash());
+  std::strcat(out, "...");
   return out;
 }
 

@@ -22,7 +22,8 @@ struct Failure {
 void fail(Failure& f, FailureKind kind, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 // Writes `name` (of `length` bytes) into `out` as it may be shown on a
-// terminal (console/shown_text.h), cut short where `out` ends. Returns `out`.
+// terminal (console/shown_text.h), cut short with "..." where `out` ends.
+// Returns `out`.
 char* shownName(const char* name, unsigned long length, char* out, unsigned long outSize);
 
 }  // namespace qv::tools

@@ -22,6 +22,7 @@
 #include "dos/dos_machine.h"
 #include "dos/dos_name.h"
 #include "tests/disks/fat/fat_test_support.h"
+#include "tests/support/dos_screen.h"
 #include "tests/support/temp_drive.h"
 
 namespace qv {
@@ -30,11 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::Bytes;
 using test::quoted;
-
-std::string trimmed(std::string row) {
-  row.erase(row.find_last_not_of(' ') + 1);
-  return row;
-}
 
 std::string text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -128,34 +124,11 @@ class ImageDiskTest : public ::testing::Test {
 
   // The cells of a listing printed from row 1, and its free-space line.
   std::vector<std::string> listed(std::string_view pattern, std::string* freeLine = nullptr) {
-    console.clearScreen();
-    console.moveCursor(1, 1);
-    EXPECT_EQ(services->listFiles(pattern), ServiceResult{}) << pattern;
-    std::vector<std::string> cells;
-    for (int row = 2; row <= 25; ++row) {
-      const std::string r = console.rowText(row);
-      if (r.find("Bytes free") != std::string::npos) {
-        if (freeLine) *freeLine = trimmed(r);
-        break;
-      }
-      for (int cell = 0; cell < 4; ++cell) {
-        std::string name = trimmed(r.substr(static_cast<std::size_t>(cell) * 18, 18));
-        if (!name.empty()) cells.push_back(name);
-      }
-    }
-    return cells;
+    return test::listingCells(console, *services, pattern, freeLine);
   }
 
   // The screen rows a command line printed.
-  std::vector<std::string> run(const std::string& line) {
-    console.clearScreen();
-    console.moveCursor(1, 1);
-    services->runCommand(line);
-    std::vector<std::string> rows;
-    for (int r = 1; r <= 25; ++r) rows.push_back(trimmed(console.rowText(r)));
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    return rows;
-  }
+  std::vector<std::string> run(const std::string& line) { return test::commandRows(console, *services, line); }
 
   void TearDown() override {
     // Whatever was done, the image files are as they were, times included.
@@ -202,7 +175,7 @@ TEST_F(ImageDiskTest, ListingIsMtoolsListingInDirectoryOrder) {
         cell.resize(12, ' ');
         cell += "<DIR>";
       }
-      expected.push_back(trimmed(cell));
+      expected.push_back(test::trimmedRow(cell));
     }
     std::string freeLine;
     const std::vector<std::string> cells = listed("A:\\" + dir + (dir.empty() ? "" : "\\"), &freeLine);
@@ -442,7 +415,7 @@ TEST_F(ImageDiskTest, DamagedImagesAreDisksWithReadErrors) {
     console.moveCursor(1, 1);
     EXPECT_EQ(services->listFiles("A:QUENVIS1.EXE"), c.probe);
     if (c.probe.ok()) {
-      EXPECT_EQ(trimmed(console.rowText(2)), "QUENVIS1.EXE");
+      EXPECT_EQ(test::trimmedRow(console.rowText(2)), "QUENVIS1.EXE");
     }
     fs::remove(t / "c/QUENVIS1.EXE");
     EXPECT_EQ(run("COPY A:QUENVIS1.EXE C:\\"), c.copy);

@@ -17,6 +17,7 @@
 #include "disks/host_disks.h"
 #include "dos/dos_disk_services.h"
 #include "dos/dos_machine.h"
+#include "tests/support/dos_screen.h"
 #include "tests/support/temp_drive.h"
 
 namespace qv {
@@ -39,11 +40,6 @@ Bytes readBytes(const fs::path& file) {
 void writeBytes(const fs::path& file, const Bytes& bytes) {
   std::ofstream(file, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string trimmed(std::string row) {
-  row.erase(row.find_last_not_of(' ') + 1);
-  return row;
 }
 
 class PortableImageDisk : public ::testing::Test {
@@ -76,15 +72,7 @@ class PortableImageDisk : public ::testing::Test {
   }
 
   // The rows a command line printed.
-  std::vector<std::string> run(const std::string& line) {
-    console.clearScreen();
-    console.moveCursor(1, 1);
-    services->runCommand(line);
-    std::vector<std::string> rows;
-    for (int r = 1; r <= 25; ++r) rows.push_back(trimmed(console.rowText(r)));
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    return rows;
-  }
+  std::vector<std::string> run(const std::string& line) { return test::commandRows(console, *services, line); }
 
   test::TempFolder t;
   Bytes archive, image;
@@ -100,7 +88,7 @@ TEST_F(PortableImageDisk, ReadsAndCopiesAsAFolderDiskAndRefusesWrites) {
   console.clearScreen();
   console.moveCursor(1, 1);
   EXPECT_EQ(services->listFiles("A:QUENVIS1.EXE"), ServiceResult{});
-  EXPECT_EQ(trimmed(console.rowText(2)), "QUENVIS1.EXE");
+  EXPECT_EQ(test::trimmedRow(console.rowText(2)), "QUENVIS1.EXE");
   EXPECT_EQ(services->listFiles("A:QUENVIS2.EXE"), ServiceResult{ServiceError::FileNotFound});
   EXPECT_EQ(services->listFiles("A:\\NOSUCH\\*.*"), ServiceResult{ServiceError::PathNotFound});
 

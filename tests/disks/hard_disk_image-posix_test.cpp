@@ -19,6 +19,7 @@
 #include "dos/dos_name.h"
 #include "dos/drive_settings.h"
 #include "tests/disks/image_files.h"
+#include "tests/support/dos_screen.h"
 #include "tests/support/temp_drive.h"
 
 namespace qv {
@@ -26,11 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::quoted;
-
-std::string trimmed(std::string row) {
-  row.erase(row.find_last_not_of(' ') + 1);
-  return row;
-}
 
 // A run of the DOS layer over D: (the image, set up as a user would) and a
 // folder C:.
@@ -54,33 +50,10 @@ class HardDiskRun {
 
   // The cells of a listing and its free-space line.
   std::vector<std::string> listed(std::string_view pattern, std::string* freeLine = nullptr) {
-    console.clearScreen();
-    console.moveCursor(1, 1);
-    EXPECT_EQ(services->listFiles(pattern), ServiceResult{}) << pattern;
-    std::vector<std::string> cells;
-    for (int row = 2; row <= 25; ++row) {
-      const std::string r = console.rowText(row);
-      if (r.find("Bytes free") != std::string::npos) {
-        if (freeLine) *freeLine = trimmed(r);
-        break;
-      }
-      for (int cell = 0; cell < 4; ++cell) {
-        std::string name = trimmed(r.substr(static_cast<std::size_t>(cell) * 18, 18));
-        if (!name.empty()) cells.push_back(name);
-      }
-    }
-    return cells;
+    return test::listingCells(console, *services, pattern, freeLine);
   }
 
-  std::vector<std::string> run(const std::string& line) {
-    console.clearScreen();
-    console.moveCursor(1, 1);
-    services->runCommand(line);
-    std::vector<std::string> rows;
-    for (int r = 1; r <= 25; ++r) rows.push_back(trimmed(console.rowText(r)));
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    return rows;
-  }
+  std::vector<std::string> run(const std::string& line) { return test::commandRows(console, *services, line); }
 
   std::optional<MachineConfig> config;
   std::unique_ptr<DosMachine> machine;
@@ -101,7 +74,7 @@ std::string cellOf(std::string line) {
     cell.resize(12, ' ');
     cell += "<DIR>";
   }
-  return trimmed(cell);
+  return test::trimmedRow(cell);
 }
 
 std::vector<std::string> mdirCells(const std::string& dos, const std::string& dir) {
@@ -165,7 +138,7 @@ TEST_P(HardDiskImages, AreFixedDrivesThatReadAsMtoolsReadsThem) {
   std::vector<std::string> inner = {".   <DIR>", "..  <DIR>"};
   for (const std::string& cell : mdirCells(dos, "QVDIST")) inner.push_back(cell);
   std::vector<std::string> listedInner = r.listed("D:\\QVDIST\\");
-  for (std::string& cell : listedInner) cell = trimmed(cell.substr(cell.find_first_not_of(' ')));
+  for (std::string& cell : listedInner) cell = test::trimmedRow(cell.substr(cell.find_first_not_of(' ')));
   EXPECT_EQ(listedInner, inner);
 
   EXPECT_EQ(r.run("COPY D:QUENVIS1.EXE C:\\"), (std::vector<std::string>{"        1 file(s) copied"}));

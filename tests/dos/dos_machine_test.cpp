@@ -43,7 +43,6 @@ TEST(DosMachineSetup, ErrorsSayWhatToFix) {
   test::TempFolder c;
   test::TempFolder elsewhere;
   c.folder("Long Folder Name");
-  c.file("DISK1.img");
   struct Case {
     MachineConfig config;
     std::string says;
@@ -52,12 +51,6 @@ TEST(DosMachineSetup, ErrorsSayWhatToFix) {
       {{{{'C', {c.path()}, false}}, elsewhere.path()}, "is on no DOS drive"},
       {{{{'A', {elsewhere / "DISK1.IMG", elsewhere / "DISK2.IMG"}, true}, {'C', {c.path()}, false}}, elsewhere.path()},
        "the first disk of drive A:, " + (elsewhere / "DISK1.IMG").string() + ", does not exist, and"},
-      {{{DriveConfig{.letter = 'A', .disks = {c / "disk1.IMG"}, .removable = true, .origin = "qv.conf line 2"},
-         {'C', {elsewhere.path()}, false}},
-        c / "Long Folder Name"},
-       "the first disk of drive A:, " + (c / "disk1.IMG").string() +
-           " (qv.conf line 2), does not exist (there is DISK1.img: names differ in case here), and the working "
-           "directory"},
       {{{{'C', {c.path()}, false}}, c / "Long Folder Name"}, "has no DOS 8.3 name"},
       {{{{'C', {c.path()}, false}, {'c', {elsewhere.path()}, false}}, c.path()}, "configured twice"},
       {{{{'1', {c.path()}, false}}, c.path()}, "not a letter"},

@@ -9,15 +9,11 @@
 #include "console/simulated_console.h"
 #include "dos/dos_disk_services.h"
 #include "dos/dos_machine.h"
+#include "tests/support/dos_screen.h"
 #include "tests/support/memory_disk.h"
 
 namespace qv {
 namespace {
-
-std::string trimmed(std::string row) {
-  row.erase(row.find_last_not_of(' ') + 1);
-  return row;
-}
 
 // A: and C:, disks in memory; A: current.
 class FaultRun {
@@ -29,13 +25,7 @@ class FaultRun {
 
   std::vector<std::string> run(const std::string& line) {
     start();
-    console.clearScreen();
-    console.moveCursor(1, 1);
-    services->runCommand(line);
-    std::vector<std::string> rows;
-    for (int r = 1; r <= 25; ++r) rows.push_back(trimmed(console.rowText(r)));
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    return rows;
+    return test::commandRows(console, *services, line);
   }
 
   DosDiskServices& start() {

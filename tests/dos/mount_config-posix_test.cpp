@@ -6,6 +6,9 @@
 #include <sstream>
 
 #include "console/shown_quote.h"
+#include "disks/fat/fat_image_writer.h"
+#include "disks/host_disks.h"
+#include "dos/dos_machine.h"
 #include "tests/support/temp_drive.h"
 
 namespace qv {
@@ -253,6 +256,29 @@ TEST(MountConfig, NoMountLineOrNoFileIsAProblem) {
   const DriveSettings s = driveSettingsFromMountsFile(conf, "/home/ann");
   ASSERT_TRUE(s.problems.empty());
   EXPECT_EQ(s.drives[0].base, t / "conf");
+}
+
+// An image named in another case than its file's, on a host that tells
+// case: the drive's first disk is missing, and that is the cause told first,
+// with the file of the other case.
+TEST(MountConfig, AnImageNamedInAnotherCaseIsTheCauseToldFirst) {
+  test::TempFolder t;
+  t.folder("c");
+  t.folder("elsewhere");
+  const fat::BuiltImage diskette = fat::buildImage(fat::ImageSpec{});
+  t.file("disk1.img", std::string(diskette.bytes.begin(), diskette.bytes.end()));
+  std::istringstream in("[autoexec]\nimgmount a DISK1.IMG -t floppy -pr\nmount c c -pr\n");
+  const DriveSettings s = driveSettingsFromMounts(in, "dosbox.conf", t.path(), {});
+  std::vector<std::string> problems;
+  const auto config = machineConfigOf(s, t / "elsewhere", {}, hostDisks(), problems);
+  ASSERT_TRUE(config) << problems.front();
+  std::string error;
+  EXPECT_FALSE(DosMachine::create(*config, hostDisks(), error));
+  EXPECT_EQ(error, "the first disk of drive A:, " + (t / "DISK1.IMG").string() +
+                       " (dosbox.conf line 2 (imgmount a DISK1.IMG -t floppy -pr)), does not exist (there is "
+                       "disk1.img: names differ in case here), and the working directory " +
+                       (t / "elsewhere").string() +
+                       " is on no other drive: name a disk that exists, or start qv-install inside a drive folder");
 }
 
 }  // namespace

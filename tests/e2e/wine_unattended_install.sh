@@ -2,8 +2,8 @@
 # A whole new installation under wine from a distribution made by
 # qv-mkdist.exe with the Windows stub, recorded in wine's console with
 # --record, then replayed with no console (the screens printed) and again in
-# the console, each into a C: of its own: the replays leave the tree the
-# recorded run left.
+# the console, each into a C: of its own, and from the answers and a mount
+# file saved as UTF-16: the replays leave the tree the recorded run left.
 E2E_PROGRAM=qv-install.exe
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/install_steps.bash"
@@ -43,6 +43,20 @@ UNAT_STATUS=$?
 tr -d '\r' <"$E2E_TMP/replay.raw" >"$E2E_TMP/replay.out"
 unat_expect_plain_completion
 unat_expect_same_tree "$E2E_TMP/c" "$E2E_TMP/c2"
+
+# The same from files Notepad saved as "Unicode", UTF-16 with its byte-order
+# mark: the answers, and a mount file that names the drives.
+mkdir -p "$E2E_TMP/c4"
+utf16() { printf '\377\376'; iconv -f UTF-8 -t UTF-16LE; }
+utf16 <"$answers" >"$E2E_TMP/answers16.txt"
+printf '[autoexec]\r\nmount a "%s"\r\nmount c "%s"\r\n' "$(wine_path "$dist")" "$(wine_path "$E2E_TMP/c4")" |
+  utf16 >"$E2E_TMP/dosbox.conf"
+(cd "$dist" && "$WINE" "$QV_INSTALL" --mounts "$(wine_path "$E2E_TMP/dosbox.conf")" \
+  --replay "$(wine_path "$E2E_TMP/answers16.txt")" </dev/null >"$E2E_TMP/replay.raw" 2>"$E2E_TMP/replay.err")
+UNAT_STATUS=$?
+tr -d '\r' <"$E2E_TMP/replay.raw" >"$E2E_TMP/replay.out"
+unat_expect_plain_completion
+unat_expect_same_tree "$E2E_TMP/c" "$E2E_TMP/c4"
 
 e2e_stop
 run_in_console "$E2E_TMP/c3" --replay "$(wine_path "$answers")"

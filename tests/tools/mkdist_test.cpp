@@ -5,6 +5,7 @@
 
 #include "tests/tools/tools_fixture.h"
 #include "tools/distribution.h"
+#include "tools/sfx_failure.h"
 
 namespace qv::test {
 namespace {
@@ -48,6 +49,18 @@ TEST(Mkdist, ShownNamesAreWhole) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"c", "c"}, {"", ""}, {"\x01", "\\x01"}, {"a\x1b\x1b", "a\\x1b\\x1b"}, {"\\", "\\\\"}, {"QV.BAT", "QV.BAT"}};
   for (const auto& [name, expected] : cases) EXPECT_EQ(tools::shown(name), expected);
+}
+
+// Where a name does not fit the stub's room for it, it is cut short with
+// "...", at the start of a character; what fits exactly is whole.
+TEST(Mkdist, TheStubCutsANameTooLongForItsRoom) {
+  char out[16];
+  const std::string fits(15, 'x');
+  EXPECT_EQ(std::string(tools::shownName(fits.data(), fits.size(), out, sizeof out)), fits);
+  const std::string longer = "abcdefghijklmnop";
+  EXPECT_EQ(std::string(tools::shownName(longer.data(), longer.size(), out, sizeof out)), "abcdefghijkl...");
+  // An escape that does not fit whole is left out whole.
+  EXPECT_EQ(std::string(tools::shownName("abcdefghijk\x1bz", 13, out, sizeof out)), "abcdefghijk...");
 }
 
 TEST(Mkdist, DiskLayoutPutsEachFileOnItsDisk) {

@@ -88,6 +88,13 @@ TEST(ToolPrograms, MkdistExitStatuses) {
   EXPECT_NE(out.find("qv-mkdist: /bin/ls is not a qv-sfx stub"), std::string::npos) << out;
   EXPECT_EQ(runProgram({kMkdist, "--stub", kMkdist, kSample.string(), "out"}, t.path(), &out), 1);
   EXPECT_NE(out.find("is not a qv-sfx stub"), std::string::npos) << out;
+  // A named pipe that nobody writes to is not waited for (the open once
+  // hung), nor a device read without end.
+  ASSERT_EQ(::mkfifo((t / "pipe").c_str(), 0600), 0);
+  for (const std::string stub : {(t / "pipe").string(), std::string("/dev/zero")}) {
+    EXPECT_EQ(runProgram({"timeout", "20", kMkdist, "--stub", stub, kSample.string(), "out"}, t.path(), &out), 1);
+    EXPECT_NE(out.find("qv-mkdist: " + stub + " is not a qv-sfx stub"), std::string::npos) << out;
+  }
   ASSERT_EQ(runProgram({kMkdist, "--layout", "single", kSample.string(), "dist"}, t.path(), &out), 0) << out;
   EXPECT_EQ(runProgram({kMkdist, "--stub", "dist/QUENVIS1.EXE", kSample.string(), "out"}, t.path(), &out), 1);
   EXPECT_NE(out.find("is not a bare qv-sfx stub"), std::string::npos) << out;
