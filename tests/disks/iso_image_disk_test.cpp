@@ -19,6 +19,7 @@
 #include "disks/iso/iso_image_writer.h"
 #include "dos/dos_disk_services.h"
 #include "dos/dos_machine.h"
+#include "tests/support/dos_screen.h"
 #include "tests/support/temp_drive.h"
 
 namespace qv {
@@ -41,11 +42,6 @@ Bytes readBytes(const fs::path& file) {
 void writeBytes(const fs::path& file, const Bytes& bytes) {
   std::ofstream(file, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string trimmed(std::string row) {
-  row.erase(row.find_last_not_of(' ') + 1);
-  return row;
 }
 
 // Where `bytes` first lie in the image.
@@ -85,27 +81,7 @@ class CdImageDisk : public ::testing::Test {
     console.setTextMode();
   }
 
-  // The rows a command line printed.
-  std::vector<std::string> run(const std::string& line) {
-    console.clearScreen();
-    console.moveCursor(1, 1);
-    services->runCommand(line);
-    std::vector<std::string> rows;
-    for (int r = 1; r <= 25; ++r) rows.push_back(trimmed(console.rowText(r)));
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    return rows;
-  }
-
-  // The rows the disk services print for `pattern` below the header, as
-  // FILES shows them: the entries, then the bytes free.
-  std::vector<std::string> listed(const std::string& pattern) {
-    console.clearScreen();
-    console.moveCursor(1, 1);
-    EXPECT_EQ(services->listFiles(pattern), ServiceResult{}) << pattern;
-    std::vector<std::string> rows;
-    for (int r = 2; r <= 25 && !trimmed(console.rowText(r)).empty(); ++r) rows.push_back(trimmed(console.rowText(r)));
-    return rows;
-  }
+  std::vector<std::string> run(const std::string& line) { return test::commandRows(console, *services, line); }
 
   test::TempFolder t;
   Bytes archive, image;
@@ -160,11 +136,13 @@ TEST_F(CdImageDisk, NamesNoDosProgramCanOpenAreInvisible) {
   const fs::path disc = t / "PATCHED.ISO";
   writeBytes(disc, patched);
   makeMachine(disc);
-  // Nothing is free on a CD.
-  EXPECT_EQ(listed("D:*.*"), (std::vector<std::string>{"QUENVIS1.EXE      SUB         <DIR>", " 0 Bytes free"}));
+  std::string free;
+  EXPECT_EQ(test::listingCells(console, *services, "D:*.*", &free),
+            (std::vector<std::string>{"QUENVIS1.EXE", "SUB         <DIR>"}));
+  EXPECT_EQ(free, " 0 Bytes free");  // nothing is free on a CD
   EXPECT_EQ(services->listFiles("D:QV_READ.ME"), ServiceResult{ServiceError::FileNotFound});
-  EXPECT_EQ(listed("D:\\SUB\\*.*"),
-            (std::vector<std::string>{"        .   <DIR>         ..  <DIR> INNER   .TXT", " 0 Bytes free"}));
+  EXPECT_EQ(test::listingCells(console, *services, "D:\\SUB\\*.*"),
+            (std::vector<std::string>{"        .   <DIR>", "        ..  <DIR>", "INNER   .TXT"}));
 }
 
 TEST_F(CdImageDisk, ADamagedImageIsADiskWithReadErrors) {
