@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +17,7 @@
 #include "disks/iso/iso_image_writer.h"
 #include "dos/dos_disk_services.h"
 #include "dos/dos_machine.h"
+#include "tests/disks/fat/fat_test_bytes.h"
 #include "tests/support/dos_screen.h"
 #include "tests/support/temp_drive.h"
 
@@ -26,23 +25,11 @@ namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
+using test::readBytes;
+using test::writeBytes;
 
-Bytes patterned(std::size_t size) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>((i * 31 + i / 251) & 0xFF);
-  return bytes;
-}
-
-Bytes readBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeBytes(const fs::path& file, const Bytes& bytes) {
-  std::ofstream(file, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+Bytes patterned(std::size_t size) { return test::patterned(size, 7); }
 
 // Where `bytes` first lie in the image.
 std::size_t offsetOf(const Bytes& image, const Bytes& bytes) {
