@@ -9,6 +9,7 @@
 #include "dos/drive_settings.h"
 #include "dos/mount_config.h"
 #include "host/host_environment.h"
+#include "host/host_paths.h"
 
 namespace qv {
 namespace fs = std::filesystem;
@@ -38,9 +39,9 @@ std::optional<MachineConfig> driveSetup(const Arguments& arguments, const char* 
                        "): start it in an existing folder");
     return std::nullopt;
   }
-  DriveSettings settings = arguments.mountsFile
-                               ? driveSettingsFromMountsFile(*arguments.mountsFile, homeFolder(environment))
-                               : driveSettingsFromEnvironment(environment);
+  DriveSettings settings =
+      arguments.mountsFile ? driveSettingsFromMountsFile(host::hostPath(*arguments.mountsFile), homeFolder(environment))
+                           : driveSettingsFromEnvironment(environment);
   problems.insert(problems.end(), settings.problems.begin(), settings.problems.end());
   const fs::path defaultHardDisk = defaultHardDiskFolder(environment);
   std::optional<MachineConfig> config = machineConfigOf(settings, start, defaultHardDisk, hostDisks(), problems);

@@ -4,16 +4,14 @@
 #include <optional>
 
 #include "dialogue/exits.h"
+#include "host/host_paths.h"
 
 namespace qv {
 
 namespace {
 
 // In UTF-8 on every host (a Windows path is wide characters).
-std::string shownPath(const std::filesystem::path& path) {
-  const std::u8string name = path.u8string();
-  return std::string(name.begin(), name.end());
-}
+std::string shownPath(const std::filesystem::path& path) { return host::pathText(path); }
 
 // "C:\QV is the host folder /home/ann/dos/QV": the drive's current
 // directory, where it lies on the host.

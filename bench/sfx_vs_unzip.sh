@@ -14,26 +14,12 @@ command -v unzip >/dev/null || { bench_note "unzip is not installed"; exit 2; }
 bench_workdir
 bench_begin sfx_vs_unzip "qv-sfx against unzip, one 100 MiB entry and 10 000 small ones, on $(bench_fs_type "$bench_work"), best of 5"
 
-# A distribution tree whose QUENVIS1 folder is filled by the caller.
-make_tree() {
-  mkdir -p "$1/QUENVIS1" "$1/QUENVIS2" "$1/QUENVIS3" "$1/MANUALS"
-  for doc in QV_FILES.DOC QV_FEATU.DOC QV_READ.ME QV_INVOI QV_LICEN.DOC; do echo "$doc" >"$1/$doc"; done
-  for folder in QUENVIS2 QUENVIS3 MANUALS; do echo "$folder" >"$1/$folder/README.TXT"; done
-}
-
-# One entry: 50 MiB of random data (which deflate cannot shrink) and 50 MiB
-# of text (which it does).
-make_tree "$bench_work/large"
-{ head -c $((50 * 1024 * 1024)) /dev/urandom; seq 1 20000000 | head -c $((50 * 1024 * 1024)); } \
-  >"$bench_work/large/QUENVIS1/LARGE.DAT"
+# One entry of 100 MiB.
+bench_make_tree "$bench_work/large"
+bench_large_file "$bench_work/large/QUENVIS1/LARGE.DAT"
 # 10 000 entries of a few hundred bytes in 10 folders.
-make_tree "$bench_work/small"
-d=0
-while [ $d -lt 10 ]; do
-  mkdir "$bench_work/small/QUENVIS1/DIR$d"
-  (cd "$bench_work/small/QUENVIS1/DIR$d" && seq 1 1000 | awk '{ f = "F" $1 ".TXT"; for (i = 0; i < 20; i++) print "line " i " of file " $1 > f; close(f) }')
-  d=$((d + 1))
-done
+bench_make_tree "$bench_work/small"
+bench_small_files "$bench_work/small/QUENVIS1" 10
 for kind in large small; do
   "$build/qv-mkdist" --layout single "$bench_work/$kind" "$bench_work/dist-$kind" >&2
 done

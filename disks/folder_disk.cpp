@@ -6,6 +6,7 @@
 #include "dos/dos_name.h"
 #include "host/file_copy.h"
 #include "host/host_folder.h"
+#include "host/host_paths.h"
 
 namespace qv {
 
@@ -195,7 +196,7 @@ class FolderDisk final : public Disk {
     for (const auto& element : dirs) {
       const auto entry = findDosEntry(host, element);
       if (!entry || !entry->directory) return std::nullopt;
-      host /= entry->hostName;
+      host /= host::hostPath(entry->hostName);
     }
     return host;
   }

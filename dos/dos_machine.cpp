@@ -7,6 +7,7 @@
 #include "console/shown_quote.h"
 #include "dos/dos_name.h"
 #include "dos/drive_settings.h"
+#include "host/host_paths.h"
 
 namespace qv {
 namespace fs = std::filesystem;
@@ -17,18 +18,17 @@ namespace {
 // containment test of the working directory compares like with like.
 fs::path canonicalFolder(const fs::path& folder) {
   if (folder.empty()) return {};
-  std::error_code ec;
-  fs::path result = fs::weakly_canonical(fs::absolute(folder, ec), ec);
-  return ec ? fs::absolute(folder).lexically_normal() : result;
+  return host::resolvedPath(folder);
 }
 
-// The part of `inner` below `outer`, or nullopt when `inner` is not inside.
+// The part of `inner` below `outer`, or nullopt when `inner` is not inside;
+// names compare as the host compares them (on Windows in any case).
 std::optional<fs::path> below(const fs::path& outer, const fs::path& inner) {
   auto o = outer.begin();
   auto i = inner.begin();
   for (; o != outer.end(); ++o, ++i) {
     if (o->empty()) continue;  // a trailing separator
-    if (i == inner.end() || *o != *i) return std::nullopt;
+    if (i == inner.end() || !host::sameName(*o, *i)) return std::nullopt;
   }
   fs::path rest;
   for (; i != inner.end(); ++i)
@@ -40,9 +40,9 @@ std::optional<fs::path> below(const fs::path& outer, const fs::path& inner) {
 // another case beside it: a name typed for a host that does not tell case.
 std::string otherCase(const fs::path& missing) {
   std::error_code ec;
-  const std::string wanted = dosUpper(missing.filename().string());
+  const std::string wanted = dosUpper(host::pathText(missing.filename()));
   for (const auto& entry : fs::directory_iterator(missing.parent_path(), ec))
-    if (dosUpper(entry.path().filename().string()) == wanted)
+    if (dosUpper(host::pathText(entry.path().filename())) == wanted)
       return " (there is " + shown(entry.path().filename()) + ": names differ in case here)";
   return {};
 }
@@ -120,7 +120,7 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, cons
     // drive to start on: it is the likelier mistake, and told first.
     for (const Drive& d : machine->drives_) {
       std::error_code ec;
-      if (d.sources[0].empty() || d.makeOnUse || fs::exists(d.sources[0], ec)) continue;
+      if (d.sources[0].empty() || d.makeOnUse || host::pathKind(d.sources[0], ec) != host::PathKind::Missing) continue;
       error = "the first disk of drive " + std::string(1, d.letter) + ":, " + shown(d.sources[0]) +
               (d.origin.empty() ? "" : " (" + d.origin + ")") + ", does not exist" + otherCase(d.sources[0]) +
               ", and the working directory " + shown(cwd) +
@@ -135,13 +135,13 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, cons
   Disk& disk = *home->disks[0];
   std::vector<std::string> dirs;
   for (const auto& element : rest) {
-    const std::string hostName = element.string();
+    const std::string hostName = host::pathText(element);
     DosFault fault = DosFault::None;
     const std::unique_ptr<DiskDirectory> folder = disk.openDirectory(dirs, fault);
     DosEntry entry;
     if (!folder || !isValidDosName(hostName) ||
         folder->find(normaliseDosElement(hostName, false).text, entry) != DosFault::None || !entry.directory ||
-        entry.hostName != hostName) {
+        !host::sameName(host::hostPath(entry.hostName), element)) {
       error = "the folder '" + shown(hostName) + "' of the working directory " + shown(cwd) +
               " has no DOS 8.3 name, so drive " + home->letter +
               ": cannot reach it: start qv-install in a folder with DOS names";

@@ -8,6 +8,8 @@
 #include "console/shown_quote.h"
 #include "dos/dos_name.h"
 #include "dos/text_file.h"
+#include "host/host_environment.h"
+#include "host/host_paths.h"
 
 namespace qv {
 namespace fs = std::filesystem;
@@ -251,8 +253,8 @@ std::optional<char> readUnmount(const std::vector<std::string>& words, std::stri
 
 std::string homeExpanded(const std::string& folder, const fs::path& home) {
   if (home.empty()) return folder;
-  if (folder == "~") return home.string();
-  if (folder.starts_with("~/")) return (home / folder.substr(2)).string();
+  if (folder == "~") return host::pathText(home);
+  if (folder.starts_with("~/")) return host::pathText(home / host::hostPath(folder.substr(2)));
   return folder;
 }
 
@@ -381,10 +383,10 @@ DriveSettings MountLines::finish(const TextLines& text) {
     for (const std::string& line : notUnderstood_) message += "\n  " + line;
     if (notUnderstood_.size() >= kMaxUnusable)
       message += "\n  and it read no further: is " + name + " the emulator's configuration file?";
-    message +=
-        "\nmend or remove them: qv-install reads lines such as \"mount c ~/dos\", \"mount a /media/floppy -t "
-        "floppy\", \"imgmount a disk1.img disk2.img -t floppy\", \"imgmount c hdd.img -t hdd\" and \"imgmount d "
-        "game.iso -t iso\"";
+    message += "\nmend or remove them: qv-install reads lines such as \"" + host::folderMountExample() + "\", \"" +
+               host::floppyMountExample() +
+               "\", \"imgmount a disk1.img disk2.img -t floppy\", \"imgmount c hdd.img -t hdd\" and \"imgmount d "
+               "game.iso -t iso\"";
     settings_.problems.push_back(std::move(message));
   } else if (settings_.drives.empty() && unmounted_) {
     settings_.problems.push_back(name +
@@ -392,7 +394,8 @@ DriveSettings MountLines::finish(const TextLines& text) {
   } else if (settings_.drives.empty()) {
     settings_.problems.push_back(name +
                                  " has no mount line in an [autoexec] section: name a configuration that mounts the "
-                                 "drives, such as \"mount c ~/dos\"");
+                                 "drives, such as \"" +
+                                 host::folderMountExample() + "\"");
   }
   return std::move(settings_);
 }
@@ -417,7 +420,7 @@ DriveSettings driveSettingsFromMounts(std::istream& in, const std::string& name,
 DriveSettings driveSettingsFromMountsFile(const fs::path& file, const fs::path& home) {
   std::error_code ec;
   const fs::path folder = fs::absolute(file, ec).parent_path();
-  MountLines mounts(file.string(), folder, home);
+  MountLines mounts(host::pathText(file), folder, home);
   TextLines text(mountFileBounds(), [&](const TextLine& line) { return mounts.line(line, text.encoding()); });
   const host::UserFileRead read = readTextFile(file, text);
   if (!read.read) {

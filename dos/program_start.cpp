@@ -119,7 +119,7 @@ std::optional<int> startProgram(DosMachine& machine, Console& console, std::stri
   });
   output.finish();
   if (!run.started) {
-    message::printLine(console, spawnFailure(run.error));
+    message::printLine(console, run.refusal.empty() ? spawnFailure(run.error) : run.refusal);
     return std::nullopt;
   }
   return run.exitCode;

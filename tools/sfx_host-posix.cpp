@@ -105,8 +105,6 @@ const char* whyOwnProgramCannotOpen(int error) {
 
 bool isTerminal(int stream) { return ::isatty(stream == 1 ? STDOUT_FILENO : STDERR_FILENO) == 1; }
 
-void argumentsInUtf8(int*, char***) {}
-
 void eraseToLineEnd() { std::fputs("\033[K", stderr); }
 
 double monotonicSeconds() {
@@ -145,6 +143,16 @@ bool readAt(HostFile file, void* buffer, unsigned long length, std::uint64_t off
 
 // Every name the archive can hold is a name here.
 const char* refusedByHost(const char*, unsigned) { return nullptr; }
+
+// The file system keeps letter case: only DOS takes names for one.
+unsigned long foldLetterCase(const char* text, unsigned long length, char* out) {
+  for (unsigned long i = 0; i < length; ++i) {
+    char c = text[i];
+    out[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  out[length] = '\0';
+  return length;
+}
 
 bool makeFolder(const char* path) { return ::mkdir(path, 0777) == 0 || errno == EEXIST; }
 

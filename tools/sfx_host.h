@@ -38,8 +38,6 @@ const char* whyOwnProgramCannotOpen(int error);
 // Whether standard output (1) or standard error (2) is a terminal or a
 // console window.
 bool isTerminal(int stream);
-// The program's arguments in UTF-8, as the rest of the stub takes names.
-void argumentsInUtf8(int* argc, char*** argv);
 // Clears standard error's line from the cursor on, for the progress line.
 void eraseToLineEnd();
 // Seconds from a fixed point, for the progress line.
@@ -56,6 +54,13 @@ bool readAt(HostFile file, void* buffer, unsigned long length, std::uint64_t off
 // else (a device): why not ("COM5 is the name of a device on Windows"), or
 // nullptr when it can.
 const char* refusedByHost(const char* part, unsigned length);
+
+// Letter case aside as the host takes names for one: `text` (`length` bytes
+// of UTF-8, one part of a name or several joined by "/") with its letters
+// folded the one way, written into `out` with a NUL after it, and the
+// length written (at most twice `length`). DOS's A to Z on every host; on
+// Windows every letter its file system folds, by the system's upcase table.
+unsigned long foldLetterCase(const char* text, unsigned long length, char* out);
 
 // Makes the destination folder where it is missing.
 bool makeFolder(const char* path);

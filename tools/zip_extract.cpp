@@ -30,16 +30,19 @@ bool forEachPart(const char* name, Each each) {
   return true;
 }
 
-// The name as it is written: its parts joined by one slash each, in lower
-// case when `folded` (the key two names are compared by). Written into
-// `out`; false when nothing is left.
+// The name as it is written: its parts joined by one slash each, with its
+// letters folded as the host takes names for one when `folded` (the key two
+// names are compared by, up to twice as long). Written into `out`; false
+// when nothing is left.
 bool joinParts(const char* name, char* out, bool folded) {
-  unsigned at = 0;
+  unsigned long at = 0;
   forEachPart(name, [&](const char* part, unsigned length) {
     if (at > 0) out[at++] = '/';
-    for (unsigned i = 0; i < length; ++i) {
-      char c = part[i];
-      out[at++] = folded && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (folded) {
+      at += foldLetterCase(part, length, out + at);
+    } else {
+      std::memcpy(out + at, part, length);
+      at += length;
     }
     return true;
   });
@@ -230,7 +233,7 @@ class Extractor {
       }
     } keysFree{keys, count};
     unsigned long directories = 0;
-    char key[kMaxName + 2];
+    char key[2 * kMaxName + 2];
     for (unsigned long i = 0; i < count; ++i) {
       const ZipEntry& e = dir_.entry(i);
       if (e.nameLength == 0 || std::strlen(e.name) != e.nameLength) {
@@ -494,9 +497,9 @@ class Extractor {
 
   bool expand(const ZipEntry& e) {
     char path[kMaxName + 2];
-    if (!nameKey(e.name, path)) return true;  // the folder itself
-    // The real spelling, without "." parts and doubled slashes.
-    hostName(e, path);
+    // The real spelling, without "." parts and doubled slashes; nothing
+    // for the folder itself.
+    if (!hostName(e, path)) return true;
     if (e.type == EntryType::Directory) {
       HostHandle d(openFolder(e, path, true));
       if (!d.valid()) return false;

@@ -119,6 +119,23 @@ TEST_F(DriveSettingsTest, EveryProblemIsToldAtOnce) {
   EXPECT_EQ(s.problems.size(), says.size()) << all;  // a stack may hold one folder twice
 }
 
+// A value written with the Windows separator of disks (or a comma) gets a
+// hint naming ':'; quotes are characters of a POSIX name like any other.
+TEST_F(DriveSettingsTest, TheWindowsSeparatorOfDisksGetsAHint) {
+  const Settled s =
+      setUp(Environment{"DOSDRIVE_A=dist;../other", "DOSDRIVE_B=dist,../other", "DOSDRIVE_D=\"dist\"", "DOSDRIVE_E=x"},
+            start(), hardDisk());
+  EXPECT_FALSE(s.config);
+  ASSERT_EQ(s.problems.size(), 4u) << joined(s.problems);
+  const std::string hint = " (the disks of a removable drive are separated by ':' here, not '";
+  EXPECT_EQ(s.problems[0], "DOSDRIVE_A: the folder " + (start() / "dist;../other").lexically_normal().string() +
+                               " does not exist: make it, or name a folder that exists" + hint + ";')");
+  EXPECT_NE(s.problems[1].find(hint + ",')"), std::string::npos) << s.problems[1];
+  EXPECT_EQ(s.problems[2].find("separated"), std::string::npos) << s.problems[2];
+  EXPECT_NE(s.problems[2].find((start() / "\"dist\"").string()), std::string::npos) << s.problems[2];
+  EXPECT_EQ(s.problems[3].find("separated"), std::string::npos) << s.problems[3];
+}
+
 // An image is told by its content, whatever its name: a diskette or CD
 // image makes its drive removable, even alone, a hard-disk image alone is a
 // fixed drive. One image on two drives is a problem.

@@ -18,6 +18,13 @@ for text in "usage: qv-install" DOSDRIVE_A DOSDRIVE_Z F12 Escape "Exit status" "
   grep -qF -- "$text" "$out" || e2e_fail "--help does not mention \"$text\""
 done
 [ -s "$err" ] && e2e_fail "--help wrote to standard error"
+# The help in Linux's forms; -h is the help too.
+for text in "Several folders separated by ':' make the drive" '~/.local/share/qv-install/C' 'mount c ~/dos'; do
+  grep -qF -- "$text" "$out" || e2e_fail "--help does not say \"$text\""
+done
+cp "$out" "$E2E_TMP/help"
+"$QV_INSTALL" -h >"$out" 2>"$err" </dev/null
+[ $? = 0 ] && cmp -s "$out" "$E2E_TMP/help" || e2e_fail "-h is not the help"
 
 # Each refusal names the argument it refused, then gives the usage line.
 while IFS='|' read -r args refusal; do
@@ -32,6 +39,7 @@ done <<'CASES'
 --bogus|unknown argument --bogus: give one that the usage below names
 install|unknown argument install: give one that the usage below names
 --help --version|--help is given with other arguments: give it alone
+-h --version|-h is given with other arguments: give it alone
 --version extra|--version is given with other arguments: give it alone
 --HELP|unknown argument --HELP: give one that the usage below names
 ''|an empty argument is not one qv-install takes: leave it out

@@ -112,7 +112,7 @@ Described described(std::string_view input, const fs::path& configFolder) {
     qv::DriveSetting drive;
     drive.letter = static_cast<char>('A' + letter);
     const int kind = head / 26 % 4;
-    drive.images = kind == 2;
+    if (kind == 2) drive.images = qv::ImageKind::Diskette;
     drive.removable = kind == 1 || kind == 2;
     if (kind == 3) drive.base = configFolder;
     while (true) {

@@ -187,6 +187,22 @@ TEST(SfxExtract, PutsFoldersThatDifferInCaseOnlyIntoOne) {
   EXPECT_EQ(r.result.files, 6u);
 }
 
+// DOS folds A to Z alone and a Linux file system keeps letter case: names
+// that differ beyond ASCII are two files and two folders here (Windows
+// takes them for one and its stub refuses them).
+TEST(SfxExtract, KeepsNamesThatDifferInCaseBeyondAToZApart) {
+  TempFolder t;
+  fs::create_directory(t / "out");
+  auto archive = packed(t, {rawFile("\u00c4.TXT", "upper"), rawFile("\u00e4.txt", "lower"),
+                            rawFile("\u00d6/A.TXT", "a"), rawFile("\u00f6/B.TXT", "b")});
+  auto r = extract(archive, t / "out");
+  ASSERT_TRUE(r.result.ok) << r.error();
+  EXPECT_EQ(readText(t / "out/\u00c4.TXT"), "upper");
+  EXPECT_EQ(readText(t / "out/\u00e4.txt"), "lower");
+  EXPECT_EQ(namesIn(t / "out/\u00d6"), std::vector<std::string>{"A.TXT"});
+  EXPECT_EQ(namesIn(t / "out/\u00f6"), std::vector<std::string>{"B.TXT"});
+}
+
 // A file there already under another letter case is the one DOS sees by
 // the entry's name: it is replaced under its spelling, no second one made.
 TEST(SfxExtract, ReplacesAFileThatDiffersInCaseOnlyUnderItsSpelling) {

@@ -60,6 +60,9 @@ TEST(ToolPrograms, MkdistExitStatuses) {
   std::string out;
   EXPECT_EQ(runProgram({kMkdist, "--help"}, t.path(), &out), 0);
   EXPECT_NE(out.find("--capacity"), std::string::npos);
+  std::string shortHelp;
+  EXPECT_EQ(runProgram({kMkdist, "-h"}, t.path(), &shortHelp), 0);
+  EXPECT_EQ(shortHelp, out);
   // Wrong arguments: the message names the one refused.
   const std::vector<std::pair<std::vector<std::string>, std::string>> wrong = {
       {{}, "qv-mkdist: give TREE and OUTPUT"},
