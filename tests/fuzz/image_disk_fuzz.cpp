@@ -194,8 +194,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (top) {
       checkCopies(c / "ROOT", *oracle, *top);
       const Listed* qv = named(*top, "QV");
+      // A hidden or system folder is not there for the DOS layer, as such
+      // files are not.
       const std::optional<std::vector<Listed>> inQv =
-          qv && qv->isDirectory() ? oracle->directory(false, qv->firstCluster) : std::nullopt;
+          qv && qv->isDirectory() && plainlyVisible(*qv) ? oracle->directory(false, qv->firstCluster) : std::nullopt;
       if (inQv) checkCopies(c / "QV", *oracle, *inQv);
       if (fs::exists(c / "COPY.TXT")) {
         const Listed* readme = named(*top, "README.TXT");
