@@ -59,6 +59,22 @@ TEST_F(RunEnding, ACompletedRunSaysWhereQvIs) {
             std::vector<std::string>{"C:\\QV is the host folder " + qvFolder()});
 }
 
+// A host folder's name reaches the shell only as text: a DEL in it (a
+// character names may hold on every host) is shown escaped.
+TEST_F(RunEnding, TheHostFolderIsShownAsText) {
+  t.folder("dist");
+  const fs::path c = t.folder("c\x7f");
+  std::string error;
+  const auto m = DosMachine::create(
+      {{DriveConfig{.letter = 'A', .disks = {t / "dist"}}, DriveConfig{.letter = 'C', .disks = {c}}}, t / "dist"},
+      error);
+  ASSERT_TRUE(m) << error;
+  prepareTarget(*m, c / "QV");
+  EXPECT_EQ(lastLines(kExitCompleted, target(true), *m),
+            std::vector<std::string>{"C:\\QV is the host folder " + (t / "c").string() + "\\x7f" +
+                                     (c / "QV").string().substr(c.string().size())});
+}
+
 TEST_F(RunEnding, ARunThatChangedTheTargetSaysWhereThePartialQvIsAndWhatTheNextRunOffers) {
   const auto m = machine();
   prepareTarget(*m, t / "c" / "QV");
