@@ -1,5 +1,6 @@
-// The command line of qv-install: --help, --version, or a run with its
-// options (--mounts FILE, --record FILE or --replay FILE).
+// The command line of qv-install: --help (-h, and /? on Windows),
+// --version, or a run with its options (--mounts FILE, --record FILE or
+// --replay FILE).
 #pragma once
 
 #include <optional>
@@ -23,8 +24,9 @@ struct Arguments {
 
 Arguments parseArguments(int argc, const char* const* argv);
 
-// The one-line usage message (for standard error) and the --help text.
+// The one-line usage message (for standard error) and the --help text, in
+// the host's forms (its separator of disks, its data folder, its paths).
 extern const char* const kUsage;
-extern const char* const kHelp;
+std::string helpText();
 
 }  // namespace qv

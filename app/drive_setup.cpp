@@ -5,9 +5,11 @@
 #include <system_error>
 
 #include "console/shown_quote.h"
+#include "disks/host_disks.h"
 #include "dos/drive_settings.h"
 #include "dos/mount_config.h"
 #include "host/host_environment.h"
+#include "host/host_paths.h"
 
 namespace qv {
 namespace fs = std::filesystem;
@@ -37,12 +39,12 @@ std::optional<MachineConfig> driveSetup(const Arguments& arguments, const char* 
                        "): start it in an existing folder");
     return std::nullopt;
   }
-  DriveSettings settings = arguments.mountsFile
-                               ? driveSettingsFromMountsFile(*arguments.mountsFile, homeFolder(environment))
-                               : driveSettingsFromEnvironment(environment);
+  DriveSettings settings =
+      arguments.mountsFile ? driveSettingsFromMountsFile(host::hostPath(*arguments.mountsFile), homeFolder(environment))
+                           : driveSettingsFromEnvironment(environment);
   problems.insert(problems.end(), settings.problems.begin(), settings.problems.end());
   const fs::path defaultHardDisk = defaultHardDiskFolder(environment);
-  std::optional<MachineConfig> config = machineConfigOf(settings, start, defaultHardDisk, problems);
+  std::optional<MachineConfig> config = machineConfigOf(settings, start, defaultHardDisk, hostDisks(), problems);
   // The installation goes to a hard disk, C: unless the user chooses another;
   // a machine without one is told of now, not after every question.
   const bool hardDiskSet = std::any_of(settings.drives.begin(), settings.drives.end(),

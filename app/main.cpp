@@ -1,7 +1,6 @@
 // qv-install: the installer of Quennoral Vistrak on a terminal or in the
 // Windows console, over host folders that stand in for DOS drives.
 
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
@@ -16,23 +15,28 @@
 #include "dos/dos_machine.h"
 #include "flow/run_installer.h"
 #include "host/host_environment.h"
+#include "host/program_entry.h"
+#include "host/text_output.h"
 
 namespace {
 
+// Text for the user, as the host shows it (UTF-16 in a Windows console).
+void say(int stream, const std::string& text) { qv::host::writeText(stream, text.data(), text.size()); }
+
 int setupError(const std::vector<std::string>& problems) {
-  for (const std::string& problem : problems) std::fprintf(stderr, "qv-install: %s\n", problem.c_str());
+  for (const std::string& problem : problems) say(2, "qv-install: " + problem + "\n");
   return qv::kExitSetupError;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int qv::programMain(int argc, char** argv) {
   const qv::Arguments arguments = qv::parseArguments(argc, argv);
   switch (arguments.action) {
-    case qv::Arguments::Action::Help: std::fputs(qv::kHelp, stdout); return qv::kExitCompleted;
-    case qv::Arguments::Action::Version: std::fputs("qv-install " QV_VERSION "\n", stdout); return qv::kExitCompleted;
+    case qv::Arguments::Action::Help: say(1, qv::helpText()); return qv::kExitCompleted;
+    case qv::Arguments::Action::Version: say(1, "qv-install " QV_VERSION "\n"); return qv::kExitCompleted;
     case qv::Arguments::Action::Usage:
-      std::fprintf(stderr, "qv-install: %s\n%s", arguments.refusal.c_str(), qv::kUsage);
+      say(2, "qv-install: " + arguments.refusal + "\n" + qv::kUsage);
       return qv::kExitSetupError;
     case qv::Arguments::Action::Run: break;
   }
@@ -64,10 +68,10 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     // The terminal is given back before the message, so that it can be read.
     console->handBack();
-    std::fprintf(stderr, "qv-install: %s\n", e.what());
+    say(2, std::string("qv-install: ") + e.what() + "\n");
     return qv::kExitFailed;
   }
   // On the normal screen again: what happened, and where.
-  for (const std::string& line : qv::lastLines(status, end, *machine)) std::printf("%s\n", line.c_str());
+  for (const std::string& line : qv::lastLines(status, end, *machine)) say(1, line + "\n");
   return unattended.finish(status);
 }

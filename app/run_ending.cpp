@@ -5,6 +5,7 @@
 
 #include "console/shown_quote.h"
 #include "dialogue/exits.h"
+#include "host/host_paths.h"
 
 namespace qv {
 
@@ -13,7 +14,7 @@ namespace {
 // "C:\QV is the host folder /home/ann/dos/QV": the drive's current
 // directory, where it lies on the host.
 std::optional<std::string> whereOnHost(const DosMachine& machine, char drive) {
-  const auto folder = machine.hostFolderOf(drive, machine.currentDirectory(drive));
+  const auto folder = machine.hostPath(drive, machine.currentDirectory(drive));
   if (!folder) return std::nullopt;
   return std::string(1, drive) + ":" + machine.currentDirectoryText(drive) + " is the host folder " + shown(*folder);
 }

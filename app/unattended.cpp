@@ -10,11 +10,16 @@
 #include "console/shown_quote.h"
 #include "dialogue/exits.h"
 #include "dos/text_file.h"
+#include "host/host_paths.h"
+#include "host/text_output.h"
 
 namespace qv {
 
 namespace {
-void say(const std::string& message) { std::fprintf(stderr, "qv-install: %s\n", message.c_str()); }
+void say(const std::string& message) {
+  const std::string line = "qv-install: " + message + "\n";
+  host::writeText(2, line.data(), line.size());
+}
 }  // namespace
 
 Unattended::Unattended(const Arguments& arguments) {
@@ -38,7 +43,7 @@ std::string Unattended::located(const std::string& message, int line) const {
 bool Unattended::readAnswers(std::vector<std::string>& problems) {
   if (mode_ != Mode::Replay) return true;
   AnswersReader reader;
-  const host::UserFileRead read = readTextFile(file_, reader.text());
+  const host::UserFileRead read = readTextFile(host::hostPath(file_), reader.text());
   if (!read.read) {
     problems.push_back(shown(file_) + " cannot be read (" + read.why +
                        "): name the file that qv-install --record wrote");
@@ -65,7 +70,7 @@ bool Unattended::startRecording(std::string& error) {
   if (mode_ != Mode::Record) return true;
   // Binary: the same file on every platform (a replay reads either line end).
   std::string why;
-  record_ = host::openUserFileToWrite(file_, why);
+  record_ = host::openUserFileToWrite(host::hostPath(file_), why);
   if (record_ == nullptr) {
     error = shown(file_) + " cannot be written (" + why + "): name a file in a folder you may write";
     return false;

@@ -92,3 +92,57 @@ bench_workdir() {
 
 # The type of the file system that holds a path (ext4, tmpfs, ...).
 bench_fs_type() { df -T "$1" | awk 'NR == 2 { print $2 }'; }
+
+# A distribution tree in $1 as qv-mkdist takes it: the five read-me
+# documents and the four archive folders, QUENVIS1 empty for the caller to
+# fill, the other three with a file each.
+bench_make_tree() {
+  mkdir -p "$1/QUENVIS1" "$1/QUENVIS2" "$1/QUENVIS3" "$1/MANUALS"
+  for doc in QV_FILES.DOC QV_FEATU.DOC QV_READ.ME QV_INVOI QV_LICEN.DOC; do echo "$doc" >"$1/$doc"; done
+  for folder in QUENVIS2 QUENVIS3 MANUALS; do echo "$folder" >"$1/$folder/README.TXT"; done
+}
+
+# One entry of 100 MiB at $1: 50 MiB of random data (which deflate cannot
+# shrink) and 50 MiB of text (which it does).
+bench_large_file() {
+  { head -c $((50 * 1024 * 1024)) /dev/urandom; seq 1 20000000 | head -c $((50 * 1024 * 1024)); } >"$1"
+}
+
+# $2 folders DIR0, DIR1 ... in $1, each with 1 000 files of a few hundred
+# bytes.
+bench_small_files() {
+  bench_folder=0
+  while [ "$bench_folder" -lt "$2" ]; do
+    mkdir "$1/DIR$bench_folder"
+    (cd "$1/DIR$bench_folder" && seq 1 1000 | awk '{ f = "F" $1 ".TXT"; for (i = 0; i < 20; i++) print "line " i " of file " $1 > f; close(f) }')
+    bench_folder=$((bench_folder + 1))
+  done
+}
+
+# Runs the command $2 with the folder $1 emptied first and no dirty data
+# pending (sync, not timed), and prints how long it took.
+bench_time_into() {
+  rm -rf "$1" && mkdir "$1" && sync && bench_time "$2"
+}
+
+# Whether the commands $2 and $3, each run in the empty folder $1, make the
+# same files there: before two times of theirs mean anything.
+bench_same_files() {
+  rm -rf "$1" "$1.first" && mkdir "$1" && "$2" && mv "$1" "$1.first" && mkdir "$1" && "$3" &&
+    diff -r "$1" "$1.first" >/dev/null
+  bench_same=$?
+  rm -rf "$1.first"
+  return "$bench_same"
+}
+
+# Sets wine up for the programs of the Windows build in $1, quiet and with
+# no Mono or Gecko; bench_wine is the command that runs one: QV_WINE, else
+# the build's wine-run, else wine.
+bench_use_wine() {
+  export WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+  bench_wine=${QV_WINE:-}
+  [ -n "$bench_wine" ] || { [ -x "$1/wine-run" ] && bench_wine="$1/wine-run" || bench_wine=wine; }
+}
+
+# The Windows path wine gives the host path $1 (its drive Z: is /).
+bench_winpath() { printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"; }

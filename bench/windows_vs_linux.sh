@@ -16,14 +16,13 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-build}" && pwd)"
 windows="${2:-$here/build-windows}"
 [ -d "$windows" ] && windows="$(cd "$windows" && pwd)"
-wine="${QV_WINE:-}"
-[ -n "$wine" ] || { [ -x "$windows/wine-run" ] && wine="$windows/wine-run" || wine=wine; }
+bench_use_wine "$windows"
+wine=$bench_wine
 bench_need "$build/qv-sfx" "$build/qv-mkdist" "$build/qv-install"
 if [ ! -f "$windows/qv-sfx.exe" ] || ! command -v "$wine" >/dev/null 2>&1; then
   echo "windows_vs_linux: no Windows build at $windows or no $wine" >&2
   exit 77
 fi
-export WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 bench_workdir
 bench_begin windows_vs_linux "The Windows programs under wine against the Linux build, on $(bench_fs_type "$bench_work"): stub best of 5, installation best of 3"
 
@@ -34,20 +33,10 @@ bench_ratio stub.budget size 200KiB "$size" 204800
 imports=$(x86_64-w64-mingw32-objdump -p "$stub" 2>/dev/null | awk '/DLL Name:/ { print $3 }' | sort | tr '\n' ' ')
 bench_note "the Windows stub imports: ${imports:-(objdump not installed)}"
 
-# A distribution tree whose QUENVIS1 folder is filled by the caller.
-make_tree() {
-  mkdir -p "$1/QUENVIS1" "$1/QUENVIS2" "$1/QUENVIS3" "$1/MANUALS"
-  for doc in QV_FILES.DOC QV_FEATU.DOC QV_READ.ME QV_INVOI QV_LICEN.DOC; do echo "$doc" >"$1/$doc"; done
-  for folder in QUENVIS2 QUENVIS3 MANUALS; do echo "$folder" >"$1/$folder/README.TXT"; done
-}
-make_tree "$bench_work/large"
-{ head -c $((50 * 1024 * 1024)) /dev/urandom; seq 1 20000000 | head -c $((50 * 1024 * 1024)); } \
-  >"$bench_work/large/QUENVIS1/LARGE.DAT"
-make_tree "$bench_work/small"
-for d in 0 1 2 3 4 5 6 7 8 9; do
-  mkdir "$bench_work/small/QUENVIS1/DIR$d"
-  (cd "$bench_work/small/QUENVIS1/DIR$d" && seq 1 1000 | awk '{ f = "F" $1 ".TXT"; for (i = 0; i < 20; i++) print "line " i " of file " $1 > f; close(f) }')
-done
+bench_make_tree "$bench_work/large"
+bench_large_file "$bench_work/large/QUENVIS1/LARGE.DAT"
+bench_make_tree "$bench_work/small"
+bench_small_files "$bench_work/small/QUENVIS1" 10
 for kind in large small; do
   "$build/qv-mkdist" --layout single "$bench_work/$kind" "$bench_work/linux-$kind" >&2 || bench_fail "qv-mkdist failed"
   "$build/qv-mkdist" --stub "$stub" --layout single "$bench_work/$kind" "$bench_work/windows-$kind" >&2 ||
@@ -59,21 +48,10 @@ done
 
 run_linux() { (cd "$bench_work/out" && "$bench_work/linux-$kind/QUENVIS1.EXE" </dev/null >/dev/null); }
 run_windows() { (cd "$bench_work/out" && "$wine" "$bench_work/windows-$kind/QUENVIS1.EXE" </dev/null >/dev/null); }
-time_linux() {
-  rm -rf "$bench_work/out" && mkdir "$bench_work/out" && sync
-  bench_time run_linux
-}
-time_windows() {
-  rm -rf "$bench_work/out" && mkdir "$bench_work/out" && sync
-  bench_time run_windows
-}
+time_linux() { bench_time_into "$bench_work/out" run_linux; }
+time_windows() { bench_time_into "$bench_work/out" run_windows; }
 for kind in large small; do
-  # Both must expand the same files before their times mean anything.
-  rm -rf "$bench_work/out" && mkdir "$bench_work/out" && run_windows || bench_fail "the Windows stub failed"
-  mv "$bench_work/out" "$bench_work/check-windows"
-  mkdir "$bench_work/out" && run_linux || bench_fail "the Linux stub failed"
-  diff -r "$bench_work/out" "$bench_work/check-windows" >/dev/null || bench_fail "the two stubs expanded different files"
-  rm -rf "$bench_work/check-windows"
+  bench_same_files "$bench_work/out" run_windows run_linux || bench_fail "the two stubs failed or expanded different files"
   bench_side_by_side 5 time_windows time_linux
   bench_figure "stub.$kind.windows" s "$bench_best_a"
   bench_figure "stub.$kind.linux" s "$bench_best_b"
@@ -94,7 +72,6 @@ E2E_TIMEOUT=120
 "$build/qv-mkdist" --stub "$stub" --layout single "$here/sample/app" "$E2E_TMP/windows" >/dev/null ||
   e2e_fail "qv-mkdist --stub qv-sfx.exe failed"
 keys=(Enter Enter n Enter c Enter Enter Enter Enter Enter x)
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
 install_once() {
   local dist=$1
   shift
@@ -118,7 +95,8 @@ install_once() {
 }
 time_install_linux() { install_once "$E2E_TMP/linux" env DOSDRIVE_A="$E2E_TMP/linux" DOSDRIVE_C="$E2E_TMP/c" "$QV_INSTALL"; }
 time_install_windows() {
-  install_once "$E2E_TMP/windows" env DOSDRIVE_A="$(winpath "$E2E_TMP/windows")" DOSDRIVE_C="$(winpath "$E2E_TMP/c")" \
+  install_once "$E2E_TMP/windows" env DOSDRIVE_A="$(bench_winpath "$E2E_TMP/windows")" \
+    DOSDRIVE_C="$(bench_winpath "$E2E_TMP/c")" \
     "$wine" "$windows/qv-install.exe"
 }
 bench_side_by_side 3 time_install_windows time_install_linux

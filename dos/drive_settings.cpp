@@ -6,6 +6,7 @@
 
 #include "console/shown_quote.h"
 #include "host/host_environment.h"
+#include "host/host_paths.h"
 #include "host/image_file.h"
 
 namespace qv {
@@ -15,12 +16,15 @@ namespace {
 
 constexpr std::string_view kPrefix = "DOSDRIVE_";
 
+// The folders of a value, each as the user meant it (without the quotes
+// that the host's shell keeps).
 std::vector<std::string> splitFolderList(const std::string& text) {
   std::vector<std::string> folders;
   std::size_t start = 0;
   while (true) {
     const auto separator = text.find(host::diskListSeparator(), start);
-    folders.push_back(text.substr(start, separator == std::string::npos ? std::string::npos : separator - start));
+    folders.push_back(host::unquotedFolder(
+        text.substr(start, separator == std::string::npos ? std::string::npos : separator - start)));
     if (separator == std::string::npos) return folders;
     start = separator + 1;
   }
@@ -37,25 +41,16 @@ bool namesAFolder(const std::vector<std::string>& folders) {
 
 fs::path resolved(const std::string& folder, const fs::path& base) {
   if (folder.empty()) return {};
-  const fs::path path(folder);
+  const fs::path path = host::hostPath(folder);
   return (path.is_absolute() ? path : base / path).lexically_normal();
 }
 
 // The folder a path names, as the file system sees it (links followed),
-// for telling whether two drives share one.
+// for telling whether two drives share one; empty when there is none.
 fs::path identity(const fs::path& folder) {
   std::error_code ec;
-  fs::path canonical = fs::canonical(folder, ec);
-  return ec ? fs::path{} : canonical;
-}
-
-// Whether two paths (as identity() gives them) are one folder or file: the
-// same path, or one entry of the file system under two spellings (on
-// Windows a name is one name in any case).
-bool sameEntry(const fs::path& a, const fs::path& b) {
-  if (a == b) return true;
-  std::error_code ec;
-  return fs::equivalent(a, b, ec);
+  const auto kind = host::pathKind(folder, ec);
+  return !kind || *kind == host::PathKind::Missing ? fs::path{} : host::resolvedPath(folder);
 }
 
 struct Checked {
@@ -63,54 +58,105 @@ struct Checked {
   DriveConfig drive;
 };
 
-// A disk that is a regular file is a diskette image (whatever its name
-// ends in: emulator users keep .img, .ima, .vfd and more).
+// A disk that is a regular file is an image (whatever its name ends in:
+// emulator users keep .img, .ima, .vfd, .iso and more).
 using host::isImageFile;
 
+// A folder written with the other platform's separator of disks is most
+// likely a list of disks: the hint names this host's separator.
+std::string separatorHint(const std::string& written) {
+  const char foreign = host::foreignDiskSeparator(written);
+  if (foreign == 0) return {};
+  return std::string(" (the disks of a removable drive are separated by ") + separatorText() + " here, not '" +
+         foreign + "')";
+}
+
 // A fixed drive's folder must be there; a removable drive's missing folder
-// is its door open.
-void checkFixedFolder(const std::string& origin, const fs::path& folder, bool madeOnFirstUse,
-                      std::vector<std::string>& problems) {
+// is its door open. `written` is the folder as the setting gives it; an
+// image's line names an image.
+void checkFixedFolder(const std::string& origin, const fs::path& folder, const std::string& written,
+                      bool madeOnFirstUse, std::vector<std::string>& problems, bool image = false) {
   std::error_code ec;
-  const fs::file_status status = fs::status(folder, ec);
-  if (status.type() == fs::file_type::not_found) {
+  const auto kind = host::pathKind(folder, ec);
+  if (kind == host::PathKind::Missing) {
     if (!madeOnFirstUse) {
-      problems.push_back(origin + ": the folder " + shown(folder) +
-                         " does not exist: make it, or name a folder that exists");
+      problems.push_back(origin + (image ? ": the image " : ": the folder ") + shown(folder) +
+                         (image ? " does not exist: name an image that exists"
+                                : " does not exist: make it, or name a folder that exists" + separatorHint(written)));
       return;
     }
     // Made when the run first uses it: a file on the way would stop that
     // after the questions, so it is told now.
     fs::path above = folder.parent_path();
-    while (above != above.parent_path() && fs::symlink_status(above, ec).type() == fs::file_type::not_found)
-      above = above.parent_path();
-    if (!fs::is_directory(above, ec))
-      problems.push_back(
-          origin + ": the folder " + shown(folder) + " cannot be made, as " + shown(above) +
-          " is not a folder: set DOSDRIVE_C to a folder, or HOME (or XDG_DATA_HOME) to one where it can be made");
+    while (above != above.parent_path() && !host::entryExists(above)) above = above.parent_path();
+    if (host::pathKind(above, ec) != host::PathKind::Folder)
+      problems.push_back(origin + ": the folder " + shown(folder) + " cannot be made, as " + shown(above) +
+                         " is not a folder: set DOSDRIVE_C to a folder, or " + host::dataFolderVariables() +
+                         " to one where it can be made");
     return;
   }
-  if (ec) {
+  if (!kind) {
     problems.push_back(origin + ": the folder " + shown(folder) + " cannot be looked at (" + ec.message() +
                        "): name a folder you may use");
     return;
   }
-  if (status.type() != fs::file_type::directory)
+  // An image was looked at by its content already.
+  if (*kind == host::PathKind::File && !madeOnFirstUse) return;
+  if (*kind != host::PathKind::Folder)
     problems.push_back(origin + ": " + shown(folder) +
                        (madeOnFirstUse ? " is not a folder: name a folder"
-                                       : " is neither a folder nor a diskette image: name a folder or an image file"));
+                                       : " is neither a folder nor a disk image: name a folder or an image file"));
 }
 
 // The disks of an emulator's imgmount line are image files: a folder among
 // them is no disk the emulator would mount (a missing image is the drive
 // with its door open).
-void checkImages(const std::string& origin, const std::vector<fs::path>& disks, std::vector<std::string>& problems) {
+void checkImageFolders(const std::string& origin, const std::vector<fs::path>& disks,
+                       std::vector<std::string>& problems) {
   for (const fs::path& disk : disks) {
     std::error_code ec;
-    if (!disk.empty() && fs::is_directory(disk, ec))
+    if (!disk.empty() && host::pathKind(disk, ec) == host::PathKind::Folder)
       problems.push_back(origin + ": " + shown(disk) +
-                         " is a folder, not a diskette image: mount a folder with a mount line, or name image files");
+                         " is a folder, not a disk image: mount a folder with a mount line, or name image files");
   }
+}
+
+std::string mediumName(ImageKind kind) {
+  switch (kind) {
+    case ImageKind::Diskette: return "a diskette image";
+    case ImageKind::HardDisk: return "a hard-disk image";
+    case ImageKind::CdRom: return "a CD image";
+    case ImageKind::Unknown: break;
+  }
+  return "no disk image";
+}
+
+// Opens and tells every image of a drive's setting: a file that is no disk
+// image, or one of another medium than its line names, is a problem. The
+// drive is removable when a diskette or CD image is among its disks, fixed
+// when its line names a hard disk.
+void checkImages(const DriveSetting& setting, DriveConfig& drive, const DiskOpener& disks,
+                 std::vector<std::string>& problems) {
+  for (const fs::path& disk : drive.disks) {
+    if (disk.empty() || !isImageFile(disk)) continue;
+    const ImageIdentity identity = disks.identify(disk);
+    if (identity.kind == ImageKind::Unknown) {
+      problems.push_back(setting.origin + ": " + shown(disk) + " " + identity.what +
+                         ": name a diskette, hard-disk or CD image, or a folder");
+      continue;
+    }
+    const bool cd = identity.kind == ImageKind::CdRom;
+    if (setting.images && (*setting.images == ImageKind::CdRom) != cd) {
+      problems.push_back(setting.origin + ": " + shown(disk) + " is " + mediumName(identity.kind) + ", not " +
+                         mediumName(*setting.images) + ": mount it with " +
+                         (cd                                     ? "-t iso"
+                          : identity.kind == ImageKind::HardDisk ? "-t hdd"
+                                                                 : "-t floppy"));
+      continue;
+    }
+    if (identity.kind != ImageKind::HardDisk) drive.removable = true;
+  }
+  if (setting.images == ImageKind::HardDisk) drive.removable = false;
 }
 
 }  // namespace
@@ -133,6 +179,10 @@ DriveSettings driveSettingsFromEnvironment(const char* const* environment) {
     drive.letter = suffix[0];
     drive.origin = std::string(name);
     const std::string value(text.substr(equals + 1));
+    if (const std::string why = host::unreadableText(value); !why.empty()) {
+      settings.problems.push_back(drive.origin + " " + why + ": set it again to the folder's name as Windows shows it");
+      continue;
+    }
     drive.folders = splitFolderList(value);
     drive.removable = drive.folders.size() > 1;
     if (value.empty()) {
@@ -163,7 +213,8 @@ fs::path defaultHardDiskFolder(const char* const* environment) {
 }
 
 std::optional<MachineConfig> machineConfigOf(const DriveSettings& settings, const fs::path& startFolder,
-                                             const fs::path& defaultHardDisk, std::vector<std::string>& problems) {
+                                             const fs::path& defaultHardDisk, const DiskOpener& disks,
+                                             std::vector<std::string>& problems) {
   const std::size_t problemsBefore = problems.size();
   std::vector<Checked> drives;
   auto configured = [&](char letter) {
@@ -177,14 +228,15 @@ std::optional<MachineConfig> machineConfigOf(const DriveSettings& settings, cons
       problems.push_back(setting.origin + ": drive " + setting.letter + ": is set up twice: set it up once");
       continue;
     }
-    Checked checked{setting.origin, DriveConfig{.letter = setting.letter, .removable = setting.removable}};
+    Checked checked{setting.origin,
+                    DriveConfig{.letter = setting.letter, .removable = setting.removable, .origin = setting.origin}};
     const fs::path& base = setting.base.empty() ? startFolder : setting.base;
     for (const std::string& folder : setting.folders) checked.drive.disks.push_back(resolved(folder, base));
-    // A diskette image is a disk of a removable drive, even alone.
-    for (const fs::path& disk : checked.drive.disks)
-      if (isImageFile(disk)) checked.drive.removable = true;
-    if (!checked.drive.removable) checkFixedFolder(setting.origin, checked.drive.disks.front(), false, problems);
-    if (setting.images) checkImages(setting.origin, checked.drive.disks, problems);
+    checkImages(setting, checked.drive, disks, problems);
+    if (!checked.drive.removable)
+      checkFixedFolder(setting.origin, checked.drive.disks.front(), setting.folders.front(), false, problems,
+                       setting.images.has_value());
+    if (setting.images) checkImageFolders(setting.origin, checked.drive.disks, problems);
     drives.push_back(std::move(checked));
   }
   if (settings.drives.empty() && settings.problems.empty())
@@ -193,7 +245,7 @@ std::optional<MachineConfig> machineConfigOf(const DriveSettings& settings, cons
   if (!configured('C') && !defaultHardDisk.empty()) {
     Checked c{"drive C: (the default hard disk)",
               DriveConfig{.letter = 'C', .disks = {defaultHardDisk}, .madeOnFirstUse = true}};
-    checkFixedFolder(c.origin, defaultHardDisk, true, problems);
+    checkFixedFolder(c.origin, defaultHardDisk, {}, true, problems);
     drives.push_back(std::move(c));
   }
 
@@ -204,7 +256,7 @@ std::optional<MachineConfig> machineConfigOf(const DriveSettings& settings, cons
       const fs::path id = disk.empty() ? fs::path{} : identity(disk);
       if (id.empty()) continue;
       for (const auto& [other, owner] : seen) {
-        if (owner == &c || !sameEntry(other, id)) continue;
+        if (owner == &c || !host::sameEntry(other, id)) continue;
         problems.push_back(owner->origin + " and " + c.origin + " name the same " +
                            (isImageFile(id) ? "image " : "folder ") + shown(id) + ": give each drive " +
                            (isImageFile(id) ? "images" : "a folder") + " of its own");
@@ -224,19 +276,18 @@ std::optional<MachineConfig> machineConfigOf(const DriveSettings& settings, cons
 bool makeFirstUseFolder(const fs::path& folder, std::string& error) {
   std::vector<fs::path> missing;
   std::error_code ec;
-  for (fs::path p = folder; !p.empty() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
+  for (fs::path p = folder; !p.empty() && !host::entryExists(p); p = p.parent_path()) {
     missing.push_back(p);
     if (p == p.parent_path()) break;
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (!fs::create_directory(*it, ec) && ec) {
+    if (!host::makeUserFolder(*it, ec)) {
       error = "the hard disk folder " + shown(folder) + " cannot be made (" + ec.message() +
-              "): set DOSDRIVE_C to a folder, or HOME (or XDG_DATA_HOME) to one where it can be made";
+              "): set DOSDRIVE_C to a folder, or " + host::dataFolderVariables() + " to one where it can be made";
       return false;
     }
-    fs::permissions(*it, fs::perms::owner_all, ec);
   }
-  if (!fs::is_directory(folder, ec)) {
+  if (host::pathKind(folder, ec) != host::PathKind::Folder) {
     error = "the hard disk folder " + shown(folder) + " is not a folder: set DOSDRIVE_C to a folder";
     return false;
   }

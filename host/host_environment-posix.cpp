@@ -43,6 +43,21 @@ std::string shownFolder(const std::filesystem::path& folder, const char* const* 
   return homeRelative(folder, homeFolder(environment));
 }
 
+std::string unreadableText(std::string_view) { return {}; }
+
 char diskListSeparator() { return ':'; }
+
+// A quote is a character of a POSIX name like any other.
+std::string unquotedFolder(std::string_view folder) { return std::string(folder); }
+
+char foreignDiskSeparator(std::string_view folder) {
+  const auto at = folder.find_first_of(";,");
+  return at == std::string_view::npos ? 0 : folder[at];
+}
+
+std::string dataFolderVariables() { return "HOME (or XDG_DATA_HOME)"; }
+
+std::string folderMountExample() { return "mount c ~/dos"; }
+std::string floppyMountExample() { return "mount a /media/floppy -t floppy"; }
 
 }  // namespace qv::host

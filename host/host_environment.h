@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace qv::host {
 
@@ -17,8 +18,8 @@ const char* environmentValue(const char* const* environment, const std::string& 
 // A path as the user knows it: "~/..." when it lies in the home folder.
 std::string homeRelative(const std::filesystem::path& path, const std::filesystem::path& home);
 
-// The environment the installer was started with: "NAME=value" strings,
-// ending with a null pointer.
+// The environment the installer was started with: "NAME=value" strings in
+// UTF-8 (on POSIX the bytes as they are), ending with a null pointer.
 const char* const* processEnvironment();
 
 // The user's home folder: from the environment, else from the system's
@@ -46,8 +47,37 @@ MissingDataFolder missingDataFolder(const char* const* environment,
 // "%USERPROFILE%\...") when it lies there; else the path itself.
 std::string shownFolder(const std::filesystem::path& folder, const char* const* environment);
 
+// Why a value of the environment cannot be taken as text on this host, or
+// "" when it can. On POSIX every value is bytes, as a path is; on Windows a
+// value may hold UTF-16 that is no text, an unpaired surrogate, which
+// processEnvironment() keeps in the bytes its value would have so that the
+// variable can be named: "holds an unpaired surrogate (U+D800), which is no
+// character".
+std::string unreadableText(std::string_view value);
+
 // What separates the folders of the disks of a removable drive in one
 // setting: ':' on POSIX, ';' on Windows, where ':' is part of a path.
 char diskListSeparator();
+
+// A folder of a setting as the user meant it: on Windows without the double
+// quotes that cmd keeps in the value of `set DOSDRIVE_A="C:\My Dists"` (no
+// Windows name holds a quote); on POSIX as it is.
+std::string unquotedFolder(std::string_view folder);
+
+// The separator of the other platform's disk lists that a folder of a
+// setting holds where this host's separator would stand (';' or ',' on
+// POSIX; on Windows a ':' that is no drive letter's), for a hint that
+// names the right one; 0 when it holds none.
+char foreignDiskSeparator(std::string_view folder);
+
+// Mount lines as users of this host write them, for the hints that show
+// one: "mount c ~/dos" and "mount a /media/floppy -t floppy" on POSIX,
+// "mount c "C:\DOS Games"" and "mount a A:\ -t floppy" on Windows.
+std::string folderMountExample();
+std::string floppyMountExample();
+
+// The variables that say where the user's data folder is, as a message
+// names them: "HOME (or XDG_DATA_HOME)", "LOCALAPPDATA".
+std::string dataFolderVariables();
 
 }  // namespace qv::host

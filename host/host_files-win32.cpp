@@ -7,41 +7,26 @@
 
 namespace qv::win32 {
 
-namespace {
-
-// With the UTF-8 code page a lost character shows as an error; with any
-// other as the default character used.
-std::optional<std::string> narrowIn(UINT codePage, const std::wstring& text) {
-  if (text.empty()) return std::string();
-  const bool utf8 = codePage == CP_UTF8;
-  const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
-  BOOL lost = FALSE;
-  const int size = ::WideCharToMultiByte(codePage, flags, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                         nullptr, utf8 ? nullptr : &lost);
-  if (size <= 0 || lost) return std::nullopt;
-  std::string out(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(codePage, flags, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr,
-                        nullptr);
-  return out;
-}
-
-}  // namespace
-
 std::optional<std::wstring> wide(const std::string& text) {
   if (text.empty()) return std::wstring();
-  const UINT codePage = ::GetACP();
   const int size =
-      ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0);
+      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0);
   if (size <= 0) return std::nullopt;
   std::wstring out(static_cast<std::size_t>(size), L'\0');
-  ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), out.data(), size);
-  // A code page that maps two characters to one would make two names one.
-  const auto back = narrowIn(codePage, out);
-  if (!back || *back != text) return std::nullopt;
+  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), out.data(), size);
   return out;
 }
 
-std::optional<std::string> narrow(const std::wstring& text) { return narrowIn(::GetACP(), text); }
+std::optional<std::string> narrow(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  const int size = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return std::nullopt;
+  std::string out(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), out.data(), size,
+                        nullptr, nullptr);
+  return out;
+}
 
 std::wstring longPath(const std::filesystem::path& path) {
   std::wstring text = std::filesystem::absolute(path).lexically_normal().make_preferred().native();
@@ -50,6 +35,12 @@ std::wstring longPath(const std::filesystem::path& path) {
   // A folder's path ends without a separator, except a drive's root.
   while (text.size() > 3 && text.back() == L'\\') text.pop_back();
   return L"\\\\?\\" + text;
+}
+
+std::wstring userPath(const std::filesystem::path& path) {
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(path, ec);
+  return !ec && full.native().size() < MAX_PATH ? path.native() : longPath(path);
 }
 
 int errnoOf(DWORD error) {
@@ -98,18 +89,50 @@ bool isUnusableName(const std::wstring& name) {
   return windowsNameProblem(utf8.data(), utf8.size()) != WindowsNameProblem::None;
 }
 
+namespace {
+
+// The name of an object (OBJECT_NAME_INFORMATION), of ntdll's own calls.
+struct ObjectName {
+  USHORT Length;
+  USHORT MaximumLength;
+  PWSTR Buffer;
+};
+constexpr int kObjectNameInformation = 1;
+extern "C" __declspec(dllimport) LONG NTAPI
+    NtQueryObject(HANDLE object, int kind, PVOID information, ULONG length, ULONG* returned);
+
+// The handle's name in the object name space, when it is a path of the DOS
+// devices (\??\C:\...), as \\?\C:\...: wine 8 gives no final path over
+// MAX_PATH characters (ERROR_MORE_DATA at any size), but names the object.
+std::optional<std::wstring> objectPath(HANDLE handle) {
+  ULONG size = 0;
+  NtQueryObject(handle, kObjectNameInformation, nullptr, 0, &size);
+  if (size < sizeof(ObjectName)) size = 1024;
+  std::vector<unsigned char> buffer(size);
+  if (NtQueryObject(handle, kObjectNameInformation, buffer.data(), size, &size) < 0) return std::nullopt;
+  const auto* name = reinterpret_cast<const ObjectName*>(buffer.data());
+  const std::wstring text(name->Buffer, name->Length / sizeof(wchar_t));
+  if (!text.starts_with(L"\\??\\")) return std::nullopt;
+  return L"\\\\?\\" + text.substr(4);
+}
+
+}  // namespace
+
 std::optional<std::wstring> finalPath(HANDLE handle) {
   std::vector<wchar_t> buffer(512);
   for (;;) {
     const DWORD size = ::GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
                                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (size == 0) return std::nullopt;
-    if (size < buffer.size()) {
-      std::wstring path(buffer.data(), size);
-      while (path.size() > 7 && path.back() == L'\\') path.pop_back();  // "\\?\C:\" keeps its own
-      return path;
+    std::optional<std::wstring> path;
+    if (size == 0 && ::GetLastError() == ERROR_MORE_DATA) path = objectPath(handle);
+    if (size == 0 && !path) return std::nullopt;
+    if (size != 0 && size >= buffer.size()) {
+      buffer.resize(size + 1);
+      continue;
     }
-    buffer.resize(size + 1);
+    if (!path) path = std::wstring(buffer.data(), size);
+    while (path->size() > 7 && path->back() == L'\\') path->pop_back();  // "\\?\C:\" keeps its own
+    return path;
   }
 }
 

@@ -19,15 +19,19 @@ inline NativeHandle nativeOf(HANDLE handle) {
   return handle == nullptr || handle == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<NativeHandle>(handle);
 }
 
-// The program's narrow strings are in the process's code page, as
-// std::filesystem takes them. nullopt for text that does not convert both
-// ways unchanged.
+// The program's narrow strings are UTF-8. nullopt for text that is not
+// (a name that holds an unpaired surrogate has no UTF-8 form).
 std::optional<std::wstring> wide(const std::string& text);
 std::optional<std::string> narrow(const std::wstring& text);
 
 // An absolute path in the form that lifts the length limit (\\?\C:\...,
 // \\?\UNC\server\share\...).
 std::wstring longPath(const std::filesystem::path& path);
+
+// A path the user wrote, as CreateFileW takes it: as written, so that a
+// device such as NUL or CON stays one, unless it is too long for that; then
+// in its \\?\ form.
+std::wstring userPath(const std::filesystem::path& path);
 
 // The errno value that stands for a Windows error.
 int errnoOf(DWORD error);

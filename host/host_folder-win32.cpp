@@ -50,8 +50,8 @@ std::optional<std::vector<Entry>> readFolder(HANDLE folder) {
     for (std::size_t offset = 0;;) {
       const auto* info = reinterpret_cast<const FILE_FULL_DIR_INFO*>(buffer + offset);
       const std::wstring name(info->FileName, info->FileNameLength / sizeof(wchar_t));
-      // Names Windows keeps for itself, and names the program's code page
-      // cannot hold, are no entries of a DOS drive.
+      // Names Windows keeps for itself, and names with no UTF-8 form (an
+      // unpaired surrogate), are no entries of a DOS drive.
       if (!win32::isUnusableName(name))
         if (const auto narrowName = win32::narrow(name))
           entries.push_back({*narrowName, kindOfAttributes(info->FileAttributes)});

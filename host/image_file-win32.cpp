@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "host/host_files-win32.h"
 #include "host/host_handle.h"
 #include "host/image_file.h"
 
@@ -44,12 +45,13 @@ std::unique_ptr<ImageFile> openImageFile(const std::filesystem::path& path) {
   if (path.empty()) return nullptr;
   // Read access only, and others may go on reading and writing it as they
   // did: the image is never written from here.
-  HANDLE opened = ::CreateFileW(path.wstring().c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES,
+  const std::wstring name = win32::longPath(path);
+  HANDLE opened = ::CreateFileW(name.c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
   if (opened == INVALID_HANDLE_VALUE)
-    opened = ::CreateFileW(path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    opened = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (opened == INVALID_HANDLE_VALUE) return nullptr;
   HostHandle file(reinterpret_cast<NativeHandle>(opened));
   // A last-access time of all ones tells the system not to move it for the

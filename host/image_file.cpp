@@ -3,11 +3,13 @@
 
 #include <system_error>
 
+#include "host/host_paths.h"
+
 namespace qv::host {
 
 bool isImageFile(const std::filesystem::path& path) {
   std::error_code ec;
-  return !path.empty() && std::filesystem::is_regular_file(path, ec);
+  return !path.empty() && pathKind(path, ec) == PathKind::File;
 }
 
 }  // namespace qv::host

@@ -1,6 +1,8 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "host/host_files-win32.h"
@@ -40,15 +42,41 @@ void appendQuoted(std::wstring& line, const std::wstring& word) {
   line += L'"';
 }
 
-// A path for CreateProcessW's current folder and program name, which take
-// no \\?\ prefix; empty when it is too long to do without.
-std::wstring plainPath(std::wstring path) {
-  if (path.starts_with(L"\\\\?\\UNC\\")) {
-    path = L"\\\\" + path.substr(8);
-  } else if (path.starts_with(L"\\\\?\\")) {
-    path = path.substr(4);
-  }
-  return path.size() < MAX_PATH ? path : std::wstring();
+// CreateProcessW takes no \\?\ form and, whatever a program's long-path
+// setting, no working folder longer than MAX_PATH - 2 characters (it keeps
+// the folder with a separator after it in MAX_PATH characters) and no
+// program path of MAX_PATH or more.
+constexpr std::size_t kLongestWorkingFolder = MAX_PATH - 2;
+constexpr std::size_t kLongestProgramPath = MAX_PATH - 1;
+
+std::wstring withoutPrefix(std::wstring path) {
+  if (path.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + path.substr(8);
+  if (path.starts_with(L"\\\\?\\")) return path.substr(4);
+  return path;
+}
+
+// `path` (a \\?\ form) as CreateProcessW takes it, at most `longest`
+// characters: as users write it, or else in its short form, where the
+// volume keeps short (8.3) names and that is short enough; nothing when
+// neither is. A short form keeps its \\?\ where it fits: Windows takes
+// either, wine 8 only that one (it makes the plain one long again).
+std::optional<std::wstring> startablePath(const std::wstring& path, std::size_t longest) {
+  const std::wstring plain = withoutPrefix(path);
+  if (plain.size() <= longest) return plain;
+  const DWORD size = ::GetShortPathNameW(path.c_str(), nullptr, 0);
+  if (size == 0) return std::nullopt;
+  std::wstring shortForm(size, L'\0');
+  const DWORD length = ::GetShortPathNameW(path.c_str(), shortForm.data(), size);
+  if (length == 0 || length >= size) return std::nullopt;
+  shortForm.resize(length);
+  if (shortForm.size() <= longest) return shortForm;
+  if (withoutPrefix(shortForm).size() <= longest) return withoutPrefix(shortForm);
+  return std::nullopt;
+}
+
+ProgramRun refused(const char* what, std::size_t longest) {
+  return {false, ENAMETOOLONG, 0,
+          std::string("Windows starts no ") + what + " is longer than " + std::to_string(longest) + " characters"};
 }
 
 // Hands over what the pipe holds now; false once it is closed.
@@ -73,13 +101,14 @@ ProgramRun runHostProgram(const std::filesystem::path& program, const std::strin
                           const std::function<void(std::string_view)>& output) {
   const auto folderPath = win32::finalPath(handleOf(workingFolder));
   if (!folderPath) return notStarted(::GetLastError());
-  const std::wstring folder = plainPath(*folderPath);
+  const auto folder = startablePath(*folderPath, kLongestWorkingFolder);
+  if (!folder) return refused("program in a folder whose path", kLongestWorkingFolder);
   // A relative program is found in the working folder, as on POSIX.
-  std::wstring programPath =
-      program.is_absolute() ? program.lexically_normal().make_preferred().native()
-                            : (std::filesystem::path(folder) / program).lexically_normal().make_preferred().native();
-  programPath = plainPath(win32::longPath(programPath));
-  if (folder.empty() || programPath.empty()) return {false, ENAMETOOLONG, 0};
+  const std::filesystem::path whole =
+      program.is_absolute() ? program.lexically_normal().make_preferred()
+                            : (std::filesystem::path(withoutPrefix(*folderPath)) / program).lexically_normal();
+  const auto programPath = startablePath(win32::longPath(whole), kLongestProgramPath);
+  if (!programPath) return refused("program whose path", kLongestProgramPath);
 
   std::wstring commandLine;
   const auto wideName = win32::wide(name);
@@ -143,9 +172,9 @@ ProgramRun runHostProgram(const std::filesystem::path& program, const std::strin
   // Started suspended, so that it is in the job before it can start
   // anything; with no console of its own, all it writes goes to the pipe.
   const BOOL created =
-      ::CreateProcessW(programPath.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+      ::CreateProcessW(programPath->c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                        CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
-                       nullptr, folder.c_str(), &startup.StartupInfo, &process);
+                       nullptr, folder->c_str(), &startup.StartupInfo, &process);
   const DWORD createError = ::GetLastError();
   ::DeleteProcThreadAttributeList(attributes);
   writer.reset();

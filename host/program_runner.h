@@ -17,6 +17,10 @@ struct ProgramRun {
   bool started = false;
   int error = 0;     // why it could not be started, as an errno value (EACCES, ENOEXEC...)
   int exitCode = 0;  // its exit status; 128 + signal number when a signal ended it
+  // When the host itself refuses to start a program where DOS would have
+  // run it, what the host refuses, for the screen ("Windows starts no
+  // program in a folder whose path is longer than 258 characters").
+  std::string refusal{};
 };
 
 // Runs `program` with argv[0] = `name` followed by `arguments`, in the open

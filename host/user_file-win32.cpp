@@ -18,7 +18,7 @@ std::string systemReason() { return std::strerror(win32::errnoOf(::GetLastError(
 UserFileRead readUserFile(const std::filesystem::path& path, const std::function<bool(std::string_view)>& take) {
   // FILE_FLAG_BACKUP_SEMANTICS opens a folder too, so that it can be named
   // as one. Opening a named pipe or a device does not wait.
-  HostHandle file(win32::nativeOf(::CreateFileW(path.wstring().c_str(), GENERIC_READ,
+  HostHandle file(win32::nativeOf(::CreateFileW(win32::userPath(path).c_str(), GENERIC_READ,
                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
   if (!file.valid()) return {false, systemReason()};
@@ -42,7 +42,7 @@ UserFileRead readUserFile(const std::filesystem::path& path, const std::function
 
 std::FILE* openUserFileToWrite(const std::filesystem::path& path, std::string& why) {
   // Opening a named pipe here does not wait for its other end.
-  std::FILE* file = ::_wfopen(path.wstring().c_str(), L"wb");
+  std::FILE* file = ::_wfopen(win32::userPath(path).c_str(), L"wb");
   if (file == nullptr) why = std::strerror(errno);
   return file;
 }

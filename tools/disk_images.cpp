@@ -187,7 +187,8 @@ std::string cdMountsSnippet() {
 }
 
 void writeMountsSnippet(const fs::path& file, const std::string& text) {
-  const fs::path temporary = file.string() + ".qv-mkdist-new";
+  fs::path temporary = file;
+  temporary += ".qv-mkdist-new";
   std::error_code ec;
   fs::remove(temporary, ec);  // left by a build that was ended
   try {

@@ -8,6 +8,7 @@
 #include "console/shown_quote.h"
 #include "dos/dos_name.h"
 #include "host/host_handle.h"
+#include "host/host_paths.h"
 #include "tools/builder_host.h"
 #include "tools/disk_images.h"
 #include "tools/sfx_failure.h"
@@ -62,7 +63,7 @@ std::map<std::string, fs::path> listFolder(const fs::path& folder, bool checkNam
   }
   std::map<std::string, int> counts;
   for (const auto& e : it) {
-    std::string hostName = e.path().filename().string();
+    std::string hostName = host::pathText(e.path().filename());
     std::string dosName = dosUpper(hostName);
     if (checkNames && !isValidDosName(dosName)) {
       problems.push_back("\"" + shown(hostName) + "\" in " + shown(folder) + " is not a valid DOS 8.3 name");
@@ -96,7 +97,7 @@ void collectInto(const fs::path& folder, const std::string& prefix, std::vector<
     if (ec) {
       problems.push_back("cannot read " + shown(path) + ": " + ec.message());
     } else if (fs::is_symlink(st)) {
-      std::string target = fs::read_symlink(path, ec).string();
+      std::string target = host::pathText(fs::read_symlink(path, ec));
       problems.push_back(shown(path) + " is a link (to " + shown(target) +
                          "), which is not packed: put the file itself there");
     } else if (fs::is_directory(st)) {
@@ -349,7 +350,7 @@ TreePlan checkTree(const fs::path& tree, DiskLayout layout) {
     }
     ArchivePlan a;
     a.name = archive;
-    a.folder = found->second.filename().string();
+    a.folder = host::pathText(found->second.filename());
     a.disk = oneDisk(layout) ? 1 : kDiskOfArchive[i];
     a.members = collectMembers(found->second, plan.problems, plan.warnings);
     for (const Member& m : a.members) {

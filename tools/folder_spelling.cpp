@@ -3,17 +3,20 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/sfx_host.h"
+
 namespace qv::tools {
 namespace {
 
-// Letter case aside as DOS compares names: A to Z are a to z.
-char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// The longest name spelled: longer ones are no host's.
+constexpr unsigned long kLongest = 4160;
 
+// Letter case aside as the host takes names for one (DOS's A to Z at the
+// least).
 char* copyFolded(const char* s, unsigned long length) {
-  auto* out = static_cast<char*>(std::malloc(length + 1));
+  auto* out = static_cast<char*>(std::malloc(2 * length + 1));
   if (!out) return nullptr;
-  for (unsigned long i = 0; i < length; ++i) out[i] = folded(s[i]);
-  out[length] = '\0';
+  foldLetterCase(s, length, out);
   return out;
 }
 
@@ -124,24 +127,22 @@ const FolderSpelling::Folder* FolderSpelling::find(const char* key) const {
 
 void FolderSpelling::spell(const char* name, bool isFolder, char* out) const {
   unsigned long length = std::strlen(name);
-  char key[4160];
-  if (length >= sizeof key) {
-    std::memcpy(out, name, length + 1);
-    return;
-  }
-  // The name so far in lower case: the key of each folder in turn.
-  for (unsigned long i = 0; i <= length; ++i) key[i] = folded(name[i]);
   std::memcpy(out, name, length + 1);
+  if (length >= kLongest) return;
+  // The name so far with its letters folded: the key of each folder in
+  // turn.
+  char key[2 * kLongest + 1];
+  unsigned long keyLength = 0;
+  unsigned long start = 0;
   for (unsigned long end = 0; end <= length; ++end) {
-    if (name[end] != '/' && !(end == length && isFolder)) continue;
-    char kept = key[end];
-    key[end] = '\0';
-    const Folder* folder = find(key);
-    key[end] = kept;
-    if (!folder) continue;
-    // Spelled alike but for letter case: of the same length.
-    unsigned long partLength = std::strlen(folder->part);
-    std::memcpy(out + end - partLength, folder->part, partLength);
+    if (end < length && name[end] != '/') continue;
+    keyLength += foldLetterCase(name + start, end - start, key + keyLength);
+    const Folder* folder = end < length || isFolder ? find(key) : nullptr;
+    // The one spelling where it takes as many bytes; else the part stays as
+    // it is, and the host, which takes the two for one, finds the folder.
+    if (folder && std::strlen(folder->part) == end - start) std::memcpy(out + start, folder->part, end - start);
+    key[keyLength++] = '/';
+    start = end + 1;
   }
 }
 

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iomanip>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -14,54 +13,66 @@
 #include <string_view>
 #include <vector>
 
+#include "host/help_options.h"
+#include "host/host_environment.h"
+#include "host/host_paths.h"
+#include "host/program_entry.h"
+#include "host/text_stream.h"
 #include "tools/builder_host.h"
 #include "tools/disk_images.h"
 #include "tools/distribution.h"
+#include "tools/sfx_host.h"
 
 namespace fs = std::filesystem;
 using qv::tools::DiskLayout;
 
 namespace {
 
+// Standard output and error as the host shows text (UTF-16 in a Windows
+// console).
+qv::host::TextStream out(1);
+qv::host::TextStream err(2);
+
 constexpr std::string_view kUsage =
     "Usage: qv-mkdist [--layout disks|single|images|iso] [--capacity BYTES] "
     "[--stub PATH] [--mounts-snippet FILE] [--dry-run] TREE OUTPUT\n";
 
 void printHelp() {
-  std::cout << kUsage
-            << "\nBuilds a distribution of Quennoral Vistrak from TREE, which holds "
-               "the read-me\ndocuments QV_FILES.DOC, QV_FEATU.DOC, QV_READ.ME, "
-               "QV_INVOI and QV_LICEN.DOC and\nthe folders QUENVIS1, QUENVIS2, "
-               "QUENVIS3 and MANUALS, one for each\nself-extracting archive. The whole "
-               "tree is checked first: every problem is\nreported and nothing is built "
-               "while there is one.\n\n"
-               "  --layout disks   three diskettes OUTPUT/DISK1, DISK2, DISK3 "
-               "(the default)\n"
-               "  --layout single  everything in OUTPUT itself\n"
-               "  --layout images  three 1.44 MB diskette images OUTPUT/DISK1.IMG, "
-               "DISK2.IMG,\n"
-               "                   DISK3.IMG (dated SOURCE_DATE_EPOCH when set, "
-               "else as the\n"
-               "                   tree's newest file)\n"
-               "  --layout iso     one CD image OUTPUT/QV.ISO holding what the single layout\n"
-               "                   holds (ISO 9660, dated as the images)\n"
-               "  --capacity BYTES refuse a disk larger than this (default 1457664, "
-               "a 1.44 MB\n"
-               "                   diskette; the single and iso layouts have no limit\n"
-               "                   unless given)\n"
-               "  --stub PATH      the self-extracting stub (default: qv-sfx beside "
-               "qv-mkdist)\n"
-               "  --mounts-snippet FILE\n"
-               "                   with --layout images or iso, also write FILE: the "
-               "emulator's\n"
-               "                   imgmount line for the images, for an [autoexec] section\n"
-               "  --dry-run        print the disks and the size of every file on them; "
-               "write nothing\n"
-               "  --help, --version\n";
+  out << kUsage
+      << "\nBuilds a distribution of Quennoral Vistrak from TREE, which holds "
+         "the read-me\ndocuments QV_FILES.DOC, QV_FEATU.DOC, QV_READ.ME, "
+         "QV_INVOI and QV_LICEN.DOC and\nthe folders QUENVIS1, QUENVIS2, "
+         "QUENVIS3 and MANUALS, one for each\nself-extracting archive. The whole "
+         "tree is checked first: every problem is\nreported and nothing is built "
+         "while there is one.\n\n"
+         "  --layout disks   three diskettes OUTPUT/DISK1, DISK2, DISK3 "
+         "(the default)\n"
+         "  --layout single  everything in OUTPUT itself\n"
+         "  --layout images  three 1.44 MB diskette images OUTPUT/DISK1.IMG, "
+         "DISK2.IMG,\n"
+         "                   DISK3.IMG (dated SOURCE_DATE_EPOCH when set, "
+         "else as the\n"
+         "                   tree's newest file)\n"
+         "  --layout iso     one CD image OUTPUT/QV.ISO holding what the single layout\n"
+         "                   holds (ISO 9660, dated as the images)\n"
+         "  --capacity BYTES refuse a disk larger than this (default 1457664, "
+         "a 1.44 MB\n"
+         "                   diskette; the single and iso layouts have no limit\n"
+         "                   unless given)\n"
+         "  --stub PATH      the self-extracting stub (default: qv-sfx beside "
+         "qv-mkdist)\n"
+         "  --mounts-snippet FILE\n"
+         "                   with --layout images or iso, also write FILE: the "
+         "emulator's\n"
+         "                   imgmount line for the images, for an [autoexec] section\n"
+         "  --dry-run        print the disks and the size of every file on them; "
+         "write nothing\n"
+         "  "
+      << qv::helpOptionNames() << ", --version\n";
 }
 
 int usageError(const std::string& why) {
-  std::cerr << "qv-mkdist: " << why << "\n" << kUsage;
+  err << "qv-mkdist: " << why << "\n" << kUsage;
   return 2;
 }
 
@@ -82,8 +93,8 @@ std::optional<std::uint64_t> parseBytes(std::string_view text) {
 // Every line of a refusal, each with the program's name.
 int refuse(const std::string& lines, const char* closing) {
   std::istringstream in(lines);
-  for (std::string line; std::getline(in, line);) std::cerr << "qv-mkdist: " << line << "\n";
-  if (closing) std::cerr << "qv-mkdist: " << closing << "\n";
+  for (std::string line; std::getline(in, line);) err << "qv-mkdist: " << line << "\n";
+  if (closing) err << "qv-mkdist: " << closing << "\n";
   return 1;
 }
 
@@ -99,37 +110,42 @@ qv::tools::BuildProgress progressOnTerminal(bool terminal, bool dryRun) {
       double t = now();
       if (t - *last < 0.1) return;
       *last = t;
-      std::fprintf(stderr, "\r  %s: %llu/%llu files, %.1f of %.1f MiB\033[K", a.name.c_str(),
-                   static_cast<unsigned long long>(files), static_cast<unsigned long long>(a.files),
-                   static_cast<double>(bytes) / 1048576.0, static_cast<double>(a.bytes) / 1048576.0);
+      char line[256];
+      std::snprintf(line, sizeof line, "\r  %s: %llu/%llu files, %.1f of %.1f MiB", a.name.c_str(),
+                    static_cast<unsigned long long>(files), static_cast<unsigned long long>(a.files),
+                    static_cast<double>(bytes) / 1048576.0, static_cast<double>(a.bytes) / 1048576.0);
+      err << line << std::flush;
+      qv::tools::eraseToLineEnd();
     };
   }
   progress.packed = [terminal, dryRun](const qv::tools::ArchivePlan& a, const qv::tools::BuiltFile& f) {
-    if (terminal) std::fputs("\r\033[K", stderr);
+    if (terminal) {
+      err << "\r" << std::flush;
+      qv::tools::eraseToLineEnd();
+    }
     if (dryRun) return;
-    std::cout << "  " << a.name << ": " << a.files << " file(s) packed, " << f.size << " bytes, disk " << a.disk
-              << std::endl;
+    out << "  " << a.name << ": " << a.files << " file(s) packed, " << f.size << " bytes, disk " << a.disk << std::endl;
   };
   return progress;
 }
 
 void printPlan(const std::vector<qv::tools::BuiltDisk>& disks, const fs::path& output, DiskLayout layout,
                std::optional<std::uint64_t> capacity) {
-  std::cout << "Disk plan (nothing is written):\n";
+  out << "Disk plan (nothing is written):\n";
   for (const auto& d : disks) {
-    std::cout << "  " << qv::tools::shown(qv::tools::diskFolder(output, layout, d.number)) << ": " << d.files.size()
-              << " file(s), " << d.size() << " bytes";
-    if (capacity) std::cout << " of " << *capacity;
-    std::cout << "\n";
+    out << "  " << qv::tools::shown(qv::tools::diskFolder(output, layout, d.number)) << ": " << d.files.size()
+        << " file(s), " << d.size() << " bytes";
+    if (capacity) out << " of " << *capacity;
+    out << "\n";
     for (const auto& f : d.files) {
-      std::cout << "    " << std::left << std::setw(14) << f.name << std::right << std::setw(12) << f.size << "\n";
+      out << "    " << std::left << std::setw(14) << f.name << std::right << std::setw(12) << f.size << "\n";
     }
   }
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int qv::programMain(int argc, char** argv) {
   DiskLayout layout = DiskLayout::Disks;
   std::optional<std::uint64_t> capacity;
   fs::path stubPath = defaultStub();
@@ -142,11 +158,11 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) return std::nullopt;
       return std::string_view(argv[++i]);
     };
-    if (arg == "--help") {
+    if (qv::isHelpOption(argv[i])) {
       printHelp();
       return 0;
     } else if (arg == "--version") {
-      std::cout << "qv-mkdist " << QV_VERSION << "\n";
+      out << "qv-mkdist " << QV_VERSION << "\n";
       return 0;
     } else if (arg == "--layout") {
       auto v = value();
@@ -168,11 +184,11 @@ int main(int argc, char** argv) {
     } else if (arg == "--stub") {
       auto v = value();
       if (!v) return usageError("--stub takes a path");
-      stubPath = std::string(*v);
+      stubPath = qv::host::hostPath(*v);
     } else if (arg == "--mounts-snippet") {
       auto v = value();
       if (!v || v->empty()) return usageError("--mounts-snippet takes a file");
-      snippet = std::string(*v);
+      snippet = qv::host::hostPath(*v);
     } else if (arg == "--dry-run") {
       dryRun = true;
     } else if (arg.size() > 1 && arg.front() == '-') {
@@ -198,8 +214,8 @@ int main(int argc, char** argv) {
   qv::tools::prepareBuilder();
   try {
     std::vector<char> stub = qv::tools::loadStub(stubPath);
-    qv::tools::TreePlan plan = qv::tools::checkTree(positional[0], layout);
-    for (const auto& w : plan.warnings) std::cerr << "qv-mkdist: warning: " << w << "\n";
+    qv::tools::TreePlan plan = qv::tools::checkTree(qv::host::hostPath(positional[0]), layout);
+    for (const auto& w : plan.warnings) err << "qv-mkdist: warning: " << w << "\n";
     if (!plan.problems.empty()) {
       std::string lines;
       for (const auto& p : plan.problems) lines += p + "\n";
@@ -207,10 +223,12 @@ int main(int argc, char** argv) {
       return refuse(lines, closing.c_str());
     }
     bool terminal = qv::tools::errorOutputIsTerminal();
-    auto disks = qv::tools::buildDistribution(plan, stub, layout, capacity, positional[1], dryRun,
-                                              progressOnTerminal(terminal, dryRun), std::getenv("SOURCE_DATE_EPOCH"));
+    const fs::path output = qv::host::hostPath(positional[1]);
+    auto disks =
+        qv::tools::buildDistribution(plan, stub, layout, capacity, output, dryRun, progressOnTerminal(terminal, dryRun),
+                                     qv::host::environmentValue(qv::host::processEnvironment(), "SOURCE_DATE_EPOCH"));
     if (dryRun) {
-      printPlan(disks, positional[1], layout, capacity);
+      printPlan(disks, output, layout, capacity);
       if (capacity) {
         auto over = qv::tools::overCapacity(disks, plan, layout, *capacity);
         if (!over.empty()) {
@@ -222,8 +240,8 @@ int main(int argc, char** argv) {
       return 0;
     }
     for (const auto& d : disks) {
-      std::cout << "  " << qv::tools::shown(qv::tools::diskFolder(positional[1], layout, d.number)) << ": "
-                << d.files.size() << " file(s), " << d.size() << " bytes\n";
+      out << "  " << qv::tools::shown(qv::tools::diskFolder(output, layout, d.number)) << ": " << d.files.size()
+          << " file(s), " << d.size() << " bytes\n";
     }
     if (snippet) {
       try {
@@ -234,8 +252,8 @@ int main(int argc, char** argv) {
         return refuse(e.what(), layout == DiskLayout::Iso ? "the image is built, the mounts snippet is not"
                                                           : "the images are built, the mounts snippet is not");
       }
-      std::cout << "  " << qv::tools::shown(*snippet) << ": the imgmount line for the image"
-                << (layout == DiskLayout::Iso ? "" : "s") << "\n";
+      out << "  " << qv::tools::shown(*snippet) << ": the imgmount line for the image"
+          << (layout == DiskLayout::Iso ? "" : "s") << "\n";
     }
   } catch (const qv::tools::DistributionError& e) {
     return refuse(e.what(), "nothing was built");

@@ -5,9 +5,13 @@
 // The stub travels in every archive and must run wherever the archive is
 // copied: it links against the C library alone and so uses no part of the
 // C++ library that needs linking (no streams, no strings, no exceptions).
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "host/help_options.h"
+#include "host/program_entry.h"
+#include "host/text_output.h"
 #include "tools/sfx_host.h"
 #include "tools/sfx_marker.h"
 #include "tools/zip_extract.h"
@@ -29,28 +33,41 @@ __attribute__((used)) const char kMarker[] = QV_SFX_MARKER;
 // The file the archive is, as the user knows it.
 char archiveName[256] = "archive";
 
-void printUsage(std::FILE* to) { std::fprintf(to, "Usage: %s [-l | -t] [-d DIR]\n", archiveName); }
+// Text for the user on standard output (1) or error (2), as the host shows
+// it (UTF-16 in a Windows console).
+__attribute__((format(printf, 2, 3))) void say(int stream, const char* format, ...) {
+  char text[4096];
+  va_list arguments;
+  va_start(arguments, format);
+  const int length = std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  if (length <= 0) return;
+  const unsigned long size = static_cast<unsigned long>(length);
+  qv::host::writeText(stream, text, size < sizeof text ? size : sizeof text - 1);
+}
+
+void printUsage(int stream) { say(stream, "Usage: %s [-l | -t] [-d DIR]\n", archiveName); }
 
 void printHelp() {
-  printUsage(stdout);
-  std::printf(
+  printUsage(1);
+  say(1,
       "\n%s is a self-extracting archive (qv-sfx %s). Run with no arguments, it\n"
       "expands the files packed into it into the current directory, replacing files\n"
       "of the same name.\n\n"
       "  -l, --list     list the files with their sizes and dates; expand nothing\n"
       "  -t, --test     check every file against its CRC; write nothing\n"
       "  -d DIR         expand into DIR (made when it is missing) instead\n"
-      "  -h, --help     show this help\n"
+      "  %-14s show this help\n"
       "      --version  show the version of qv-sfx\n",
-      archiveName, QV_VERSION);
+      archiveName, QV_VERSION, qv::helpOptionNames());
 }
 
-int usageError(const char* format, const char* what) {
+__attribute__((format(printf, 1, 0))) int usageError(const char* format, const char* what) {
   char shown[512];
-  std::fprintf(stderr, "%s: ", archiveName);
-  std::fprintf(stderr, format, qv::tools::shownName(what, std::strlen(what), shown, sizeof shown));
-  std::fputc('\n', stderr);
-  printUsage(stderr);
+  char why[1024];
+  std::snprintf(why, sizeof why, format, qv::tools::shownName(what, std::strlen(what), shown, sizeof shown));
+  say(2, "%s: %s\n", archiveName, why);
+  printUsage(2);
   return 2;
 }
 
@@ -71,7 +88,7 @@ class Report final : public qv::tools::ExtractListener {
   void fileStarted(const char* name, std::uint64_t) override {
     ++files_;
     if (shown_ && stdoutIsTerminal_) clearProgress();
-    std::printf("  %s: %s\n", mode_ == ExtractMode::Test ? "Testing" : "Inflating", name);
+    say(1, "  %s: %s\n", mode_ == ExtractMode::Test ? "Testing" : "Inflating", name);
     tick();
   }
 
@@ -81,7 +98,7 @@ class Report final : public qv::tools::ExtractListener {
   }
 
   void finish() {
-    std::fflush(stdout);
+    qv::host::flushText(1);
     if (shown_) clearProgress();
   }
 
@@ -92,16 +109,16 @@ class Report final : public qv::tools::ExtractListener {
     double t = qv::tools::monotonicSeconds();
     if (t - last_ < 0.1) return;
     last_ = t;
-    std::fflush(stdout);
+    qv::host::flushText(1);
     if (progress_) {
-      std::fprintf(stderr, "\r  %lu/%lu files, %.1f of %.1f MiB", files_, totalFiles_,
-                   static_cast<double>(bytes_) / 1048576.0, static_cast<double>(totalBytes_) / 1048576.0);
+      say(2, "\r  %lu/%lu files, %.1f of %.1f MiB", files_, totalFiles_, static_cast<double>(bytes_) / 1048576.0,
+          static_cast<double>(totalBytes_) / 1048576.0);
       qv::tools::eraseToLineEnd();
       shown_ = true;
     }
   }
   void clearProgress() {
-    std::fputc('\r', stderr);
+    say(2, "\r");
     qv::tools::eraseToLineEnd();
     shown_ = false;
   }
@@ -121,10 +138,10 @@ int list() {
   qv::tools::Failure failure;
   qv::tools::ZipDirectory dir;
   if (!dir.open(qv::tools::ownProgramPath(), failure)) {
-    std::fprintf(stderr, "  ERROR: %s\n", failure.message);
+    say(2, "  ERROR: %s\n", failure.message);
     return 1;
   }
-  std::printf("  Length      Date    Time    Name\n---------  ---------- -----   ----\n");
+  say(1, "  Length      Date    Time    Name\n---------  ---------- -----   ----\n");
   std::uint64_t total = 0;
   unsigned long files = 0;
   for (unsigned long i = 0; i < dir.count(); ++i) {
@@ -132,27 +149,26 @@ int list() {
     std::tm t{};
     qv::tools::localTime(qv::tools::modificationTime(e), &t);
     char shown[1024];
-    std::printf("%9llu  %04d-%02d-%02d %02d:%02d   %s\n", static_cast<unsigned long long>(e.size), t.tm_year + 1900,
-                t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
-                qv::tools::shownName(e.name, e.nameLength, shown, sizeof shown));
+    say(1, "%9llu  %04d-%02d-%02d %02d:%02d   %s\n", static_cast<unsigned long long>(e.size), t.tm_year + 1900,
+        t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, qv::tools::shownName(e.name, e.nameLength, shown, sizeof shown));
     if (e.type != qv::tools::EntryType::Directory) {
       total += e.size;
       ++files;
     }
   }
-  std::printf("---------                     -------\n%9llu                     %lu file(s)\n",
-              static_cast<unsigned long long>(total), files);
+  say(1, "---------                     -------\n%9llu                     %lu file(s)\n",
+      static_cast<unsigned long long>(total), files);
   return 0;
 }
 
 int expand(ExtractMode mode, const char* destination) {
   if (mode == ExtractMode::Expand) {
-    std::printf("  %s - self-extracting archive\n", archiveName);
+    say(1, "  %s - self-extracting archive\n", archiveName);
     if (!qv::tools::makeFolder(destination)) {
       char shown[512];
-      std::fprintf(stderr, "  ERROR: cannot make the folder %s: %s\n",
-                   qv::tools::shownName(destination, std::strlen(destination), shown, sizeof shown),
-                   qv::tools::reasonFor(qv::tools::lastError()));
+      say(2, "  ERROR: cannot make the folder %s: %s\n",
+          qv::tools::shownName(destination, std::strlen(destination), shown, sizeof shown),
+          qv::tools::reasonFor(qv::tools::lastError()));
       return 1;
     }
   }
@@ -160,22 +176,22 @@ int expand(ExtractMode mode, const char* destination) {
   auto result = qv::tools::extractZip(qv::tools::ownProgramPath(), destination, mode, report);
   report.finish();
   if (!result.ok) {
-    std::fprintf(stderr, "  ERROR: %s\n", result.failure.message);
+    say(2, "  ERROR: %s\n", result.failure.message);
     const char* verb = mode == ExtractMode::Test ? "test" : "expansion";
     if (result.failure.kind == FailureKind::Damaged) {
-      std::fprintf(stderr, "  %s is damaged: %s stopped after %lu file(s).\n", archiveName, verb, result.files);
+      say(2, "  %s is damaged: %s stopped after %lu file(s).\n", archiveName, verb, result.files);
     } else {
-      std::fprintf(stderr, "  %s: %s stopped after %lu file(s).\n", archiveName, verb, result.files);
+      say(2, "  %s: %s stopped after %lu file(s).\n", archiveName, verb, result.files);
     }
     return 1;
   }
   if (mode == ExtractMode::Test) {
-    std::printf("  No errors detected in %s: %lu file(s) checked.\n", archiveName, result.files);
+    say(1, "  No errors detected in %s: %lu file(s) checked.\n", archiveName, result.files);
   } else {
     if (result.links > 0) {
-      std::printf("  %lu file(s) and %lu link(s) expanded.\n", result.files, result.links);
+      say(1, "  %lu file(s) and %lu link(s) expanded.\n", result.files, result.links);
     } else {
-      std::printf("  %lu file(s) expanded.\n", result.files);
+      say(1, "  %lu file(s) expanded.\n", result.files);
     }
   }
   return 0;
@@ -183,19 +199,18 @@ int expand(ExtractMode mode, const char* destination) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qv::tools::argumentsInUtf8(&argc, &argv);
+int qv::programMain(int argc, char** argv) {
   qv::tools::ownProgramName(argc > 0 ? argv[0] : nullptr, archiveName, sizeof archiveName);
   bool listing = false;
   bool testing = false;
   const char* destination = ".";
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
+    if (qv::isHelpOption(arg)) {
       printHelp();
       return 0;
     } else if (std::strcmp(arg, "--version") == 0) {
-      std::printf("qv-sfx %s\n", QV_VERSION);
+      say(1, "qv-sfx %s\n", QV_VERSION);
       return 0;
     } else if (std::strcmp(arg, "-l") == 0 || std::strcmp(arg, "--list") == 0) {
       listing = true;
@@ -217,8 +232,8 @@ int main(int argc, char** argv) {
   qv::HostHandle self(qv::tools::openForReading(qv::tools::ownProgramPath()));
   if (!self.valid()) {
     int error = qv::tools::lastError();
-    std::fprintf(stderr, "  ERROR: cannot open the archive's own file %s: %s%s\n", qv::tools::ownProgramPath(),
-                 qv::tools::reasonFor(error), qv::tools::whyOwnProgramCannotOpen(error));
+    say(2, "  ERROR: cannot open the archive's own file %s: %s%s\n", qv::tools::ownProgramPath(),
+        qv::tools::reasonFor(error), qv::tools::whyOwnProgramCannotOpen(error));
     return 1;
   }
   self.reset();

@@ -67,6 +67,9 @@ NTSTATUS openRelative(HANDLE dir, const char* name, ACCESS_MASK access, ULONG sh
                       options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
 }
 
+extern "C" WCHAR NTAPI RtlUpcaseUnicodeChar(WCHAR c);
+extern "C" NTSTATUS NTAPI NtReadFile(HANDLE file, HANDLE event, void* apc, void* context, PIO_STATUS_BLOCK io,
+                                     void* buffer, ULONG length, PLARGE_INTEGER offset, PULONG key);
 extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE dir, HANDLE event, void* apc, void* context, PIO_STATUS_BLOCK io,
                                                void* buffer, ULONG length, int infoClass, BOOLEAN single,
                                                PUNICODE_STRING name, BOOLEAN restart);
@@ -101,6 +104,7 @@ bool listedAsReparsePoint(HANDLE dir, const char* name) {
 }
 
 constexpr NTSTATUS kNameNotFound = static_cast<NTSTATUS>(0xC0000034L);
+constexpr NTSTATUS kEndOfFile = static_cast<NTSTATUS>(0xC0000011L);
 constexpr NTSTATUS kNameCollision = static_cast<NTSTATUS>(0xC0000035L);
 constexpr ULONG kFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
 constexpr ULONG kFileAccess = GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES;
@@ -278,36 +282,6 @@ bool isTerminal(int stream) {
   return GetConsoleMode(GetStdHandle(stream == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE), &mode) != 0;
 }
 
-}  // namespace qv::tools
-
-// Declared by the C run-time of every Windows; the program's own main
-// receives the arguments in the ANSI code page.
-struct QvStartupInfo {
-  int newMode;
-};
-extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int glob, QvStartupInfo* info);
-
-namespace qv::tools {
-
-void argumentsInUtf8(int* argc, char*** argv) {
-  int count = 0;
-  wchar_t** wide = nullptr;
-  wchar_t** env = nullptr;
-  QvStartupInfo info{0};
-  if (__wgetmainargs(&count, &wide, &env, 0, &info) != 0 || count <= 0) return;
-  auto** out = static_cast<char**>(HeapAlloc(GetProcessHeap(), 0, sizeof(char*) * (count + 1)));
-  if (!out) return;
-  for (int i = 0; i < count; ++i) {
-    int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-    out[i] = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, size > 0 ? size : 1));
-    if (!out[i]) return;
-    narrow(wide[i], out[i], size > 0 ? size : 1);
-  }
-  out[count] = nullptr;
-  *argc = count;
-  *argv = out;
-}
-
 void eraseToLineEnd() {
   HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   CONSOLE_SCREEN_BUFFER_INFO info;
@@ -340,30 +314,33 @@ bool sizeOf(HostFile file, std::uint64_t* size) {
   return true;
 }
 
+// Read at an offset by the native call: ReadFile with an OVERLAPPED also
+// posts a completion, a call to the system of its own for every read.
 bool readAt(HostFile file, void* buffer, unsigned long length, std::uint64_t offset) {
   auto* p = static_cast<unsigned char*>(buffer);
   while (length > 0) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    DWORD chunk = length > (1u << 30) ? (1u << 30) : static_cast<DWORD>(length);
-    DWORD n = 0;
-    if (!ReadFile(handleOf(file), p, chunk, &n, &at)) {
-      if (GetLastError() == ERROR_HANDLE_EOF) SetLastError(0);
-      return false;
-    }
-    if (n == 0) {
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    ULONG chunk = length > (1u << 30) ? (1u << 30) : static_cast<ULONG>(length);
+    IO_STATUS_BLOCK io{};
+    NTSTATUS status = NtReadFile(handleOf(file), nullptr, nullptr, nullptr, &io, p, chunk, &at, nullptr);
+    if (status == kEndOfFile || (status >= 0 && io.Information == 0)) {
       SetLastError(0);  // the end: no error to tell
       return false;
     }
-    p += n;
-    length -= n;
-    offset += n;
+    if (!succeeded(status)) return false;
+    p += io.Information;
+    length -= static_cast<unsigned long>(io.Information);
+    offset += io.Information;
   }
   return true;
 }
 
 const char* refusedByHost(const char* part, unsigned length) {
+  // Names are Unicode here: bytes that are not UTF-8 name no file.
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, part, static_cast<int>(length), nullptr, 0) <= 0) {
+    return "the name is not UTF-8, as names on Windows must be";
+  }
   switch (windowsNameProblem(part, length)) {
     case WindowsNameProblem::None: return nullptr;
     case WindowsNameProblem::Backslash: return "a backslash separates folders on Windows";
@@ -376,6 +353,30 @@ const char* refusedByHost(const char* part, unsigned length) {
   std::snprintf(reservedReason, sizeof reservedReason, "%s is the name of a device on Windows",
                 shownName(part, windowsDeviceLength(part, length), shown, sizeof shown));
   return reservedReason;
+}
+
+// Two names are one on Windows when their UTF-16 units upcase alike, by
+// the table the system keeps (so Ä.TXT and ä.txt, not ı and I).
+unsigned long foldLetterCase(const char* text, unsigned long length, char* out) {
+  static wchar_t wide[kMaxPath];
+  bool ascii = true;
+  for (unsigned long i = 0; i < length; ++i) ascii = ascii && static_cast<unsigned char>(text[i]) < 0x80;
+  int units = ascii || length >= kMaxPath
+                  ? 0
+                  : MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, static_cast<int>(length), wide, kMaxPath);
+  if (units <= 0) {
+    // Bytes that are no UTF-8 name no file here: A to Z as DOS has them.
+    for (unsigned long i = 0; i < length; ++i) {
+      char c = text[i];
+      out[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    out[length] = '\0';
+    return length;
+  }
+  for (int i = 0; i < units; ++i) wide[i] = RtlUpcaseUnicodeChar(wide[i]);
+  int n = WideCharToMultiByte(CP_UTF8, 0, wide, units, out, static_cast<int>(2 * length), nullptr, nullptr);
+  out[n > 0 ? n : 0] = '\0';
+  return n > 0 ? static_cast<unsigned long>(n) : 0;
 }
 
 bool makeFolder(const char* path) {
@@ -531,7 +532,7 @@ Backslash hostBackslash() { return Backslash::AsItself; }
 
 // The file system takes names that differ only in letter case for one:
 // no second spelling of a name can be made, and none is looked for.
-bool listFolder(HostFile, void (*)(void*, const char*), void*) { return true; }
+bool listFolder(HostFile, void (*)(void*, const char*, NameKind), void*) { return true; }
 
 // No link is followed into or made in a destination here.
 bool linkTargetAt(HostFile, const char*, char*, unsigned long) { return false; }
@@ -541,6 +542,11 @@ LinkOutcome makeLink(HostFile, const char*, const char*) { return LinkOutcome::U
 bool finishFolder(HostFile folder, const ZipEntry& e) { return setTimeAndAttributes(handleOf(folder), e, false); }
 
 void prepareForWriting() {
+  // The C run-time takes any character device (the console, NUL) for a
+  // terminal and leaves it unbuffered, so that each piece printed is a call
+  // of its own; the listener flushes the lines as they are due.
+  static char lines[16384];
+  std::setvbuf(stdout, lines, _IOFBF, sizeof lines);
   InitializeCriticalSection(&pendingLock);
   pendingLockReady = true;
   SetConsoleCtrlHandler(endedFromOutside, TRUE);

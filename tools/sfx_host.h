@@ -38,8 +38,6 @@ const char* whyOwnProgramCannotOpen(int error);
 // Whether standard output (1) or standard error (2) is a terminal or a
 // console window.
 bool isTerminal(int stream);
-// The program's arguments in UTF-8, as the rest of the stub takes names.
-void argumentsInUtf8(int* argc, char*** argv);
 // Clears standard error's line from the cursor on, for the progress line.
 void eraseToLineEnd();
 // Seconds from a fixed point, for the progress line.
@@ -57,20 +55,31 @@ bool readAt(HostFile file, void* buffer, unsigned long length, std::uint64_t off
 // nullptr when it can.
 const char* refusedByHost(const char* part, unsigned length);
 
+// Letter case aside as the host takes names for one: `text` (`length` bytes
+// of UTF-8, one part of a name or several joined by "/") with its letters
+// folded the one way, written into `out` with a NUL after it, and the
+// length written (at most twice `length`). DOS's A to Z on every host; on
+// Windows every letter its file system folds, by the system's upcase table.
+unsigned long foldLetterCase(const char* text, unsigned long length, char* out);
+
 // Makes the destination folder where it is missing.
 bool makeFolder(const char* path);
 HostFile openDestination(const char* path);
 
-// Calls `each(context, name)` for every name in the folder `dir` but "."
-// and ".."; false when it cannot be read. Where the host itself takes names
-// that differ only in letter case for one, it may list nothing.
-bool listFolder(HostFile dir, void (*each)(void* context, const char* name), void* context);
+// What a name in a folder is, the name itself and not what a link leads to.
+enum class NameKind { Folder, File, Link, Other };
+
+// Calls `each(context, name, kind)` for every name in the folder `dir` but
+// "." and ".."; false when it cannot be read. Where the host itself takes
+// names that differ only in letter case for one, it may list nothing: the
+// names the stub writes then reach the ones there by the host's own rules.
+bool listFolder(HostFile dir, void (*each)(void* context, const char* name, NameKind kind), void* context);
 
 enum class FolderOutcome { Opened, Link, CannotMake, CannotOpen };
 // The folder `name` in `parent`, made when it is missing and `create` is
-// set; never through a link. A folder whose name differs only in letter
-// case is the one DOS sees by that name, and is taken for it. The folders
-// the stub makes stay readable, writable and searchable by their owner.
+// set; never through a link. The name is taken as it is spelled (the stub
+// has chosen the spelling of a name already there). The folders the stub
+// makes stay readable, writable and searchable by their owner.
 FolderOutcome openSubfolder(HostFile parent, const char* name, bool create, HostFile* folder);
 
 // A file being written: under its own name, under a temporary name beside
@@ -108,9 +117,9 @@ bool hostMakesLinks();
 // character of names.
 Backslash hostBackslash();
 
-// The target of the link at `path` (parts joined by "/") below `folder`,
-// written into `out`; false when there is no link there.
-bool linkTargetAt(HostFile folder, const char* path, char* out, unsigned long size);
+// The target of the link `name` in `folder`, written into `out`; false
+// when there is no link there.
+bool linkTargetAt(HostFile folder, const char* name, char* out, unsigned long size);
 
 enum class LinkOutcome { Made, Unsupported, CannotWrite, CannotPlace };
 LinkOutcome makeLink(HostFile dir, const char* base, const char* target);

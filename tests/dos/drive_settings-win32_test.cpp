@@ -1,6 +1,10 @@
 // Drive settings on Windows: Windows paths, ';' between the disks of a
 // removable drive, the default hard disk under %LOCALAPPDATA%, and mount
-// lines with Windows paths; every problem names the Windows path.
+// lines with Windows paths; every problem names the Windows path. Names in
+// any script, paths at any length Windows keeps, and names compared as
+// Windows compares them.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -8,11 +12,16 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "console/shown_quote.h"
+#include "disks/host_disks.h"
+#include "dos/dos_machine.h"
 #include "dos/drive_settings.h"
 #include "dos/mount_config.h"
 #include "host/host_environment.h"
+#include "host/host_paths.h"
 #include "tests/support/temp_drive.h"
 
 namespace qv {
@@ -47,7 +56,7 @@ TEST(DriveSettingsWin32, DisksAreSeparatedBySemicolonsAndColonsBelongToThePath) 
   const DriveSettings settings = driveSettingsFromEnvironment(env.get());
   ASSERT_TRUE(settings.problems.empty()) << joined(settings.problems);
   std::vector<std::string> problems;
-  const auto config = machineConfigOf(settings, t / "start", {}, problems);
+  const auto config = machineConfigOf(settings, t / "start", {}, hostDisks(), problems);
   ASSERT_TRUE(config) << joined(problems);
   ASSERT_EQ(config->drives.size(), 2u);
   EXPECT_TRUE(config->drives[0].removable);
@@ -69,7 +78,7 @@ TEST(DriveSettingsWin32, ProblemsNameTheWindowsPathsAndTheSeparator) {
             "DOSDRIVE_F=;; names no folder: give it a folder, or several separated by ';' for a "
             "drive with a stack of disks");
   std::vector<std::string> problems;
-  EXPECT_FALSE(machineConfigOf(settings, t.path(), {}, problems));
+  EXPECT_FALSE(machineConfigOf(settings, t.path(), {}, hostDisks(), problems));
   const std::string all = joined(problems);
   EXPECT_NE(all.find("DOSDRIVE_C: the folder " + (t / "Missing").string() + " does not exist"), std::string::npos)
       << all;
@@ -84,7 +93,7 @@ TEST(DriveSettingsWin32, OneFolderSpelledInTwoCasesIsOneFolder) {
   for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const Environment env{"DOSDRIVE_C=" + hd.string(), "DOSDRIVE_D=" + shouted};
   std::vector<std::string> problems;
-  EXPECT_FALSE(machineConfigOf(driveSettingsFromEnvironment(env.get()), t.path(), {}, problems));
+  EXPECT_FALSE(machineConfigOf(driveSettingsFromEnvironment(env.get()), t.path(), {}, hostDisks(), problems));
   ASSERT_EQ(problems.size(), 1u) << joined(problems);
   EXPECT_NE(problems[0].find("DOSDRIVE_C and DOSDRIVE_D name the same folder"), std::string::npos) << problems[0];
 }
@@ -116,7 +125,7 @@ TEST(DriveSettingsWin32, MountLinesTakeWindowsPaths) {
   const DriveSettings settings = driveSettingsFromMounts(mounts, "dosbox.conf", t / "conf", {});
   ASSERT_TRUE(settings.problems.empty()) << joined(settings.problems);
   std::vector<std::string> problems;
-  EXPECT_FALSE(machineConfigOf(settings, t.path(), {}, problems));
+  EXPECT_FALSE(machineConfigOf(settings, t.path(), {}, hostDisks(), problems));
   ASSERT_EQ(problems.size(), 1u) << joined(problems);
   EXPECT_NE(problems[0].find((t / "Missing").string()), std::string::npos) << problems[0];
   ASSERT_EQ(settings.drives.size(), 3u);
@@ -125,6 +134,175 @@ TEST(DriveSettingsWin32, MountLinesTakeWindowsPaths) {
       EXPECT_EQ(drive.folders, std::vector<std::string>{games.string()});
     }
   }
+}
+
+// A path below `base` of exactly `length` characters, in folders of at
+// most 100 characters each.
+fs::path pathOfLength(const fs::path& base, std::size_t length) {
+  fs::path path = base;
+  while (path.native().size() < length) {
+    const std::size_t left = length - path.native().size() - 1;
+    path /= std::wstring(left > 100 ? 100 : left, L'x');
+    if (length - path.native().size() == 1) path /= L"y";  // a folder of its own name after the separator
+  }
+  return path;
+}
+
+std::string text(const fs::path& path) { return host::pathText(path); }
+
+std::string lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Every folder can be reached whatever script its name is written in, and
+// every message names it as Windows shows it.
+TEST(DriveSettingsWin32, FoldersNamedInAnyScriptAreReachedAndNamed) {
+  test::TempFolder t;
+  const fs::path dist = t.path() / host::hostPath("My Dists") / host::hostPath("Distribución é ü 日本語");
+  const fs::path target = t.path() / host::hostPath("Ziel ü 目的地 Ωμέγα");
+  fs::create_directories(dist);
+  fs::create_directories(target);
+  const fs::path missing = t.path() / host::hostPath("Пропавший 😀");
+  const Environment env{"DOSDRIVE_A=" + text(dist), "DOSDRIVE_C=" + text(target), "DOSDRIVE_D=" + text(missing)};
+  std::vector<std::string> problems;
+  EXPECT_FALSE(machineConfigOf(driveSettingsFromEnvironment(env.get()), dist, {}, hostDisks(), problems));
+  ASSERT_EQ(problems.size(), 1u) << joined(problems);
+  EXPECT_EQ(problems[0],
+            "DOSDRIVE_D: the folder " + text(missing) + " does not exist: make it, or name a folder that exists");
+
+  problems.clear();
+  const Environment good{"DOSDRIVE_A=" + text(dist), "DOSDRIVE_C=" + text(target)};
+  const auto config = machineConfigOf(driveSettingsFromEnvironment(good.get()), dist, {}, hostDisks(), problems);
+  ASSERT_TRUE(config) << joined(problems);
+  EXPECT_EQ(config->drives[0].disks, std::vector<fs::path>{dist});
+  EXPECT_EQ(config->drives[1].disks, std::vector<fs::path>{target});
+  std::string error;
+  const auto machine = DosMachine::create(*config, hostDisks(), error);
+  ASSERT_TRUE(machine) << error;
+  EXPECT_EQ(machine->currentDrive(), 'A');
+  EXPECT_TRUE(machine->isReady('C'));
+}
+
+// cmd keeps the quotes of set DOSDRIVE_A="C:\My Dists": they are no part
+// of the folder's name.
+TEST(DriveSettingsWin32, QuotesAroundFoldersAreTakenOff) {
+  test::TempFolder t;
+  const fs::path one = t.folder("My Dists"), two = t.folder("Disk 2"), hd = t.folder("Hard Disk");
+  const Environment env{"DOSDRIVE_A=\"" + text(one) + "\";\"" + text(two) + "\"",
+                        "DOSDRIVE_B=\"" + text(one) + ";" + text(two) + "\"", "DOSDRIVE_C=\"" + text(hd) + "\""};
+  const DriveSettings settings = driveSettingsFromEnvironment(env.get());
+  ASSERT_TRUE(settings.problems.empty()) << joined(settings.problems);
+  ASSERT_EQ(settings.drives.size(), 3u);
+  EXPECT_EQ(settings.drives[0].folders, (std::vector<std::string>{text(one), text(two)}));
+  EXPECT_EQ(settings.drives[1].folders, (std::vector<std::string>{text(one), text(two)}));
+  EXPECT_EQ(settings.drives[2].folders, std::vector<std::string>{text(hd)});
+}
+
+// A value written with the Linux separator of disks gets a hint naming the
+// Windows one; a drive letter's colon is no such separator.
+TEST(DriveSettingsWin32, TheLinuxSeparatorOfDisksGetsAHint) {
+  test::TempFolder t;
+  const Environment env{"DOSDRIVE_A=.:..\\DISK2:..\\DISK3", "DOSDRIVE_D=" + text(t / "Missing")};
+  std::vector<std::string> problems;
+  EXPECT_FALSE(machineConfigOf(driveSettingsFromEnvironment(env.get()), t.path(), {}, hostDisks(), problems));
+  ASSERT_EQ(problems.size(), 2u) << joined(problems);
+  EXPECT_EQ(problems[0], "DOSDRIVE_A: the folder " + text(t / ".:..\\DISK2:..\\DISK3") +
+                             " does not exist: make it, or name a folder that exists (the disks of a removable drive "
+                             "are separated by ';' here, not ':')");
+  EXPECT_EQ(problems[1].find("separated"), std::string::npos) << problems[1];
+}
+
+// Windows names are one name in any case, the drive letter's too: the
+// working directory lies on the drive whose folder holds it however either
+// is spelt, the deepest of nested drives.
+TEST(DriveSettingsWin32, TheWorkingDirectoryIsFoundOnItsDriveInAnyCase) {
+  test::TempFolder t;
+  const fs::path dist = t.folder("Dist-Single");
+  t.folder("Dist-Single\\Sub\\Deeper");
+  const Environment env{"DOSDRIVE_A=" + lowered(text(dist)), "DOSDRIVE_C=" + text(t.folder("hd")),
+                        "DOSDRIVE_E=" + lowered(text(dist / "Sub"))};
+  for (const auto& [start, drive, dirs] :
+       {std::tuple{dist, 'A', std::vector<std::string>{}},
+        std::tuple{dist / "SUB" / "deeper", 'E', std::vector<std::string>{"DEEPER"}}}) {
+    std::vector<std::string> problems;
+    const auto config = machineConfigOf(driveSettingsFromEnvironment(env.get()), start, {}, hostDisks(), problems);
+    ASSERT_TRUE(config) << joined(problems);
+    std::string error;
+    const auto machine = DosMachine::create(*config, hostDisks(), error);
+    ASSERT_TRUE(machine) << error;
+    EXPECT_EQ(machine->currentDrive(), drive);
+    EXPECT_EQ(machine->currentDirectory(drive), dirs);
+  }
+}
+
+// Drive folders, and the default hard disk made below them, at any length
+// Windows keeps; a missing one is named whole.
+TEST(DriveSettingsWin32, FoldersAtAnyLengthWindowsKeeps) {
+  test::TempFolder t;
+  for (const std::size_t length : {259u, 260u, 400u}) {
+    SCOPED_TRACE(length);
+    const fs::path folder = pathOfLength(t.path() / std::to_wstring(length), length);
+    ASSERT_EQ(folder.native().size(), length);
+    std::error_code ec;
+    ASSERT_EQ(host::pathKind(folder, ec), host::PathKind::Missing);
+    const Environment missing{"DOSDRIVE_C=" + text(folder)};
+    std::vector<std::string> problems;
+    EXPECT_FALSE(machineConfigOf(driveSettingsFromEnvironment(missing.get()), t.path(), {}, hostDisks(), problems));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0],
+              "DOSDRIVE_C: the folder " + shown(folder) + " does not exist: make it, or name a folder that exists");
+
+    // The default hard disk there is made on first use, folder by folder.
+    const Environment local{"LOCALAPPDATA=" + text(folder)};
+    problems.clear();
+    const fs::path hardDisk = defaultHardDiskFolder(local.get());
+    ASSERT_TRUE(machineConfigOf(DriveSettings{}, t.path(), hardDisk, hostDisks(), problems)) << joined(problems);
+    std::string error;
+    ASSERT_TRUE(makeFirstUseFolder(hardDisk, error)) << error;
+    EXPECT_EQ(host::pathKind(folder / "qv-install" / "C", ec), host::PathKind::Folder);
+    const Environment made{"DOSDRIVE_C=" + text(folder)};
+    problems.clear();
+    EXPECT_TRUE(machineConfigOf(driveSettingsFromEnvironment(made.get()), t.path(), {}, hostDisks(), problems))
+        << joined(problems);
+  }
+}
+
+// A variable whose UTF-16 holds an unpaired surrogate is no text: it is
+// refused by its name, never taken for another folder.
+TEST(DriveSettingsWin32, AValueWithAnUnpairedSurrogateIsRefusedByName) {
+  const wchar_t high[] = {L'C', L':', L'\\', L'D', 0xD800, L'x', 0};
+  const wchar_t low[] = {L'C', L':', L'\\', 0xDC01, 0};
+  const wchar_t pair[] = {L'C', L':', L'\\', 0xD83D, 0xDE00, 0};
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"DOSDRIVE_Q", high));
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"DOSDRIVE_R", low));
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"DOSDRIVE_S", pair));
+  wchar_t local[MAX_PATH];
+  const DWORD localLength = ::GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH);
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"LOCALAPPDATA", high));
+  const char* const* environment = host::processEnvironment();
+  const DriveSettings settings = driveSettingsFromEnvironment(environment);
+  const fs::path noHardDisk = defaultHardDiskFolder(environment);
+  const host::MissingDataFolder why =
+      host::missingDataFolder(environment, [](const fs::path& path) { return shown(path); });
+  for (const wchar_t* name : {L"DOSDRIVE_Q", L"DOSDRIVE_R", L"DOSDRIVE_S"}) ::SetEnvironmentVariableW(name, nullptr);
+  ::SetEnvironmentVariableW(L"LOCALAPPDATA", localLength > 0 && localLength < MAX_PATH ? local : nullptr);
+
+  ASSERT_EQ(settings.problems.size(), 2u) << joined(settings.problems);
+  EXPECT_EQ(settings.problems[0],
+            "DOSDRIVE_Q holds an unpaired surrogate (U+D800), which is no character: set it "
+            "again to the folder's name as Windows shows it");
+  EXPECT_EQ(settings.problems[1].substr(0, 54), "DOSDRIVE_R holds an unpaired surrogate (U+DC01), which");
+  ASSERT_EQ(settings.drives.size(), 1u);
+  EXPECT_EQ(settings.drives[0].folders, std::vector<std::string>{"C:\\\xF0\x9F\x98\x80"});
+  EXPECT_EQ(noHardDisk, fs::path{});
+  EXPECT_EQ(why.why, "LOCALAPPDATA holds an unpaired surrogate (U+D800), which is no character");
+}
+
+TEST(DriveSettingsWin32, TheDefaultHardDiskIsShownUnderItsVariableInAnyCase) {
+  const Environment env{"LOCALAPPDATA=c:\\users\\ann\\appdata\\local"};
+  EXPECT_EQ(host::shownFolder("C:\\Users\\Ann\\AppData\\Local\\qv-install\\C", env.get()),
+            "%LOCALAPPDATA%\\qv-install\\C");
 }
 
 // A configuration that is no file is named as what it is, at once: a

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/dos/interpreter_fixture.h"
+#include "tests/support/temp_drive.h"
 
 namespace qv::test {
 namespace {
@@ -68,6 +69,40 @@ TEST_F(ProgramStartTest, AFileThatIsNoProgramDoesNotStart) {
   run("DATA");
   EXPECT_EQ(console_.rowText(1).substr(0, 17), "Error in EXE file");
   EXPECT_NE(interpreter_->lastExitCode(), 0);
+}
+
+// CreateProcessW takes no working folder of more than 258 characters: a
+// longer one is given in its short form, and where even that is too long
+// the screen says that Windows refuses, never "Bad command or file name".
+TEST(ProgramStartWin32, ProgramsRunInFoldersLongerThanCreateProcessTakes) {
+  TempFolder t;
+  for (const auto& [levels, runs] : {std::pair{3, true}, std::pair{25, false}}) {
+    SCOPED_TRACE(levels);
+    std::filesystem::path root = t.path() / ("levels" + std::to_string(levels));
+    for (int i = 0; i < levels; ++i)
+      root /= levels == 3 ? std::string(100, 'x') + std::to_string(i) : "component-" + std::to_string(10 + i);
+    ASSERT_GT(root.native().size(), 300u);
+    std::filesystem::create_directories(root / "WORK");
+    const std::wstring program = L"\\\\?\\" + (root / "WORK" / "PROBE.EXE").native();
+    ASSERT_TRUE(::CopyFileW(std::filesystem::path(QV_TEST_PROGRAM).c_str(), program.c_str(), FALSE));
+    MachineConfig config;
+    config.drives = {{'C', {root}, false}};
+    config.hostCwd = root;
+    std::string error;
+    const auto machine = DosMachine::create(config, hostDisks(), error);
+    ASSERT_TRUE(machine) << error;
+    ASSERT_TRUE(machine->setCurrentDirectory('C', {"WORK"}));
+    SimulatedConsole console;
+    console.setTextMode();
+    CommandInterpreter interpreter(*machine, console);
+    interpreter.run("PROBE print ran exit 3");
+    if (runs) {
+      EXPECT_EQ(console.rowText(1).substr(0, 4), "ran ");
+      EXPECT_EQ(interpreter.lastExitCode(), 3);
+    } else {
+      EXPECT_EQ(console.rowText(1), "Windows starts no program in a folder whose path is longer than 258 characters  ");
+    }
+  }
 }
 
 }  // namespace

@@ -40,6 +40,12 @@ markdown_blocks() {
     block { print > file }
   ' "$1"
 }
+for page in "$QV_SOURCE/README.md" "$QV_SOURCE"/docs/*.md; do
+  # An indented or otherwise fenced shell block would be an example the
+  # test does not see.
+  grep -nE '^ +```|^```(bash|shell|console)' "$page" &&
+    e2e_fail "$(basename "$page") has a code block the test does not run: fence examples \`\`\`sh at the line's start"
+done
 markdown_blocks "$QV_SOURCE/README.md" readme
 for page in "$QV_SOURCE"/docs/*.md; do
   markdown_blocks "$page" "docs-$(basename "$page" .md)"
@@ -116,7 +122,7 @@ run_example() {
   {
     printf 'PATH="%s:$PATH"\n' "$bin"
     sed -e "s#/tmp/#$E2E_TMP/#g" -e "s#$examples#$sample#g" \
-      -e "s#\$PWD/build/#$QV_BUILD/#g" -e "s#^build/#$QV_BUILD/#" "$block"
+      -e "s#\$PWD/build/#$QV_BUILD/#g" -e "s#\(^\|[ (]\)build/#\1$QV_BUILD/#g" "$block"
   } >"$script"
   if ! interactive "$block"; then
     (cd "$QV_SOURCE" && bash "$script" >"$E2E_TMP/out" 2>&1) ||

@@ -60,6 +60,9 @@ TEST(ToolPrograms, MkdistExitStatuses) {
   std::string out;
   EXPECT_EQ(runProgram({kMkdist, "--help"}, t.path(), &out), 0);
   EXPECT_NE(out.find("--capacity"), std::string::npos);
+  std::string shortHelp;
+  EXPECT_EQ(runProgram({kMkdist, "-h"}, t.path(), &shortHelp), 0);
+  EXPECT_EQ(shortHelp, out);
   // Wrong arguments: the message names the one refused.
   const std::vector<std::pair<std::vector<std::string>, std::string>> wrong = {
       {{}, "qv-mkdist: give TREE and OUTPUT"},
@@ -91,7 +94,7 @@ TEST(ToolPrograms, MkdistExitStatuses) {
   // A named pipe that nobody writes to is not waited for (the open once
   // hung), nor a device read without end.
   ASSERT_EQ(::mkfifo((t / "pipe").c_str(), 0600), 0);
-  for (const std::string stub : {(t / "pipe").string(), std::string("/dev/zero")}) {
+  for (const std::string& stub : {(t / "pipe").string(), std::string("/dev/zero")}) {
     EXPECT_EQ(runProgram({"timeout", "20", kMkdist, "--stub", stub, kSample.string(), "out"}, t.path(), &out), 1);
     EXPECT_NE(out.find("qv-mkdist: " + stub + " is not a qv-sfx stub"), std::string::npos) << out;
   }

@@ -17,7 +17,9 @@ unsigned modeOf(const fs::path& p) {
 
 struct WindowsName {
   const char* name;
-  const char* why;  // nullptr: a name Windows takes as any other
+  const char* why;                     // nullptr: a name Windows takes as any other
+  const char* before = nullptr;        // an entry packed before it, its twin where it is refused
+  std::vector<std::string> kept = {};  // what the folder then holds, where Windows takes two names for one
 };
 void PrintTo(const WindowsName& c, std::ostream* os) { *os << c.name; }
 
@@ -32,24 +34,33 @@ std::string shownOnWindows(const std::string& name) {
 
 constexpr const char* kTrailing = "refused, Windows drops a dot or a blank at the end of a name";
 constexpr const char* kColon = "refused, a colon names a drive or a data stream on Windows";
+constexpr const char* kTwin = "refused, another entry has the same name (letter case aside)";
 
 TEST_P(WindowsStubNames, AreRefusedBeforeAnythingIsWritten) {
   TempFolder t;
   fs::create_directory(t / "out");
   const WindowsName& c = GetParam();
-  fs::path exe = windowsSelfExtractor(rawZip({rawFile("FIRST.TXT", "first"), rawFile(c.name, "x")}), t / "X.EXE");
+  std::vector<RawEntry> entries{rawFile("FIRST.TXT", "first")};
+  if (c.before) entries.push_back(rawFile(c.before, "before"));
+  entries.push_back(rawFile(c.name, "x"));
+  fs::path exe = windowsSelfExtractor(rawZip(entries), t / "X.EXE");
   if (exe.empty()) GTEST_SKIP() << "no QV_WINDOWS_BUILD or no wine: run by the windows build";
   std::string out;
   int status = runUnderWine({exe.string()}, t / "out", &out);
   if (!c.why) {
     EXPECT_EQ(status, 0) << out;
-    std::vector<std::string> names{"FIRST.TXT", std::string(c.name).substr(0, std::string(c.name).find('/'))};
+    std::vector<std::string> names = c.kept;
+    if (names.empty()) {
+      for (const RawEntry& e : entries) names.push_back(e.name.substr(0, e.name.find('/')));
+    }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(namesIn(t / "out"), names);
     return;
   }
   EXPECT_EQ(status, 1) << out;
-  EXPECT_NE(out.find("  ERROR: " + shownOnWindows(c.name) + ": " + c.why + "\n"), std::string::npos) << out;
+  // A twin is refused naming the entry it is the twin of.
+  std::string why = c.before ? std::string(c.why) + ": " + shownOnWindows(c.before) : c.why;
+  EXPECT_NE(out.find("  ERROR: " + shownOnWindows(c.name) + ": " + why + "\n"), std::string::npos) << out;
   EXPECT_TRUE(namesIn(t / "out").empty());
 }
 
@@ -69,12 +80,21 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowsName{"C:EVIL.TXT", kColon},
                       WindowsName{"SUB\\EVIL.TXT", "refused, a backslash separates folders on Windows"},
                       WindowsName{"WHAT?.TXT", "refused, the name holds a character Windows does not allow"},
+                      WindowsName{"SUB/CAF\xc9.TXT", "refused, the name is not UTF-8, as names on Windows must be"},
                       WindowsName{"COM0", "refused, COM0 is the name of a device on Windows"},
                       WindowsName{"lpt0.txt", "refused, lpt0 is the name of a device on Windows"},
                       WindowsName{"COM\u00b2", "refused, COM\u00b2 is the name of a device on Windows"},
                       WindowsName{"SUB/LPT\u00b3.DAT", "refused, LPT\u00b3 is the name of a device on Windows"},
                       WindowsName{"COM10", nullptr}, WindowsName{"LPT10.TXT", nullptr},
-                      WindowsName{"CONFIG.SYS", nullptr}, WindowsName{"NULL/IN.TXT", nullptr}),
+                      WindowsName{"CONFIG.SYS", nullptr}, WindowsName{"NULL/IN.TXT", nullptr},
+                      // Twins by Windows' own letter case, beyond A to Z.
+                      WindowsName{"\u00e4.txt", kTwin, "\u00c4.TXT"}, WindowsName{"\u00c4", kTwin, "\u00e4/IN.TXT"},
+                      WindowsName{"\u0178/B.TXT", nullptr, "\u00ff/A.TXT", {"FIRST.TXT", "\u00ff"}},
+                      WindowsName{"\u2c6f/B.TXT", nullptr, "\u0250/A.TXT", {"FIRST.TXT", "\u0250"}},
+                      WindowsName{"\u2c6f.TXT", kTwin, "\u0250.txt"}, WindowsName{"\u023a", kTwin, "\u2c65/B.TXT"},
+                      // Letters Windows keeps apart, though other systems fold them.
+                      WindowsName{"I.TXT", nullptr, "\u0131.TXT"}, WindowsName{"\u1e9e.TXT", nullptr, "\u00df.TXT"},
+                      WindowsName{"\u03c2.TXT", nullptr, "\u03c3.TXT"}),
     [](const auto& info) {
       std::string name;
       for (char c : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';

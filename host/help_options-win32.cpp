@@ -1,0 +1,10 @@
+#include <cstring>
+
+#include "host/help_options.h"
+
+// Windows programs take /? for their help too.
+bool qv::isHelpOption(const char* argument) {
+  return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "/?") == 0;
+}
+
+const char* qv::helpOptionNames() { return "-h, --help, /?"; }
