@@ -22,12 +22,12 @@ namespace fs = std::filesystem;
 class RunEnding : public ::testing::Test {
  protected:
   // A: the distribution, C: a hard disk (the default one, made on first
-  // use, when `defaultC`), the run started on A:.
-  std::unique_ptr<DosMachine> machine(bool defaultC = false) {
+  // use, when `defaultC`) in the folder `c`, the run started on A:.
+  std::unique_ptr<DosMachine> machine(bool defaultC = false, const std::string& c = "c") {
     t.folder("dist");
-    if (!defaultC) t.folder("c");
+    if (!defaultC) t.folder(c);
     const MachineConfig config{{DriveConfig{.letter = 'A', .disks = {t / "dist"}},
-                                DriveConfig{.letter = 'C', .disks = {t / "c"}, .madeOnFirstUse = defaultC}},
+                                DriveConfig{.letter = 'C', .disks = {t / c}, .madeOnFirstUse = defaultC}},
                                t / "dist"};
     std::string error;
     std::unique_ptr<DosMachine> m = DosMachine::create(config, hostDisks(), error);
@@ -63,13 +63,8 @@ TEST_F(RunEnding, ACompletedRunSaysWhereQvIs) {
 // A host folder's name reaches the shell only as text: a DEL in it (a
 // character names may hold on every host) is shown escaped.
 TEST_F(RunEnding, TheHostFolderIsShownAsText) {
-  t.folder("dist");
-  const fs::path c = t.folder("c\x7f");
-  std::string error;
-  const auto m = DosMachine::create(
-      {{DriveConfig{.letter = 'A', .disks = {t / "dist"}}, DriveConfig{.letter = 'C', .disks = {c}}}, t / "dist"},
-      error);
-  ASSERT_TRUE(m) << error;
+  const auto m = machine(false, "c\x7f");
+  const fs::path c = t / "c\x7f";
   prepareTarget(*m, c / "QV");
   EXPECT_EQ(lastLines(kExitCompleted, target(true), *m),
             std::vector<std::string>{"C:\\QV is the host folder " + (t / "c").string() + "\\x7f" +
