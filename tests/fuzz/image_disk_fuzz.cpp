@@ -24,6 +24,7 @@
 #include "disks/fat/fat_volume.h"
 #include "disks/fat_image_disk.h"
 #include "disks/host_disks.h"
+#include "disks/iso/iso_volume.h"
 #include "dos/command_interpreter.h"
 #include "dos/dos_machine.h"
 #include "tests/fuzz/fat_oracle.h"
@@ -170,6 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The drive reads a partition where the first sector holds a table
   // instead of a volume: the oracle's copies are of the whole image.
   if (qv::fat::findVolume(memory).partitioned()) oracle.reset();
+  // An image that is also an ISO 9660 image is a CD in the drive.
+  if (qv::iso::isIso9660(memory)) oracle.reset();
 
   {
     qv::MachineConfig config;
@@ -196,8 +199,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::optional<std::vector<Listed>> inQv =
           qv && qv->isDirectory() && plainlyVisible(*qv) ? oracle->directory(false, qv->firstCluster) : std::nullopt;
       if (inQv) checkCopies(c / "QV", *oracle, *inQv);
-      if (fs::exists(c / "COPY.TXT")) {
-        const Listed* readme = named(*top, "README.TXT");
+      // (A folder README.TXT is copied as the files in it.)
+      const Listed* readme = named(*top, "README.TXT");
+      if (fs::exists(c / "COPY.TXT") && !(readme && readme->isDirectory())) {
         FUZZ_CHECK(readme, "COPY.TXT made without a README.TXT");
         const std::optional<std::vector<std::uint8_t>> chain = oracle->file(readme->firstCluster, readme->size);
         FUZZ_CHECK(chain && hostBytes(c / "COPY.TXT") == *chain, "COPY.TXT is not the bytes of README.TXT's chain");
