@@ -1,28 +1,20 @@
 #include "disks/host_disks.h"
 
+#include "disks/cue_image.h"
 #include "disks/fat/fat_partition.h"
 #include "disks/fat_image_disk.h"
 #include "disks/folder_disk.h"
 #include "disks/image_disk.h"
+#include "disks/image_file_source.h"
 #include "disks/image_identity.h"
 #include "disks/iso/iso_volume.h"
+#include "disks/iso/raw_sectors.h"
 #include "disks/iso_image_disk.h"
 #include "host/image_file.h"
 
 namespace qv {
 
 namespace {
-
-// The image readers read the host's image file at offsets.
-class ImageFileSource final : public fat::ByteSource {
- public:
-  explicit ImageFileSource(std::unique_ptr<host::ImageFile> file) : file_(std::move(file)) {}
-  std::uint64_t size() const override { return file_->size(); }
-  bool readAt(std::uint64_t offset, std::span<std::uint8_t> out) override { return file_->readAt(offset, out); }
-
- private:
-  std::unique_ptr<host::ImageFile> file_;
-};
 
 class HostDisks final : public DiskOpener {
  public:
@@ -34,8 +26,16 @@ class HostDisks final : public DiskOpener {
     // An image that cannot be opened for reading is no disk in the drive.
     if (!file) return nullptr;
     auto image = std::make_unique<ImageFileSource>(std::move(file));
-    // A CD image is read as DOS reads a CD.
+    // A CD image is read as DOS reads a CD: an ISO image, a BIN of raw
+    // sectors, or the BIN that a CUE sheet names.
     if (iso::isIso9660(*image)) return openIsoImageDisk(std::move(image));
+    if (const std::optional<iso::SectorFormat> format = iso::findTrackFormat(*image))
+      return openIsoImageDisk(std::make_unique<iso::RawTrackSource>(std::move(image), 0, *format));
+    if (isCueSheet(*image)) {
+      CueImage cd = openCueImage(source);
+      if (!cd.track) return unreadableDisk(DosFault::ReadError, kCdRomWriteFault);
+      return openIsoImageDisk(std::move(cd.track));
+    }
     // The volume of a hard disk lies in its first DOS partition.
     const fat::ImageLayout layout = fat::findVolume(*image);
     switch (layout.status) {
@@ -50,6 +50,11 @@ class HostDisks final : public DiskOpener {
     std::unique_ptr<host::ImageFile> file = host::openImageFile(image);
     if (!file) return {ImageKind::Unknown, "cannot be opened for reading"};
     ImageFileSource source(std::move(file));
+    if (isCueSheet(source)) {
+      const CueImage cd = openCueImage(image);
+      if (!cd.track) return {ImageKind::Unknown, cd.problem, cd.fix};
+      return {ImageKind::CdRom, {}, {}};
+    }
     return identifyImage(source);
   }
 };

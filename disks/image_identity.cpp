@@ -6,7 +6,7 @@
 
 #include "disks/fat/fat_partition.h"
 #include "disks/fat/fat_volume.h"
-#include "disks/iso/iso_volume.h"
+#include "disks/iso/raw_sectors.h"
 
 namespace qv {
 
@@ -70,7 +70,7 @@ std::string whatElse(fat::ByteSource& image) {
 
 ImageIdentity identifyImage(fat::ByteSource& image) {
   if (image.size() < 512) return {ImageKind::Unknown, whatElse(image)};
-  if (iso::isIso9660(image)) return {ImageKind::CdRom, {}};
+  if (iso::findTrackFormat(image)) return {ImageKind::CdRom, {}, {}};
   const fat::ImageLayout layout = fat::findVolume(image);
   switch (layout.status) {
     case fat::Status::ok: {

@@ -8,14 +8,6 @@ namespace qv {
 
 namespace {
 
-// DOS with its CD-ROM extensions reaches the disc as a network drive, and
-// every request that would write (create, delete, rename, make or remove a
-// directory) comes back as DOS error 5, access denied: COPY then prints
-// "Access denied" and BASIC reports error 75. DOSBox's CD-ROM drive does the
-// same (dosbox-staging, src/dos/drive_iso.cpp: FileCreate, FileUnlink,
-// MakeDir, RemoveDir and Rename set DOSERR_ACCESS_DENIED).
-constexpr DosFault kCdRomWrite = DosFault::AccessDenied;
-
 DosFault faultOf(iso::Status status) {
   switch (status) {
     case iso::Status::ok:
@@ -38,7 +30,7 @@ bool isVisible(const iso::Entry& entry) {
 class IsoDirectory final : public ImageDirectory {
  public:
   IsoDirectory(iso::Volume& volume, std::vector<DosEntry> entries, std::vector<iso::Entry> files)
-      : ImageDirectory(std::move(entries), kCdRomWrite), volume_(volume), files_(std::move(files)) {}
+      : ImageDirectory(std::move(entries), kCdRomWriteFault), volume_(volume), files_(std::move(files)) {}
 
   DosFault readFile(const DosEntry& file, const ByteSink& sink) override {
     for (const iso::Entry& entry : files_)
@@ -97,7 +89,7 @@ class IsoImageDisk final : public Disk {
     if (label.empty()) return std::nullopt;
     return label;
   }
-  DosFault writeFault() const override { return kCdRomWrite; }
+  DosFault writeFault() const override { return kCdRomWriteFault; }
 
  private:
   std::unique_ptr<fat::ByteSource> source_;  // before the volume, which reads it
@@ -110,7 +102,7 @@ std::unique_ptr<Disk> openIsoImageDisk(std::unique_ptr<fat::ByteSource> source) 
   iso::Volume::Opened opened = iso::Volume::open(*source);
   if (opened.status != iso::Status::ok || !opened.volume)
     return unreadableDisk(opened.status == iso::Status::notIso ? DosFault::Unformatted : DosFault::ReadError,
-                          kCdRomWrite);
+                          kCdRomWriteFault);
   return std::make_unique<IsoImageDisk>(std::move(source), std::move(*opened.volume));
 }
 

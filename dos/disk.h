@@ -124,8 +124,11 @@ enum class ImageKind {
 struct ImageIdentity {
   ImageKind kind = ImageKind::Unknown;
   // For Unknown: what the file is instead, as the rest of a sentence that
-  // starts with its name ("is a ZIP archive, not a disk image").
+  // starts with its name ("is a ZIP archive, not a disk image"), or why a
+  // file of a medium cannot be used ("names GAME.BIN, which is not there");
+  // and for the latter what to do about it.
   std::string what;
+  std::string fix{};
 };
 
 // Makes the disk of one place of a drive's stack, deciding once what it

@@ -24,4 +24,14 @@ enum class DosFault {
   WriteProtected,  // the disk takes no writes at all (a diskette image)
 };
 
+// What a write on a CD-ROM drive meets. DOS with its CD-ROM extensions
+// reaches the disc as a network drive, and every request that would write
+// (create, delete, rename, make or remove a directory) comes back as DOS
+// error 5, access denied: COPY then prints "Access denied" and BASIC reports
+// error 75. DOSBox's CD-ROM drives do the same, over an image or a folder
+// (dosbox-staging, src/dos/drive_iso.cpp and cdromDrive in
+// src/dos/drive_local.cpp: FileCreate, FileUnlink, MakeDir, RemoveDir and
+// Rename set DOSERR_ACCESS_DENIED).
+inline constexpr DosFault kCdRomWriteFault = DosFault::AccessDenied;
+
 }  // namespace qv

@@ -141,8 +141,8 @@ void checkImages(const DriveSetting& setting, DriveConfig& drive, const DiskOpen
     if (disk.empty() || !isImageFile(disk)) continue;
     const ImageIdentity identity = disks.identify(disk);
     if (identity.kind == ImageKind::Unknown) {
-      problems.push_back(setting.origin + ": " + shown(disk) + " " + identity.what +
-                         ": name a diskette, hard-disk or CD image, or a folder");
+      problems.push_back(setting.origin + ": " + shown(disk) + " " + identity.what + ": " +
+                         (identity.fix.empty() ? "name a diskette, hard-disk or CD image, or a folder" : identity.fix));
       continue;
     }
     const bool cd = identity.kind == ImageKind::CdRom;
