@@ -145,6 +145,8 @@ bool CueReader::command(std::string_view keyword, std::string_view rest, int num
     if (name.empty()) return fail(number, "FILE names no file");
     if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
       return fail(number, "the file's name holds a control character");
+    // A quote ends a quoted name: no sheet can name such a file twice alike.
+    if (name.find('"') != std::string::npos) return fail(number, "the file's name holds a double quote");
     const std::string type = upper(takeWord(rest));
     if (type.empty()) return fail(number, "FILE names no type of file (BINARY for a data track)");
     sheet_.files.push_back(CueFile{std::move(name), type, number});

@@ -8,7 +8,7 @@ disk images carry the time they were made, so they differ from run to run."""
 import os, sys, struct, zipfile, io, subprocess, tempfile, shutil
 base = sys.argv[1]
 for target in ("key_parser", "answers_file", "mount_config", "drive_settings", "command_line", "zip_extract",
-               "fat_volume", "image_disk", "fat_partition", "iso_volume"):
+               "fat_volume", "image_disk", "fat_partition", "iso_volume", "cue_sheet"):
     os.makedirs(os.path.join(base, target), exist_ok=True)
 def put(target, name, data):
     if isinstance(data, str): data = data.encode('latin-1')
@@ -234,3 +234,18 @@ if shutil.which("xorriso") and shutil.which("genisoimage"):
     mk("xorriso-level2-joliet-rr.iso", "xorriso", "-as", "mkisofs", "-iso-level", "2", "-J", "-R")
     mk("genisoimage-level1.iso", "genisoimage", "-iso-level", "1")
     shutil.rmtree(work)
+
+# CUE sheets as rippers write them: one BIN with a data track and music,
+# a file for each track, a MODE2 track after a pregap in the file, comments
+# and CD-TEXT in UTF-16, and a sheet with a fault on its last line.
+put("cue_sheet", "mixed", "REM GENRE Game\r\nPERFORMER \"Someone\"\r\nFILE \"Game (Track 1).bin\" BINARY\r\n"
+    "  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n  TRACK 02 AUDIO\r\n    FLAGS DCP\r\n"
+    "    INDEX 00 09:58:10\r\n    INDEX 01 10:00:10\r\n  TRACK 03 AUDIO\r\n    PREGAP 00:02:00\r\n"
+    "    INDEX 01 12:34:56\r\n")
+put("cue_sheet", "split", "FILE game.bin BINARY\n TRACK 01 MODE2/2352\n  INDEX 00 00:00:00\n  INDEX 01 00:02:00\n"
+    "FILE \"track 2.wav\" WAVE\n TRACK 02 AUDIO\n  INDEX 01 00:00:00\nFILE t3.mp3 MP3\n TRACK 03 AUDIO\n"
+    "  INDEX 01 00:00:00\n  POSTGAP 00:01:00\n")
+put("cue_sheet", "utf16", "\xff\xfe" + "".join(c + "\0" for c in "TITLE \"Disc\"\r\nFILE \"CD.BIN\" BINARY\r\n"
+    "TRACK 01 MODE1/2048\r\nINDEX 01 00:00:00\r\n"))
+put("cue_sheet", "fault", "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 01:00:00\nTRACK 02 MODE1/2352\n"
+    "INDEX 01 00:30:00\n")

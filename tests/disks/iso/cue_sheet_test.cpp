@@ -91,6 +91,7 @@ TEST(CueSheet, RefusesWhatTheEmulatorRefusesWithItsLine) {
       {"TRACK 01 MODE1/2352\n", 1, "TRACK comes before any FILE"},
       {"FILE \"a.bin BINARY\n", 1, "the file's name has no closing quote"},
       {"FILE \"\" BINARY\n", 1, "FILE names no file"},
+      {"FILE a\"b.bin BINARY\n", 1, "the file's name holds a double quote"},
       {"FILE a.bin\n", 1, "FILE names no type of file (BINARY for a data track)"},
       {"FILE a.bin BINARY\nTRACK 01 MODE3/2352\n", 2,
        "MODE3/2352 is no mode of a track (AUDIO, CDG, MODE1/2048, MODE1/2352, MODE2/2048, MODE2/2324, MODE2/2336, "
