@@ -10,6 +10,7 @@
 #include "disks/iso/iso_volume.h"
 #include "disks/iso/raw_sectors.h"
 #include "disks/iso_image_disk.h"
+#include "disks/overlay_disk.h"
 #include "host/image_file.h"
 
 namespace qv {
@@ -44,6 +45,11 @@ class HostDisks final : public DiskOpener {
       case fat::Status::notFat: return unreadableDisk(DosFault::Unformatted, DosFault::WriteProtected);
       default: return unreadableDisk(DosFault::ReadError, DosFault::WriteProtected);
     }
+  }
+
+  std::unique_ptr<Disk> openOverlaid(const std::filesystem::path& folder,
+                                     const std::filesystem::path& overlay) const override {
+    return openOverlayDisk(folder, overlay);
   }
 
   ImageIdentity identify(const std::filesystem::path& image) const override {

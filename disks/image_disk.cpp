@@ -1,7 +1,5 @@
 #include "disks/image_disk.h"
 
-#include "dos/dos_name.h"
-
 namespace qv {
 
 DosFault ImageDirectory::list(std::vector<DosEntry>& entries) {
@@ -21,9 +19,7 @@ DosFault ImageDirectory::find(std::string_view name, DosEntry& entry) {
 DosFault ImageDirectory::makeDirectory(std::string_view) { return writeFault_; }
 
 DosFault ImageDirectory::deleteFiles(std::string_view pattern) {
-  for (const DosEntry& e : entries_)
-    if (!e.directory && dosNameMatches(pattern, e.dosName)) return writeFault_;
-  return DosFault::FileNotFound;
+  return refusedDeletion(entries_, pattern, writeFault_);
 }
 
 CopyEnd ImageDirectory::copyIn(std::string_view, DiskDirectory&, const DosEntry&) { return {writeFault_, false}; }

@@ -1,6 +1,8 @@
 // What every disk does the same way, unless it knows a quicker one.
 #include "dos/disk.h"
 
+#include "dos/dos_name.h"
+
 namespace qv {
 
 DosFault DiskDirectory::find(std::string_view name, DosEntry& entry) {
@@ -11,6 +13,12 @@ DosFault DiskDirectory::find(std::string_view name, DosEntry& entry) {
     entry = std::move(e);
     return DosFault::None;
   }
+  return DosFault::FileNotFound;
+}
+
+DosFault refusedDeletion(const std::vector<DosEntry>& entries, std::string_view pattern, DosFault fault) {
+  for (const DosEntry& e : entries)
+    if (!e.directory && dosNameMatches(pattern, e.dosName)) return fault;
   return DosFault::FileNotFound;
 }
 

@@ -85,6 +85,10 @@ class DiskDirectory {
   virtual NativeHandle hostFolder() const { return kNoHandle; }
 };
 
+// What a deletion of `pattern` meets in a directory of `entries` on a disk
+// that takes no writes: FileNotFound when no file matches, else `fault`.
+DosFault refusedDeletion(const std::vector<DosEntry>& entries, std::string_view pattern, DosFault fault);
+
 class Disk {
  public:
   virtual ~Disk() = default;
@@ -138,6 +142,16 @@ class DiskOpener {
  public:
   virtual ~DiskOpener() = default;
   virtual std::unique_ptr<Disk> open(const std::filesystem::path& source) const = 0;
+  // The disk of the folder `folder` with the folder `overlay` laid over it
+  // (an emulator's -t overlay): read through both, the overlay's entries
+  // before the folder's, written into the overlay alone. Null where the
+  // opener makes no such disk.
+  virtual std::unique_ptr<Disk> openOverlaid(const std::filesystem::path& folder,
+                                             const std::filesystem::path& overlay) const {
+    (void)folder;
+    (void)overlay;
+    return nullptr;
+  }
   // What the image file at `image` holds. A damaged image of a medium it
   // can tell is that medium: its damage shows when it is read.
   virtual ImageIdentity identify(const std::filesystem::path& image) const = 0;

@@ -7,6 +7,7 @@
 #include "console/shown_quote.h"
 #include "dos/dos_name.h"
 #include "dos/drive_settings.h"
+#include "dos/mounted_disk.h"
 #include "host/host_paths.h"
 
 namespace qv {
@@ -72,10 +73,11 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, cons
     d.statusNote = dc.statusNote;
     d.origin = dc.origin;
     d.makeOnUse = dc.madeOnFirstUse;
+    d.options = dc.options;
     // Each disk is made once, here, and again when it goes into the drive.
     for (const auto& disk : dc.disks) {
       d.sources.push_back(canonicalFolder(disk));
-      d.disks.push_back(disks.open(d.sources.back()));
+      d.disks.push_back(machine->openDisk(d, d.sources.size() - 1));
     }
     machine->drives_.push_back(std::move(d));
   }
@@ -307,8 +309,16 @@ void DosMachine::swapDisk(char letter) {
   d->disk = (d->disk + 1) % d->disks.size();
   // What went into the drive is looked at anew: the file or folder may have
   // changed while it was out.
-  d->disks[d->disk] = opener_.open(d->sources[d->disk]);
+  d->disks[d->disk] = openDisk(*d, d->disk);
   d->cwd.clear();
+}
+
+std::unique_ptr<Disk> DosMachine::openDisk(const Drive& d, std::size_t index) const {
+  const std::filesystem::path& source = d.sources[index];
+  std::unique_ptr<Disk> disk = d.options.overlay.empty() || source.empty()
+                                   ? opener_.open(source)
+                                   : opener_.openOverlaid(source, canonicalFolder(d.options.overlay));
+  return mountedDisk(std::move(disk), d.options);
 }
 
 std::size_t DosMachine::diskIndex(char letter) const {

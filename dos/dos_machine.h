@@ -119,6 +119,7 @@ class DosMachine : public MachineStatus {
     bool removable = false;
     std::string statusNote;
     std::string origin;  // where it was set up, for messages
+    DriveOptions options;
     std::size_t disk = 0;
     std::vector<std::string> cwd;
     // Its folder is still to be made, at the drive's first use.
@@ -127,6 +128,8 @@ class DosMachine : public MachineStatus {
   explicit DosMachine(const DiskOpener& disks) : opener_(disks) {}
   // Whether a disk is there to be read.
   static bool diskPresent(Disk* disk) { return disk && disk->ready(); }
+  // The disk of a place of a drive's stack, held as the drive's options say.
+  std::unique_ptr<Disk> openDisk(const Drive& d, std::size_t index) const;
   Drive* drive(char letter);
   const Drive* drive(char letter) const;
 

@@ -159,6 +159,33 @@ void checkImages(const DriveSetting& setting, DriveConfig& drive, const DiskOpen
   if (setting.images == ImageKind::HardDisk) drive.removable = false;
 }
 
+// An overlay folder laid over a drive: an existing folder other than the
+// drive's own, as the emulator takes one, over a drive of a folder.
+void checkOverlay(const DriveSetting& setting, bool images, const fs::path& startFolder, DriveConfig& drive,
+                  std::vector<std::string>& problems) {
+  const std::string& origin = setting.overlayOrigin;
+  if (images) {
+    problems.push_back(origin + ": an overlay lies over a folder, and drive " + std::string(1, setting.letter) +
+                       ": is " + shown(drive.disks.front()) + ", an image: lay it over a mount line's folder");
+    return;
+  }
+  const fs::path overlay = resolved(setting.overlay, setting.overlayBase.empty() ? startFolder : setting.overlayBase);
+  std::error_code ec;
+  const auto kind = host::pathKind(overlay, ec);
+  if (kind != host::PathKind::Folder) {
+    problems.push_back(origin + ": the overlay folder " + shown(overlay) +
+                       (kind == host::PathKind::Missing ? " does not exist: make it, as the emulator needs it too"
+                                                        : " is not a folder: name a folder"));
+    return;
+  }
+  if (host::sameEntry(overlay, drive.disks.front())) {
+    problems.push_back(origin + ": the overlay folder " + shown(overlay) +
+                       " is the drive's own folder: name another folder to take the drive's writes");
+    return;
+  }
+  drive.options.overlay = overlay;
+}
+
 }  // namespace
 
 DriveSettings driveSettingsFromEnvironment(const char* const* environment) {
@@ -228,15 +255,27 @@ std::optional<MachineConfig> machineConfigOf(const DriveSettings& settings, cons
       problems.push_back(setting.origin + ": drive " + setting.letter + ": is set up twice: set it up once");
       continue;
     }
-    Checked checked{setting.origin,
-                    DriveConfig{.letter = setting.letter, .removable = setting.removable, .origin = setting.origin}};
+    Checked checked{setting.origin, DriveConfig{.letter = setting.letter,
+                                                .removable = setting.removable,
+                                                .origin = setting.origin,
+                                                .options = setting.options}};
     const fs::path& base = setting.base.empty() ? startFolder : setting.base;
-    for (const std::string& folder : setting.folders) checked.drive.disks.push_back(resolved(folder, base));
+    std::vector<fs::path>& onDisks = checked.drive.disks;
+    for (const std::string& folder : setting.folders) onDisks.push_back(resolved(folder, base));
+    // A mount line over a folder mounts that folder, and the emulator passes
+    // its other words over; over a file it mounts images, as imgmount does,
+    // whose content tells what they are.
+    bool images = setting.names == DriveSetting::Names::Images;
+    if (setting.names == DriveSetting::Names::FolderOrImages) {
+      images = !onDisks.front().empty() && isImageFile(onDisks.front());
+      if (!images) onDisks.resize(1);
+      if (images) checked.drive.options.cdRom = false;
+    }
     checkImages(setting, checked.drive, disks, problems);
     if (!checked.drive.removable)
-      checkFixedFolder(setting.origin, checked.drive.disks.front(), setting.folders.front(), false, problems,
-                       setting.images.has_value());
-    if (setting.images) checkImageFolders(setting.origin, checked.drive.disks, problems);
+      checkFixedFolder(setting.origin, onDisks.front(), setting.folders.front(), false, problems, images);
+    if (images) checkImageFolders(setting.origin, onDisks, problems);
+    if (!setting.overlay.empty()) checkOverlay(setting, images, startFolder, checked.drive, problems);
     drives.push_back(std::move(checked));
   }
   if (settings.drives.empty() && settings.problems.empty())
@@ -252,7 +291,9 @@ std::optional<MachineConfig> machineConfigOf(const DriveSettings& settings, cons
   // Two drives over one folder would be one disk under two letters.
   std::vector<std::pair<fs::path, const Checked*>> seen;
   for (const Checked& c : drives) {
-    for (const fs::path& disk : c.drive.disks) {
+    std::vector<fs::path> folders = c.drive.disks;
+    if (!c.drive.options.overlay.empty()) folders.push_back(c.drive.options.overlay);
+    for (const fs::path& disk : folders) {
       const fs::path id = disk.empty() ? fs::path{} : identity(disk);
       if (id.empty()) continue;
       for (const auto& [other, owner] : seen) {

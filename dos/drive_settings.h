@@ -27,12 +27,23 @@ struct DriveSetting {
   // drive with no disk.
   std::vector<std::string> folders;
   bool removable = false;
-  // What the setting says its disks are: an emulator's imgmount line names
-  // the medium (-t floppy, hdd, iso); nothing for a folder or a DOSDRIVE_
-  // value, whose images tell by their content.
+  // The medium a line's -t names for its images (floppy, hdd, iso); none
+  // when the images tell by their content.
   std::optional<ImageKind> images;
   // Relative folders are taken from here; the start folder when empty.
   std::filesystem::path base;
+  // How the setting names its disks: a DOSDRIVE_ value names folders and
+  // images alike; an emulator's imgmount line images alone; its mount line a
+  // folder (its other words passed over, as the emulator passes them over)
+  // or, when the first is a file, images as an imgmount line does.
+  enum class Names { FoldersOrImages, Images, FolderOrImages };
+  Names names = Names::FoldersOrImages;
+  DriveOptions options{};
+  // A later line's overlay folder (-t overlay) as written, taken from
+  // `overlayBase` when relative, and that line, for messages.
+  std::string overlay{};
+  std::filesystem::path overlayBase{};
+  std::string overlayOrigin{};
 };
 
 struct DriveSettings {

@@ -2,11 +2,32 @@
 // working directory it starts in.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace qv {
+
+// What an emulator's mount line says of a drive beyond its disks, held for
+// every disk that goes into it.
+struct DriveOptions {
+  // mount -t cdrom (or iso) over a folder: the folder is the disc of a
+  // CD-ROM drive, read as a folder is and written as a CD is not.
+  bool cdRom = false;
+  // -ro: the drive takes no writes, as the emulator's drives mounted
+  // read-only take none (access denied).
+  bool readOnly = false;
+  // -freesize: the most free space the drive reports, in bytes.
+  std::optional<std::uint64_t> freeBytes{};
+  // -label: the volume label.
+  std::optional<std::string> label{};
+  // -t overlay: a folder laid over the drive's own, which the drive reads
+  // through and which takes every write; empty for none.
+  std::filesystem::path overlay{};
+  bool operator==(const DriveOptions&) const = default;
+};
 
 struct DriveConfig {
   char letter = 'A';
@@ -25,6 +46,7 @@ struct DriveConfig {
   // Where it was set up, for messages: "DOSDRIVE_A", "dosbox.conf line 3
   // (imgmount a disk1.img -t floppy)"; empty when nobody said.
   std::string origin{};
+  DriveOptions options{};
 };
 
 struct MachineConfig {

@@ -1,6 +1,7 @@
 #include "dos/mount_config.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <set>
 #include <vector>
@@ -53,17 +54,57 @@ std::optional<std::vector<std::string>> splitWords(std::string_view line) {
   return words;
 }
 
-const std::set<std::string> kOptionsWithValue = {"-t", "-label", "-size", "-freesize", "-usecd"};
-const std::set<std::string> kFlags = {"-ro", "-ioctl", "-noioctl", "-aspi", "-pr", "-nocachedir"};
-const std::set<std::string> kMediaTypes = {"dir", "floppy", "cdrom"};
+// The words of a line after its command as the emulator's command line
+// holds them: an option is looked for by its name in any case and taken
+// out, with the word after it when it takes a value, in the order the
+// emulator looks for them; the words left are the operands. An option that
+// takes a value but ends the line is no option then: it stays an operand.
+class LineWords {
+ public:
+  explicit LineWords(const std::vector<std::string>& words) : words_(words.begin() + 1, words.end()) {}
+
+  bool flag(std::string_view name) {
+    const auto at = find(name, false);
+    if (at == words_.end()) return false;
+    words_.erase(at);
+    return true;
+  }
+  std::optional<std::string> value(std::string_view name) {
+    const auto at = find(name, true);
+    if (at == words_.end()) return std::nullopt;
+    std::string taken = *(at + 1);
+    words_.erase(at, at + 2);
+    return taken;
+  }
+  // The first of several options the emulator only warns about, or takes
+  // out and passes over.
+  void passOver(std::initializer_list<std::string_view> flags, std::initializer_list<std::string_view> values) {
+    for (const std::string_view f : flags) flag(f);
+    for (const std::string_view v : values) value(v);
+  }
+  const std::vector<std::string>& operands() const { return words_; }
+
+ private:
+  std::vector<std::string>::iterator find(std::string_view name, bool withValue) {
+    for (auto it = words_.begin(); it != words_.end(); ++it)
+      if (lowered(*it) == name) return withValue && it + 1 == words_.end() ? words_.end() : it;
+    return words_.end();
+  }
+  std::vector<std::string> words_;
+};
 
 struct Mount {
-  char letter = 0;
-  // One folder for mount; the images of the stack for imgmount.
+  char letter = 0;  // 0: a disk by its number, for the emulator's own start
+  // The operands after the drive: a folder (and words the emulator passes
+  // over) or images.
   std::vector<std::string> disks;
-  bool floppy = false;  // a removable drive
+  bool removable = false;
   bool relativeToConfig = false;
-  std::optional<ImageKind> images;  // imgmount: the disks are image files of this medium
+  bool overlay = false;  // -t overlay: disks[0] is laid over the drive mounted before
+  DriveSetting::Names names = DriveSetting::Names::FolderOrImages;
+  std::optional<ImageKind> images;  // the medium -t names for images
+  DriveOptions options;
+  bool freeSizeGiven = false, labelGiven = false;
 };
 
 // Whether `word` is `command` with one letter added, dropped, changed or
@@ -96,125 +137,160 @@ char mountLetter(const std::string& drive) {
   return letter;
 }
 
-// The words of a mount or imgmount line after the command: its operands
-// into `operands`, -pr into the mount, the other flags passed over, and each
-// option with a value handed to `takeValue(option, value, reason)` in the
-// order of the line. False, with the reason, for an option not in the tables,
-// one without its value, or a value `takeValue` refuses.
-template <typename TakeValue>
-bool readWords(const std::vector<std::string>& words, const std::set<std::string>& flags,
-               const std::set<std::string>& optionsWithValue, Mount& mount, std::vector<std::string>& operands,
-               std::string& reason, TakeValue takeValue) {
-  for (std::size_t i = 1; i < words.size(); ++i) {
-    const std::string& word = words[i];
-    if (word.size() < 2 || word[0] != '-') {
-      operands.push_back(word);
-      continue;
-    }
-    const std::string option = lowered(word);
-    if (flags.contains(option)) {
-      if (option == "-pr") mount.relativeToConfig = true;
-      continue;
-    }
-    if (!optionsWithValue.contains(option)) {
-      reason = "the option " + shown(word) + " is not one qv-install can follow";
-      return false;
-    }
-    if (++i == words.size()) {
-      reason = "the option " + shown(word) + " has no value";
-      return false;
-    }
-    if (!takeValue(option, words[i], reason)) return false;
-  }
-  return true;
+bool isDriveNumber(const std::string& drive) { return drive.size() == 1 && drive[0] >= '0' && drive[0] <= '3'; }
+
+// A number as the C library's atoi reads one (blanks, a sign, the digits
+// up to the first other character; 0 for none), kept in the 16 bits the
+// emulator keeps it in.
+std::uint16_t emulatorNumber(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  const bool negative = i < text.size() && text[i] == '-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  std::uint64_t n = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    n = (n * 10 + static_cast<unsigned>(text[i] - '0')) & 0xFFFFFFFF;
+  return static_cast<std::uint16_t>(negative ? 0 - n : n);
 }
 
-// A mount line's words after the command; the reason when it cannot be
-// read as a drive over a folder.
+// The free space -freesize sets, as the emulator works it out: kilobytes
+// in 512-byte sectors on a diskette drive, else megabytes in clusters of
+// 16 KiB, at most 65 534 of them.
+std::uint64_t freeSizeBytes(const std::string& value, bool floppy) {
+  const std::uint16_t size = emulatorNumber(value);
+  if (floppy) return std::uint64_t{static_cast<std::uint16_t>(size * 2)} * 512;
+  return std::min<std::uint64_t>(std::uint64_t{size} * 64, 65534) * 16 * 1024;
+}
+
+// The label as the emulator keeps it: eleven characters, in upper case but
+// on a CD-ROM drive.
+std::string labelOf(const std::string& value, bool cdRom) {
+  std::string label = value.substr(0, 11);
+  if (!cdRom) label = dosUpper(label);
+  return label;
+}
+
+// The drive of a line's first operand; the reason when it is none.
+bool readDrive(const std::vector<std::string>& operands, bool numbers, Mount& mount, std::string& reason) {
+  if (numbers && isDriveNumber(operands[0])) return true;
+  mount.letter = mountLetter(operands[0]);
+  if (mount.letter == 0) reason = shown(operands[0]) + " is not a drive letter";
+  return mount.letter != 0;
+}
+
+// An operand that reads as an option: the emulator would take it as the
+// name of a folder or image, and find none.
+bool isOptionWord(const std::string& word) { return word.size() >= 2 && word[0] == '-'; }
+
+// Why such an operand cannot be used: an option that needs a value ended
+// the line, or it is none the emulator knows.
+std::string optionReason(const std::string& word) {
+  static const std::set<std::string> withValue = {"-t", "-fs", "-size", "-chs", "-label", "-freesize", "-usecd"};
+  if (withValue.contains(lowered(word))) return "the option " + shown(word) + " has no value";
+  return "the option " + shown(word) + " is not one qv-install can follow";
+}
+
+// A mount line's words, in the emulator's order: -pr, the type, -ro, the
+// file system, -ide, -label, the sizes, the options of real CD-ROM drives;
+// then the drive and a folder, whose further words the emulator passes
+// over, or (the emulator's newer mount, over a file) the images of the
+// medium the type names. The reason when it cannot be read so.
 std::optional<Mount> readMount(const std::vector<std::string>& words, std::string& reason) {
   Mount mount;
-  std::vector<std::string> operands;
-  const bool read = readWords(words, kFlags, kOptionsWithValue, mount, operands, reason,
-                              [&mount](const std::string& option, const std::string& value, std::string& refusal) {
-                                if (option != "-t") return true;
-                                const std::string type = lowered(value);
-                                if (!kMediaTypes.contains(type)) {
-                                  refusal = "a drive of type " + shown(value) +
-                                            " is not one qv-install can serve (dir, floppy or cdrom)";
-                                  return false;
-                                }
-                                mount.floppy = type == "floppy";
-                                return true;
-                              });
-  if (!read) return std::nullopt;
-  if (operands.size() != 2) {
-    reason = "a drive letter and one folder are needed";
+  LineWords w(words);
+  mount.relativeToConfig = w.flag("-pr");
+  std::string type = lowered(w.value("-t").value_or("dir"));
+  if (type == "cdrom") type = "iso";
+  if (type == "fdd") type = "floppy";
+  if (type != "dir" && type != "floppy" && type != "iso" && type != "overlay" && type != "hdd") {
+    reason = "a drive of type " + shown(type) + " is not one the emulator mounts (dir, floppy, cdrom, overlay)";
     return std::nullopt;
   }
-  const char letter = mountLetter(operands[0]);
-  if (letter == 0) {
-    reason = shown(operands[0]) + " is not a drive letter";
+  mount.options.readOnly = w.flag("-ro");
+  if (const std::optional<std::string> system = w.value("-fs");
+      system && lowered(*system) != "fat" && lowered(*system) != "iso" && lowered(*system) != "none") {
+    reason = "a file system of type " + shown(*system) + " is not one qv-install can read (fat, iso)";
+    return std::nullopt;
+  }
+  if (!w.value("-ide")) w.flag("-ide");
+  const std::optional<std::string> label = w.value("-label");
+  const std::optional<std::string> freeSize = w.value("-freesize");
+  w.passOver({"-ioctl", "-noioctl", "-ioctl_dx", "-ioctl_mci", "-ioctl_dio", "-aspi", "-nocachedir"},
+             {"-size", "-chs", "-usecd"});
+  const std::vector<std::string>& operands = w.operands();
+  if (operands.size() < 2) {
+    reason = "a drive letter and a folder are needed";
+    return std::nullopt;
+  }
+  if (!readDrive(operands, type != "dir" && type != "overlay", mount, reason)) return std::nullopt;
+  if (isOptionWord(operands[1])) {
+    reason = optionReason(operands[1]);
     return std::nullopt;
   }
   if (operands[1].empty()) {
     reason = "the folder is empty";
     return std::nullopt;
   }
-  mount.letter = letter;
-  mount.disks = {operands[1]};
+  mount.disks.assign(operands.begin() + 1, operands.end());
+  mount.overlay = type == "overlay";
+  mount.removable = type == "floppy" || type == "iso";
+  mount.options.cdRom = type == "iso";
+  if (type == "floppy") mount.images = ImageKind::Diskette;
+  if (type == "iso") mount.images = ImageKind::CdRom;
+  if (type == "hdd") mount.images = ImageKind::HardDisk;
+  // A CD has nothing free, whatever the line says.
+  if (freeSize && type != "iso") mount.options.freeBytes = freeSizeBytes(*freeSize, type == "floppy");
+  if (label) mount.options.label = labelOf(*label, type == "iso");
+  mount.freeSizeGiven = freeSize.has_value() && type != "iso";
+  mount.labelGiven = label.has_value();
   return mount;
 }
 
-const std::set<std::string> kImageOptionsWithValue = {"-t", "-fs", "-size", "-ide"};
-const std::set<std::string> kImageFlags = {"-ro", "-pr"};
-
-// An imgmount line's words after the command: a drive letter and the
-// images of its stack, of the medium -t names (a hard disk when none is
-// named, as the emulator takes it). A drive number (0 to 3) instead of a
-// letter is a disk for the emulator's own start, which mounts no drive: the
-// line is read, and `letter` stays 0.
+// An imgmount line's words, in the emulator's order: -pr, the type (none:
+// the images tell), the file system, -ro, -ide, the sizes, -label;
+// then a drive letter and the images of its stack. A drive number (0 to 3),
+// or with -fs none a letter A to D, is a disk for the emulator's own start,
+// which mounts no drive: the line is read, and `letter` stays 0.
 std::optional<Mount> readImageMount(const std::vector<std::string>& words, std::string& reason) {
   Mount mount;
-  std::vector<std::string> operands;
-  std::string type = "hdd";
-  std::string system = "fat";
-  const bool read =
-      readWords(words, kImageFlags, kImageOptionsWithValue, mount, operands, reason,
-                [&](const std::string& option, const std::string& value, std::string& refusal) {
-                  // A diskette's geometry comes from the image itself, a hard
-                  // disk's from its partition table: -size is passed over, and
-                  // so is where the emulator puts a CD drive (-ide).
-                  if (option == "-t") type = lowered(value);
-                  if (option == "-fs") system = lowered(value);
-                  if (option == "-fs" && system != "fat" && system != "iso" && system != "none") {
-                    refusal = "a file system of type " + shown(value) + " is not one qv-install can read (fat, iso)";
-                    return false;
-                  }
-                  return true;
-                });
-  if (!read) return std::nullopt;
+  mount.names = DriveSetting::Names::Images;
+  LineWords w(words);
+  mount.relativeToConfig = w.flag("-pr");
+  // With no type named, the emulator's newer mount tells the medium by the
+  // image, as the installer does by its content.
+  std::string type = lowered(w.value("-t").value_or("dir"));
+  if (type == "cdrom") type = "iso";
+  if (type == "fdd") type = "floppy";
+  const std::string system = lowered(w.value("-fs").value_or("fat"));
+  mount.options.readOnly = w.flag("-ro");
+  if (!w.value("-ide")) w.flag("-ide");
+  w.passOver({}, {"-size", "-chs"});
+  const std::optional<std::string> label = w.value("-label");
   if (type == "floppy") {
     mount.images = ImageKind::Diskette;
   } else if (type == "hdd") {
     mount.images = ImageKind::HardDisk;
-  } else if (type == "iso" || type == "cdrom") {
+  } else if (type == "iso") {
     mount.images = ImageKind::CdRom;
-  } else {
+  } else if (type != "dir") {
     reason = "an image of type " + shown(type) + " is not one qv-install can serve (floppy, hdd, iso)";
     return std::nullopt;
   }
+  if (system != "fat" && system != "iso" && system != "none") {
+    reason = "a file system of type " + shown(system) + " is not one qv-install can read (fat, iso)";
+    return std::nullopt;
+  }
+  const std::vector<std::string>& operands = w.operands();
   if (operands.size() < 2) {
     reason = "a drive letter and at least one image are needed";
     return std::nullopt;
   }
-  const bool driveNumber = operands[0].size() == 1 && operands[0][0] >= '0' && operands[0][0] <= '3';
-  mount.letter = driveNumber ? 0 : mountLetter(operands[0]);
-  if (!driveNumber && mount.letter == 0) {
-    reason = shown(operands[0]) + " is not a drive letter";
-    return std::nullopt;
-  }
-  if (!driveNumber && system == "none") {
-    reason = "-fs none mounts a disk by its number (0 to 3), not by a drive letter";
+  if (!readDrive(operands, true, mount, reason)) return std::nullopt;
+  // The emulator's newer mount starts from A: to D: as from disks 0 to 3.
+  if (system == "none" && mount.letter >= 'A' && mount.letter <= 'D') mount.letter = 0;
+  if (system == "none" && mount.letter != 0) {
+    reason =
+        "-fs none mounts a disk by its number (0 to 3), or as A: to D:, not as " + std::string(1, mount.letter) + ":";
     return std::nullopt;
   }
   if (type == "hdd" && operands.size() > 2) {
@@ -222,32 +298,38 @@ std::optional<Mount> readImageMount(const std::vector<std::string>& words, std::
     return std::nullopt;
   }
   for (std::size_t i = 1; i < operands.size(); ++i) {
+    if (isOptionWord(operands[i])) {
+      reason = optionReason(operands[i]);
+      return std::nullopt;
+    }
     if (operands[i].empty()) {
       reason = "an image name is empty";
       return std::nullopt;
     }
     mount.disks.push_back(operands[i]);
   }
-  // A diskette drive and a CD drive take their disks out; a hard disk stays.
-  mount.floppy = type != "hdd";
+  // A diskette drive and a CD drive take their disks out; a hard disk
+  // stays; images of no named medium tell by their content.
+  mount.removable = type == "floppy" || type == "iso";
+  if (label) mount.options.label = labelOf(*label, type == "iso");
   return mount;
 }
 
-// `mount -u X`: the letter the emulator unmounts; nullopt for another
-// mount line, or with the reason when -u is not followed by just a letter.
+// `mount -u X` (or `mount X -u`): the letter the emulator unmounts;
+// nullopt for another mount line, or with the reason when -u names no
+// drive letter. The words after the letter are passed over, as the
+// emulator passes them over.
 std::optional<char> readUnmount(const std::vector<std::string>& words, std::string& reason) {
   const auto u = std::find_if(words.begin() + 1, words.end(), [](const std::string& w) { return lowered(w) == "-u"; });
   if (u == words.end()) return std::nullopt;
-  if (words.size() != 3 || u != words.begin() + 1) {
+  const auto drive = u + 1 != words.end() ? u + 1 : u != words.begin() + 1 ? words.begin() + 1 : words.end();
+  if (drive == words.end()) {
     reason = "-u takes one drive letter";
     return std::nullopt;
   }
-  const std::string& drive = words[2];
-  const char letter = drive.empty() ? 0 : dosDriveLetter(drive[0]);
-  if (letter == 0 || drive.size() > 2 || (drive.size() == 2 && drive[1] != ':')) {
-    reason = shown(drive) + " is not a drive letter";
-    return std::nullopt;
-  }
+  const char letter = mountLetter(*drive);
+  if (letter == 0) reason = shown(*drive) + " is not a drive letter";
+  if (letter == 0) return std::nullopt;
   return letter;
 }
 
@@ -353,8 +435,32 @@ bool MountLines::line(const TextLine& text, TextEncoding encoding) {
     return notUnderstood_.size() < kMaxUnusable;
   }
   if (mount->letter == 0) return true;  // a disk for the emulator's own start
+  const std::string origin = shown(name_) + " line " + std::to_string(number) + " (" + shown(line) + ")";
   const auto earlier =
       std::find_if(mountedOn_.begin(), mountedOn_.end(), [&](const auto& m) { return m.first == mount->letter; });
+  if (mount->overlay) {
+    // Laid over a folder drive mounted before, as the emulator lays one.
+    const auto base = std::find_if(settings_.drives.begin(), settings_.drives.end(),
+                                   [&](const DriveSetting& d) { return d.letter == mount->letter; });
+    const std::string drive(1, mount->letter);
+    if (base == settings_.drives.end()) {
+      cannotUse(number, line, "an overlay lies over a drive mounted before it: mount " + lowered(drive) + " first");
+      return notUnderstood_.size() < kMaxUnusable;
+    }
+    if (base->names == DriveSetting::Names::Images || base->options.cdRom) {
+      cannotUse(number, line,
+                "an overlay lies over a folder, and " + drive + ": is mounted on line " +
+                    std::to_string(earlier->second) + " as no folder");
+      return notUnderstood_.size() < kMaxUnusable;
+    }
+    base->overlay = homeExpanded(mount->disks.front(), home_);
+    base->overlayBase = mount->relativeToConfig ? configFolder_ : fs::path();
+    base->overlayOrigin = origin;
+    // The overlaid drive reports what the overlay line sets.
+    if (mount->freeSizeGiven) base->options.freeBytes = mount->options.freeBytes;
+    if (mount->labelGiven) base->options.label = mount->options.label;
+    return true;
+  }
   if (earlier != mountedOn_.end()) {
     cannotUse(number, line,
               std::string(1, mount->letter) + ": is mounted on line " + std::to_string(earlier->second) + " already");
@@ -363,10 +469,12 @@ bool MountLines::line(const TextLine& text, TextEncoding encoding) {
   mountedOn_.emplace_back(mount->letter, number);
   DriveSetting drive;
   drive.letter = mount->letter;
-  drive.origin = shown(name_) + " line " + std::to_string(number) + " (" + shown(line) + ")";
+  drive.origin = origin;
   for (const std::string& disk : mount->disks) drive.folders.push_back(homeExpanded(disk, home_));
-  drive.removable = mount->floppy;
+  drive.removable = mount->removable;
+  drive.names = mount->names;
   drive.images = mount->images;
+  drive.options = mount->options;
   if (mount->relativeToConfig) drive.base = configFolder_;
   settings_.drives.push_back(std::move(drive));
   return true;

@@ -34,7 +34,7 @@ TEST(MountConfig, MountLinesAreTheDriveSettings) {
       {"mount c ~/dos", 'C', "/home/ann/dos", false, {}},
       {"mount C ~", 'C', "/home/ann", false, {}},
       {"MOUNT c: /srv/dos", 'C', "/srv/dos", false, {}},
-      {"@mount d /srv/cd -t cdrom -label QV", 'D', "/srv/cd", false, {}},
+      {"@mount d /srv/cd -t cdrom -label QV", 'D', "/srv/cd", true, {}},
       {"mount a /media/floppy -t floppy", 'A', "/media/floppy", true, {}},
       {"mount a -t FLOPPY /media/floppy", 'A', "/media/floppy", true, {}},
       {"mount e \"/srv/my games\" -t dir -freesize 100", 'E', "/srv/my games", false, {}},
@@ -74,6 +74,7 @@ TEST(MountConfig, ImgmountLinesAreDrivesOfTheMediumTheyName) {
   };
   const std::vector<Case> cases = {
       {"imgmount a disk1.img -t floppy", 'A', {"disk1.img"}, ImageKind::Diskette, true, {}},
+      {"imgmount a d1.img d2.img -t fdd -label games", 'A', {"d1.img", "d2.img"}, ImageKind::Diskette, true, {}},
       {"IMGMOUNT A: d1.img d2.ima ~/d3.img -t FLOPPY",
        'A',
        {"d1.img", "d2.ima", "/home/ann/d3.img"},
@@ -87,7 +88,7 @@ TEST(MountConfig, ImgmountLinesAreDrivesOfTheMediumTheyName) {
        true,
        {}},
       {"imgmount a disk1.img -t floppy -pr", 'A', {"disk1.img"}, ImageKind::Diskette, true, "/etc/dosbox"},
-      {"imgmount c hdd.img", 'C', {"hdd.img"}, ImageKind::HardDisk, false, {}},
+      {"imgmount c hdd.img -t hdd", 'C', {"hdd.img"}, ImageKind::HardDisk, false, {}},
       {"imgmount c hdd.img -t hdd -size 512,63,16,142", 'C', {"hdd.img"}, ImageKind::HardDisk, false, {}},
       {"imgmount d game.iso -t iso", 'D', {"game.iso"}, ImageKind::CdRom, true, {}},
       {"imgmount d cd1.iso cd2.iso -t cdrom -fs iso -ide 2m", 'D', {"cd1.iso", "cd2.iso"}, ImageKind::CdRom, true, {}},
@@ -102,10 +103,19 @@ TEST(MountConfig, ImgmountLinesAreDrivesOfTheMediumTheyName) {
     EXPECT_EQ(s.drives[0].images, c.images);
     EXPECT_EQ(s.drives[0].removable, c.removable);
     EXPECT_EQ(s.drives[0].base, c.base);
+    EXPECT_EQ(s.drives[0].names, DriveSetting::Names::Images);
   }
+  // Without -t the image tells its medium, as the emulator's newer mount
+  // tells it by the image's name.
+  const DriveSettings untyped = read("[autoexec]\nimgmount d game.iso\n");
+  ASSERT_EQ(untyped.drives.size(), 1u);
+  EXPECT_FALSE(untyped.drives[0].images);
 
-  // A disk the emulator starts from by its number mounts no drive.
-  const DriveSettings boot = read("[autoexec]\nmount c /srv\nimgmount 2 hdd.img -t hdd -fs none\nboot -l c\n");
+  // A disk the emulator starts from by its number (or, with -fs none, as
+  // A: to D:) mounts no drive.
+  const DriveSettings boot = read(
+      "[autoexec]\nmount c /srv\nimgmount 2 hdd.img -t hdd -fs none\nimgmount a boot.img -t floppy -fs none\n"
+      "boot -l c\n");
   ASSERT_TRUE(boot.problems.empty()) << boot.problems.front();
   EXPECT_EQ(boot.drives.size(), 1u);
 
@@ -113,7 +123,8 @@ TEST(MountConfig, ImgmountLinesAreDrivesOfTheMediumTheyName) {
       {"imgmount c one.img two.img -t hdd", "a hard disk takes one image"},
       {"imgmount a d.img -t ram", "an image of type ram is not one qv-install can serve (floppy, hdd, iso)"},
       {"imgmount a d.img -t floppy -fs ntfs", "a file system of type ntfs is not one qv-install can read (fat, iso)"},
-      {"imgmount c hdd.img -fs none", "-fs none mounts a disk by its number (0 to 3), not by a drive letter"},
+      {"imgmount e hdd.img -fs none", "-fs none mounts a disk by its number (0 to 3), or as A: to D:, not as E:"},
+      {"imgmount d game.iso -t iso -ro -foo", "the option -foo is not one qv-install can follow"},
       {"imgmount a d.img -t floppy -xyz 1", "the option -xyz is not one qv-install can follow"},
       {"imgmount a -t floppy", "a drive letter and at least one image are needed"},
       {"imgmount 7 d.img -t floppy", "7 is not a drive letter"},
@@ -169,23 +180,23 @@ TEST(MountConfig, LinesItCannotUseAreNamedInOneMessage) {
       "mount c /again\n"
       "mount 1 /srv\n"
       "mount f \"/srv/open\n"
-      "mount g /srv -label\n"
-      "mount h /srv /more\n"
+      "mount g -x /srv\n"
+      "mount h /srv -t ramdisk\n"
       "c:\n"
       "cd \\games\n");
   ASSERT_EQ(s.problems.size(), 1u);
   const std::string expected =
       "dosbox.conf: qv-install cannot use these lines of its [autoexec] section:\n"
       "  line 7: imgmout d game.iso -t iso (imgmout is not a command: write imgmount)\n"
-      "  line 8: mount (a drive letter and one folder are needed)\n"
+      "  line 8: mount (a drive letter and a folder are needed)\n"
       "  line 9: mount -u (-u takes one drive letter)\n"
-      "  line 10: mount e /srv -t overlay (a drive of type overlay is not one qv-install can serve (dir, floppy or "
-      "cdrom))\n"
+      "  line 10: mount e /srv -t overlay (an overlay lies over a drive mounted before it: mount e first)\n"
       "  line 11: mount c /again (C: is mounted on line 6 already)\n"
       "  line 12: mount 1 /srv (1 is not a drive letter)\n"
       "  line 13: mount f \"/srv/open (a quote is not closed)\n"
-      "  line 14: mount g /srv -label (the option -label has no value)\n"
-      "  line 15: mount h /srv /more (a drive letter and one folder are needed)\n"
+      "  line 14: mount g -x /srv (the option -x is not one qv-install can follow)\n"
+      "  line 15: mount h /srv -t ramdisk (a drive of type ramdisk is not one the emulator mounts (dir, floppy, "
+      "cdrom, overlay))\n"
       "mend or remove them: qv-install reads lines such as \"mount c ~/dos\", \"mount a /media/floppy -t floppy\", "
       "\"imgmount a disk1.img disk2.img -t floppy\", \"imgmount c hdd.img -t hdd\" and \"imgmount d game.iso -t iso\"";
   EXPECT_EQ(s.problems[0], expected);
@@ -206,6 +217,9 @@ TEST(MountConfig, UnmountFollowsTheOrderOfTheLines) {
       {"mount c /one\nmount -u d\n", "C /one"},  // not mounted: nothing to do
       {"mount c /one\nmount -u c\nmount -u c\nmount c /one\n", "C /one"},
       {"mount a /fd -t floppy\nmount -u a\nmount a /fd2 -t floppy\nmount c /hd\n", "A /fd2, C /hd"},
+      // The emulator reads the letter after -u and passes the rest over;
+      // its newer mount takes the letter before -u too.
+      {"mount c /one\nmount d /cd\nmount e /e\nmount -u c: /two\nmount d -u\n", "E /e"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines);
@@ -223,9 +237,9 @@ TEST(MountConfig, UnmountFollowsTheOrderOfTheLines) {
   EXPECT_EQ(read("[autoexec]\nmount c /one\nmount -u c\n").problems,
             std::vector<std::string>{
                 "dosbox.conf unmounts every drive its [autoexec] section mounts: leave the drives mounted"});
-  const DriveSettings bad = read("[autoexec]\nmount c /one\nmount -u c /two\nmount -u 9\n");
+  const DriveSettings bad = read("[autoexec]\nmount c /one\nmount -u\nmount -u 9\n");
   ASSERT_EQ(bad.problems.size(), 1u);
-  EXPECT_NE(bad.problems[0].find("line 3: mount -u c /two (-u takes one drive letter)"), std::string::npos);
+  EXPECT_NE(bad.problems[0].find("line 3: mount -u (-u takes one drive letter)"), std::string::npos);
   EXPECT_NE(bad.problems[0].find("line 4: mount -u 9 (9 is not a drive letter)"), std::string::npos);
 }
 

@@ -115,15 +115,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Once printed as it was: the terminal cleared, its title set.
         MountFileCase{
             "escape sequences in a mount line",
-            "[autoexec]\nmount c dos -\x1b[2J\x1b]0;owned\x07\nmount \x1b[31m /x\n",
+            "[autoexec]\nimgmount c dos -\x1b[2J\x1b]0;owned\x07\nmount \x1b[31m /x\n",
             "",
-            {"line 2: mount c dos -\\x1b[2J\\x1b]0;owned\\x07 (the option -\\x1b[2J\\x1b]0;owned\\x07 is not one",
+            {"line 2: imgmount c dos -\\x1b[2J\\x1b]0;owned\\x07 (the option -\\x1b[2J\\x1b]0;owned\\x07 is not one",
              "line 3: mount \\x1b[31m /x (\\x1b[31m is not a drive letter)"}},
         // Once printed whole, twice over.
         MountFileCase{"a long line is quoted cut short",
-                      "[autoexec]\nmount c dos -" + std::string(3000, 'x') + "\n",
+                      "[autoexec]\nimgmount c dos -" + std::string(3000, 'x') + "\n",
                       "",
-                      {"line 2: mount c dos -" + std::string(300 - 13, 'x') + "... (the option -" +
+                      {"line 2: imgmount c dos -" + std::string(300 - 16, 'x') + "... (the option -" +
                        std::string(300 - 1, 'x') + "... is not one"}},
         MountFileCase{"a line over the bound",
                       "[autoexec]\nmount c dos\n#" + std::string(kMaxMountLine, 'x') + "\n",
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         MountFileCase{"no configuration at all",
                       "[autoexec]\n" + repeated("mount\n", 1000),
                       "",
-                      {"line 51: mount (a drive letter and one folder are needed)\n  and it read no further",
+                      {"line 51: mount (a drive letter and a folder are needed)\n  and it read no further",
                        "dosbox.conf the emulator's configuration file?\nmend or remove them"}}),
     [](const auto& info) {
       std::string name = info.param.what;

@@ -86,12 +86,12 @@ grep -q terminal "$err" && e2e_fail "bad drive settings: the terminal was looked
 
 # --mounts with lines it cannot use: one message naming them, exit 2. A CD
 # drive whose image is not there is a drive with its door open.
-printf '[autoexec]\nmount c %s\nimgmount d cd.iso -t iso\nmout f %s\nmount e %s -z\n' "$drive" "$drive" "$drive" \
+printf '[autoexec]\nmount c %s\nimgmount d cd.iso -t iso\nmout f %s\nimgmount e %s -z\n' "$drive" "$drive" "$drive" \
   >"$E2E_TMP/dosbox.conf"
 (cd "$drive" && "$QV_INSTALL" --mounts "$E2E_TMP/dosbox.conf" </dev/null >"$out" 2>"$err")
 [ $? = 2 ] || e2e_fail "--mounts with bad lines: the exit status is not 2"
 grep -qx "  line 4: mout f $drive (mout is not a command: write mount)" "$err" &&
-  grep -qx "  line 5: mount e $drive -z (the option -z is not one qv-install can follow)" "$err" &&
+  grep -qx "  line 5: imgmount e $drive -z (the option -z is not one qv-install can follow)" "$err" &&
   [ "$(grep -c '^qv-install: ' "$err")" = 1 ] || e2e_fail "--mounts with bad lines: \"$(cat "$err")\""
 [ -e "$E2E_TMP/data" ] && e2e_fail "a setup error made the default hard disk"
 
