@@ -21,8 +21,7 @@ LzmaDecoder::~LzmaDecoder() {
   std::free(decoder_);
 }
 
-LzmaDecoder::Opened LzmaDecoder::open(const unsigned char* properties, std::uint64_t size,
-                                      std::uint64_t memoryLimit) {
+LzmaDecoder::Opened LzmaDecoder::open(const unsigned char* properties, std::uint64_t size, std::uint64_t memoryLimit) {
   Byte header[LZMA_PROPS_SIZE];
   for (unsigned i = 0; i < LZMA_PROPS_SIZE; ++i) header[i] = properties[i];
   // lc, lp and pb in one byte; lc + lp above 4 is a stream no LZMA tool

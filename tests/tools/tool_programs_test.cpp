@@ -238,10 +238,10 @@ TEST(ToolPrograms, InstalledMkdistFindsTheStubBesideIt) {
 
 TEST(ToolPrograms, MkdistOnAFullFileSystemLeavesNoPartialDistribution) {
   TempFolder t;
-  SmallFileSystem disk(t / "disk");
+  // The sample's distribution needs about 350 KB: on 256 KiB its last
+  // archives no longer fit.
+  SmallFileSystem disk(t / "disk", "256k");
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
-  // The sample's distribution needs more than 800 KiB: its last archives no
-  // longer fit.
   std::string out;
   EXPECT_EQ(runProgram({kMkdist, kSample.string(), "disk/dist"}, t.path(), &out), 1);
   EXPECT_NE(out.find(": No space left on device\n"), std::string::npos) << out;
