@@ -5,23 +5,21 @@
 # (random bytes) and 10 000 small entries. Aims: qv-sfx/unzip at most 0.60,
 # 0.20 and 0.80.
 #
-# With QV_OLD_STUB naming another stub (say, the one built before a change),
-# the same archives behind that stub take their turns in the same rounds,
-# and each shape gives its ratio to unzip too, and new/old.
+# With a second stub (an earlier build's qv-sfx), the same archives with that
+# stub in front take their turns in the same rounds: each shape gives that
+# stub's ratio to unzip too, and this stub against that one.
 #
-#   bench/sfx_vs_unzip.sh [build-dir]          (default: build)
-#   QV_OLD_STUB=/kept/qv-sfx bench/sfx_vs_unzip.sh build
+#   bench/sfx_vs_unzip.sh [build-dir [baseline-stub]]   (default: build)
 #   QV_BENCH_DIR=/some/fs bench/sfx_vs_unzip.sh (where the files are made; default the temp dir)
 set -eu
 . "$(dirname "$0")/lib.sh"
 
 build=${1:-build}
-old=${QV_OLD_STUB:-}
-bench_need "$build/qv-sfx" "$build/qv-mkdist"
-[ -z "$old" ] || bench_need "$old"
+baseline=${2:-}
+bench_need "$build/qv-sfx" "$build/qv-mkdist" ${baseline:+"$baseline"}
 command -v unzip >/dev/null || { bench_note "unzip is not installed"; exit 2; }
 bench_workdir
-bench_begin sfx_vs_unzip "qv-sfx against unzip: one 100 MiB deflated entry, one 100 MiB incompressible entry, 10 000 small ones, on $(bench_fs_type "$bench_work"), best of 5${old:+, beside the stub $old}"
+bench_begin sfx_vs_unzip "qv-sfx against unzip: one 100 MiB deflated entry, one 100 MiB incompressible entry, 10 000 small ones, on $(bench_fs_type "$bench_work"), best of 5${baseline:+, beside the stub $baseline}"
 
 bench_make_tree "$bench_work/deflated"
 seq 1 20000000 | head -c $((100 * 1024 * 1024)) >"$bench_work/deflated/QUENVIS1/LARGE.DAT"
@@ -37,69 +35,75 @@ done
 
 # Each run expands into a fresh folder with no dirty data pending (sync, not
 # timed).
-run_archive() { (cd "$bench_work/out" && "$archive" </dev/null >/dev/null); }
+run_archive() { (cd "$bench_work/out" && "$1" </dev/null >/dev/null); }
 time_sfx() {
   rm -rf "$bench_work/out" && mkdir "$bench_work/out" && sync
-  bench_time run_archive
+  bench_time run_archive "$archive"
 }
-time_old() {
+time_baseline() {
   rm -rf "$bench_work/out" && mkdir "$bench_work/out" && sync
-  archive="$old_archive" bench_time run_archive
+  bench_time run_archive "$baseline_archive"
 }
 time_unzip() {
   rm -rf "$bench_work/out" && mkdir "$bench_work/out" && sync
   bench_time unzip -qq -o "$archive" -d "$bench_work/out"
 }
 
-# Three measurements taking turns in each round, each first in one round of
-# three, the best of each kept (other work on the machine only adds time).
+# `check ARCHIVE WHAT`: it expands the files unzip does, before its times
+# mean anything.
+check() {
+  mkdir "$bench_work/check-sfx" "$bench_work/check-unzip"
+  (cd "$bench_work/check-sfx" && "$1" </dev/null >/dev/null) || bench_fail "$2 failed"
+  unzip -qq "$archive" -d "$bench_work/check-unzip" || bench_fail "unzip failed"
+  diff -r "$bench_work/check-sfx" "$bench_work/check-unzip" >/dev/null || bench_fail "$2 and unzip differ"
+  rm -rf "$bench_work/check-sfx" "$bench_work/check-unzip"
+}
+
+# The three take turns in each round, each going first in one round of
+# three; the best of each is kept (other work on the machine only adds
+# time).
 side_by_side3() {
-  rounds=$1
-  best_sfx="" best_old="" best_unzip=""
+  best_sfx="" best_baseline="" best_unzip=""
   round=1
-  while [ "$round" -le "$rounds" ]; do
+  while [ "$round" -le "$1" ]; do
     case $((round % 3)) in
-      1) order="sfx old unzip" ;;
-      2) order="old unzip sfx" ;;
-      *) order="unzip sfx old" ;;
+      1) order="sfx baseline unzip" ;;
+      2) order="baseline unzip sfx" ;;
+      *) order="unzip sfx baseline" ;;
     esac
     line="round $round:"
     for which in $order; do
       t=$("time_$which") || bench_fail "$which failed"
-      line="$line $which $t s"
+      line="$line $which $t s,"
       eval "best_$which=\$(bench_min \"\$best_$which\" \"\$t\")"
     done
-    bench_note "$line"
+    bench_note "${line%,}"
     round=$((round + 1))
   done
 }
 
 for shape in $shapes; do
   archive="$bench_work/dist-$shape/QUENVIS1.EXE"
-  # Both must expand the same files before their times mean anything.
-  mkdir "$bench_work/check-sfx" "$bench_work/check-unzip"
-  (cd "$bench_work/check-sfx" && "$archive" </dev/null >/dev/null) || bench_fail "qv-sfx failed"
-  unzip -qq "$archive" -d "$bench_work/check-unzip" || bench_fail "unzip failed"
-  diff -r "$bench_work/check-sfx" "$bench_work/check-unzip" >/dev/null || bench_fail "qv-sfx and unzip differ"
-  rm -rf "$bench_work/check-sfx" "$bench_work/check-unzip"
-
+  check "$archive" qv-sfx
   bench_figure "$shape.archive" bytes "$(stat -c %s "$archive")"
-  if [ -n "$old" ]; then
-    # The same ZIP behind the other stub.
-    old_archive="$bench_work/dist-$shape/OLD.EXE"
-    { cat "$old"; tail -c +$(($(stat -c %s "$build/qv-sfx") + 1)) "$archive"; } >"$old_archive"
-    chmod +x "$old_archive"
-    side_by_side3 5
-    bench_figure "$shape.sfx" s "$best_sfx"
-    bench_figure "$shape.old" s "$best_old"
-    bench_figure "$shape.unzip" s "$best_unzip"
-    bench_ratio "$shape.ratio" qv-sfx unzip "$best_sfx" "$best_unzip"
-    bench_ratio "$shape.old_ratio" old unzip "$best_old" "$best_unzip"
-    bench_ratio "$shape.new_vs_old" qv-sfx old "$best_sfx" "$best_old"
-  else
+  if [ -z "$baseline" ]; then
     bench_side_by_side 5 time_sfx time_unzip
     bench_figure "$shape.sfx" s "$bench_best_a"
     bench_figure "$shape.unzip" s "$bench_best_b"
     bench_ratio "$shape.ratio" qv-sfx unzip "$bench_best_a" "$bench_best_b"
+    continue
   fi
+  # The same ZIP behind the other stub (its offsets shift with the stub,
+  # which the stub allows for).
+  baseline_archive="$bench_work/dist-$shape/BASELINE.EXE"
+  { cat "$baseline"; tail -c +$(($(stat -c %s "$build/qv-sfx") + 1)) "$archive"; } >"$baseline_archive"
+  chmod +x "$baseline_archive"
+  check "$baseline_archive" "the baseline"
+  side_by_side3 5
+  bench_figure "$shape.sfx" s "$best_sfx"
+  bench_figure "$shape.baseline" s "$best_baseline"
+  bench_figure "$shape.unzip" s "$best_unzip"
+  bench_ratio "$shape.ratio" qv-sfx unzip "$best_sfx" "$best_unzip"
+  bench_ratio "$shape.baseline_ratio" baseline unzip "$best_baseline" "$best_unzip"
+  bench_ratio "$shape.against_baseline" qv-sfx baseline "$best_sfx" "$best_baseline"
 done

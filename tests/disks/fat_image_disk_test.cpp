@@ -14,8 +14,11 @@
 
 #include "console/simulated_console.h"
 #include "disks/fat/fat_image_writer.h"
+#include "disks/host_disks.h"
 #include "dos/dos_disk_services.h"
 #include "dos/dos_machine.h"
+#include "dos/drive_settings.h"
+#include "tests/support/dos_screen.h"
 #include "tests/support/temp_drive.h"
 
 namespace qv {
@@ -40,11 +43,6 @@ void writeBytes(const fs::path& file, const Bytes& bytes) {
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string trimmed(std::string row) {
-  row.erase(row.find_last_not_of(' ') + 1);
-  return row;
-}
-
 class PortableImageDisk : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -67,22 +65,15 @@ class PortableImageDisk : public ::testing::Test {
 
   void makeMachine(std::vector<fs::path> disksOfA) {
     std::string error;
-    machine = DosMachine::create({{{'A', std::move(disksOfA), true}, {'C', {t / "c"}, false}}, t / "c"}, error);
+    machine =
+        DosMachine::create({{{'A', std::move(disksOfA), true}, {'C', {t / "c"}, false}}, t / "c"}, hostDisks(), error);
     ASSERT_TRUE(machine) << error;
     services = std::make_unique<DosDiskServices>(*machine, console);
     console.setTextMode();
   }
 
   // The rows a command line printed.
-  std::vector<std::string> run(const std::string& line) {
-    console.clearScreen();
-    console.moveCursor(1, 1);
-    services->runCommand(line);
-    std::vector<std::string> rows;
-    for (int r = 1; r <= 25; ++r) rows.push_back(trimmed(console.rowText(r)));
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    return rows;
-  }
+  std::vector<std::string> run(const std::string& line) { return test::commandRows(console, *services, line); }
 
   test::TempFolder t;
   Bytes archive, image;
@@ -98,7 +89,7 @@ TEST_F(PortableImageDisk, ReadsAndCopiesAsAFolderDiskAndRefusesWrites) {
   console.clearScreen();
   console.moveCursor(1, 1);
   EXPECT_EQ(services->listFiles("A:QUENVIS1.EXE"), ServiceResult{});
-  EXPECT_EQ(trimmed(console.rowText(2)), "QUENVIS1.EXE");
+  EXPECT_EQ(test::trimmedRow(console.rowText(2)), "QUENVIS1.EXE");
   EXPECT_EQ(services->listFiles("A:QUENVIS2.EXE"), ServiceResult{ServiceError::FileNotFound});
   EXPECT_EQ(services->listFiles("A:\\NOSUCH\\*.*"), ServiceResult{ServiceError::PathNotFound});
 
@@ -135,6 +126,39 @@ TEST_F(PortableImageDisk, AnImageCutShortIsADiskWithReadErrors) {
   for (const auto& e : fs::directory_iterator(t / "c")) left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"QV"});  // no temporary left behind
   EXPECT_EQ(readBytes(damaged), cut);
+}
+
+// The same volume as the FAT12 partition (type 01) of a hard-disk image, set
+// up as a user sets it: a fixed drive, read and copied from as the diskette
+// is, on every platform.
+TEST_F(PortableImageDisk, AHardDiskImageIsAFixedDriveThatReadsTheSame) {
+  Bytes disk(2048 * 512, 0);
+  const auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) disk[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(v >> (8 * k));
+  };
+  disk[0x1BE + 4] = 0x01;
+  put32(0x1BE + 8, 2048);
+  put32(0x1BE + 12, static_cast<std::uint32_t>(image.size() / 512));
+  disk[510] = 0x55;
+  disk[511] = 0xAA;
+  disk.insert(disk.end(), image.begin(), image.end());
+  writeBytes(t / "HDD.IMG", disk);
+
+  DriveSettings settings;
+  settings.drives = {{'D', "DOSDRIVE_D", {(t / "HDD.IMG").string()}, false, {}, {}},
+                     {'C', "DOSDRIVE_C", {(t / "c").string()}, false, {}, {}}};
+  std::vector<std::string> problems;
+  const std::optional<MachineConfig> config = machineConfigOf(settings, t / "c", {}, hostDisks(), problems);
+  ASSERT_TRUE(config) << problems.front();
+  std::string error;
+  machine = DosMachine::create(*config, hostDisks(), error);
+  ASSERT_TRUE(machine) << error;
+  services = std::make_unique<DosDiskServices>(*machine, console);
+  EXPECT_FALSE(machine->isRemovable('D'));
+  EXPECT_EQ(run("COPY D:\\SUB C:\\QV"), (std::vector<std::string>{"D:\\SUB\\INNER.TXT", "        1 file(s) copied"}));
+  EXPECT_EQ(run("COPY D:QUENVIS1.EXE C:\\QV"), (std::vector<std::string>{"        1 file(s) copied"}));
+  EXPECT_EQ(readBytes(t / "c/QV/QUENVIS1.EXE"), archive);
+  EXPECT_EQ(readBytes(t / "HDD.IMG"), disk);
 }
 
 }  // namespace
