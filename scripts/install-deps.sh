@@ -6,8 +6,9 @@ set -euo pipefail
 # zlib1g-dev gives qv-mkdist its deflate; the self-extracting stub compiles
 # in the decoders of zlib and bzip2 from the sources of the installed
 # zlib1g-dev and libbz2-dev (fetch-decoder-sources.sh, with dpkg-dev) and
-# LZMA's from lzma-dev, which ships its decoder's source; zip, unzip, libarchive-tools (bsdtar) and
-# python3 make and check the archives of the stub's tests; time measures the
+# LZMA's from lzma-dev, which ships its decoder's source. zip, unzip,
+# libarchive-tools (bsdtar) and python3 make and check the archives of the
+# stub's tests; time measures the
 # builder's peak memory in its benchmark. mtools and dosfstools (fsck.fat,
 # mkfs.fat) are the oracles of the diskette and hard-disk image tests, whose
 # partition tables fdisk's sfdisk writes; xorriso and genisoimage (with its

@@ -65,8 +65,8 @@ void printHelp() {
          "                   with --layout images or iso, also write FILE: the "
          "emulator's\n"
          "                   imgmount line for the images, for an [autoexec] section\n"
-         "  --dry-run        print the disks and the size of every file on them; "
-         "write nothing\n"
+         "  --dry-run        print the disks, the size of every file on them and what\n"
+         "                   stays free; write nothing\n"
          "  "
       << qv::helpOptionNames() << ", --version\n";
 }
