@@ -199,8 +199,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::optional<std::vector<Listed>> inQv =
           qv && qv->isDirectory() && plainlyVisible(*qv) ? oracle->directory(false, qv->firstCluster) : std::nullopt;
       if (inQv) checkCopies(c / "QV", *oracle, *inQv);
-      if (fs::exists(c / "COPY.TXT")) {
-        const Listed* readme = named(*top, "README.TXT");
+      // (A folder README.TXT is copied as the files in it.)
+      const Listed* readme = named(*top, "README.TXT");
+      if (fs::exists(c / "COPY.TXT") && !(readme && readme->isDirectory())) {
         FUZZ_CHECK(readme, "COPY.TXT made without a README.TXT");
         const std::optional<std::vector<std::uint8_t>> chain = oracle->file(readme->firstCluster, readme->size);
         FUZZ_CHECK(chain && hostBytes(c / "COPY.TXT") == *chain, "COPY.TXT is not the bytes of README.TXT's chain");
