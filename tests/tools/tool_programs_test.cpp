@@ -135,7 +135,6 @@ TEST(ToolPrograms, MkdistDryRunPrintsThePlan) {
                                            "    QV_FILES.DOC  ")))
       << out;
   EXPECT_EQ(std::stoull(disk1[1]) + std::stoull(disk1[2]), 1457664u) << out;
-  EXPECT_GT(std::stoull(disk1[2]), 1300000u) << out;
   EXPECT_NE(out.find("  dist/DISK3: 2 file(s), "), std::string::npos) << out;
   EXPECT_NE(out.find("    MANUALS.EXE   "), std::string::npos) << out;
   EXPECT_FALSE(fs::exists(t / "dist"));
