@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "console/shown_quote.h"
 #include "dialogue/exits.h"
 #include "host/host_paths.h"
 
@@ -10,16 +11,12 @@ namespace qv {
 
 namespace {
 
-// In UTF-8 on every host (a Windows path is wide characters).
-std::string shownPath(const std::filesystem::path& path) { return host::pathText(path); }
-
 // "C:\QV is the host folder /home/ann/dos/QV": the drive's current
 // directory, where it lies on the host.
 std::optional<std::string> whereOnHost(const DosMachine& machine, char drive) {
   const auto folder = machine.hostPath(drive, machine.currentDirectory(drive));
   if (!folder) return std::nullopt;
-  return std::string(1, drive) + ":" + machine.currentDirectoryText(drive) + " is the host folder " +
-         shownPath(*folder);
+  return std::string(1, drive) + ":" + machine.currentDirectoryText(drive) + " is the host folder " + shown(*folder);
 }
 
 }  // namespace
@@ -34,8 +31,7 @@ std::vector<std::string> lastLines(int status, const InstallState& end, const Do
   if (!end.targetChanged || end.targetDrive.empty()) {
     std::vector<std::string> lines{how + " before anything was changed."};
     if (!machine.madeFolder().empty())
-      lines.push_back("Only the folder of the hard disk, " + shownPath(machine.madeFolder()) +
-                      ", was made; it is empty.");
+      lines.push_back("Only the folder of the hard disk, " + shown(machine.madeFolder()) + ", was made; it is empty.");
     return lines;
   }
   // Directory preparation left the target directory current on its drive.
