@@ -2,8 +2,9 @@
 # Whole installations with the Windows programs under wine, keys typed as a
 # user types them: the sample distribution built by qv-mkdist.exe with the
 # Windows stub (the same bytes as the Linux qv-mkdist makes with it), a new
-# installation from one folder, from three diskettes with F12 and from the
-# CD image qv-mkdist.exe writes (in a CD-ROM drive D:), an upgrade of
+# installation from one folder, from three diskettes with F12, from the
+# CD image qv-mkdist.exe writes (in a CD-ROM drive D:) and from that image
+# kept as a CUE sheet and its BIN, an upgrade of
 # version 2, the same from a read-only distribution; each installed tree
 # (names, sizes, contents, read-only bits) equals the Linux build's run.
 # Then the exit statuses 0, 1 (a damaged archive), 2 and 3, and the last
@@ -74,6 +75,15 @@ if command -v xorriso >/dev/null; then
   same_distribution "$E2E_TMP/win-cd-files" "$E2E_TMP/cross-cd-files" ||
     e2e_fail "qv-mkdist.exe and qv-mkdist --stub qv-sfx.exe made different CD images"
 fi
+# The same CD images kept as a CUE sheet and a BIN of raw sectors, as CD
+# rippers keep them.
+RAW_CD="$LINUX/tests/qv_test_raw_cd"
+[ -x "$RAW_CD" ] || e2e_fail "no $RAW_CD"
+for build in linux win; do
+  mkdir -p "$E2E_TMP/$build-cue"
+  "$RAW_CD" "$E2E_TMP/$build-cd/QV.ISO" "$E2E_TMP/$build-cue/QV.BIN" MODE1/2352 || e2e_fail "qv_test_raw_cd failed"
+  printf 'FILE "qv.bin" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n' >"$E2E_TMP/$build-cue/QV.CUE"
+done
 cp -r "$E2E_TMP/win-single" "$E2E_TMP/win-single-ro"
 chmod -R a-w "$E2E_TMP/win-single-ro"
 
@@ -92,19 +102,22 @@ eval "linux_$(declare -f e2e_expect_colours)"
 e2e_expect_colours() { [ "${IN_WINE:-0}" = 1 ] || linux_e2e_expect_colours "$@"; }
 
 # One installation: $1 linux or win, $2 the distribution (single, disks,
-# single-ro, or cd: its CD image in drive D:, started on C:), $3 the hard
-# disk folder, $4 y for an upgrade of C:\QV.
+# single-ro, or cd or cue: its CD image, or the CUE sheet of its BIN, in
+# drive D:, started on C:), $3 the hard disk folder, $4 y for an upgrade of
+# C:\QV.
 install_with() {
-  local dist="$E2E_TMP/$1-$2" start stack
+  local dist="$E2E_TMP/$1-$2" start stack cd=
   mkdir -p "$3"
   if [ "${2%-ro}" = disks ]; then start="$dist/DISK1"; else start="$dist"; fi
-  if [ "$2" = cd ]; then
+  [ "$2" = cd ] && cd="$dist/QV.ISO"
+  [ "$2" = cue ] && cd="$dist/QV.CUE"
+  if [ -n "$cd" ]; then
     if [ "$1" = linux ]; then
       IN_WINE=0
-      e2e_start "$3" env DOSDRIVE_C="$3" DOSDRIVE_D="$dist/QV.ISO" "$LINUX/qv-install"
+      e2e_start "$3" env DOSDRIVE_C="$3" DOSDRIVE_D="$cd" "$LINUX/qv-install"
     else
       IN_WINE=1
-      e2e_start "$3" env DOSDRIVE_C="$(wine_path "$3")" DOSDRIVE_D="$(wine_path "$dist/QV.ISO")" "$WINE" "$QV_INSTALL"
+      e2e_start "$3" env DOSDRIVE_C="$(wine_path "$3")" DOSDRIVE_D="$(wine_path "$cd")" "$WINE" "$QV_INSTALL"
     fi
   elif [ "$1" = linux ]; then
     [ "$2" = disks ] && stack="$dist/DISK1:$dist/DISK2:$dist/DISK3" || stack="$dist"
@@ -119,7 +132,7 @@ install_with() {
     fi
     e2e_start "$start" env DOSDRIVE_A="$stack" DOSDRIVE_C="$(wine_path "$3")" "$WINE" "$QV_INSTALL"
   fi
-  if [ "$2" = cd ]; then
+  if [ -n "$cd" ]; then
     e2e_wait_for "Are you using a color monitor"
     e2e_send Enter
     e2e_wait_for "Continue with the installation of QV"
@@ -133,7 +146,7 @@ install_with() {
   fi
   [ "$4" = y ] && e2e_wait_for "Which DRIVE contains the earlier VERSION of QV"
   inst_target
-  if [ "$2" = cd ]; then
+  if [ -n "$cd" ]; then
     for disk in 2 3; do
       e2e_wait_for " PUT DISTRIBUTION DISK # $disk IN DRIVE D: Press any key when ready"
       e2e_send Enter
@@ -172,6 +185,9 @@ compare new-disks disks n
 compare new-cd cd n
 [ "$(tree_of "$E2E_TMP/c-new-cd-win")" = "$(tree_of "$E2E_TMP/c-new-single-win")" ] ||
   e2e_fail "the installation from the CD image differs from the one from a folder"
+compare new-cue cue n
+[ "$(tree_of "$E2E_TMP/c-new-cue-win")" = "$(tree_of "$E2E_TMP/c-new-single-win")" ] ||
+  e2e_fail "the installation from the CUE sheet and its BIN differs from the one from a folder"
 compare upgrade-v2 single y old-v2
 # A read-only distribution installs as a writable one, and stays as it was.
 rm -rf "$E2E_TMP/c-ro" && mkdir -p "$E2E_TMP/c-ro"
