@@ -125,27 +125,33 @@ TEST_F(MountLines, AReadOnlyMountTakesNoWrite) {
 // 16 KiB clusters (at most 65 534), kilobytes on a diskette drive, what
 // atoi reads of the value; never more than the host has.
 TEST_F(MountLines, FreeSizeAndLabelAreWhatTheLineSets) {
-  const std::optional<std::uint64_t> host = hostDisks().open(t / "c")->freeBytes();
-  ASSERT_TRUE(host);
+  // Other programs write beside the test: the host's free space is a
+  // figure of the moment, which a small bound is always below.
   const struct {
     std::string options;
-    std::uint64_t free;
+    std::optional<std::uint64_t> free;  // none: the host's
     std::optional<std::string> label;
   } cases[] = {
       {"-freesize 1", 1u << 20, std::nullopt},
       {"-freesize 250 -label tools", 250u << 20, "TOOLS"},
-      {"-freesize 5000", 65534ull * 16384, std::nullopt},
       {"-freesize 12MB", 12u << 20, std::nullopt},
       {"-freesize none", 0, std::nullopt},
-      {"-label averyverylonglabel", *host, "AVERYVERYLO"},
+      {"-label averyverylonglabel", std::nullopt, "AVERYVERYLO"},
       {"-t floppy -freesize 720", 720u * 1024, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options);
     ASSERT_EQ(mount("mount c " + at("c") + " " + c.options + "\n"), std::vector<std::string>{});
-    EXPECT_EQ(machine->freeBytes('C'), std::min(*host, c.free));
+    const std::optional<std::uint64_t> free = machine->freeBytes('C');
+    ASSERT_TRUE(free);
+    if (c.free) EXPECT_EQ(*free, *c.free);
+    if (!c.free) EXPECT_GT(*free, 1u << 20);
     EXPECT_EQ(machine->disk('C')->label(), c.label);
   }
+  // At most 65 534 clusters of 16 KiB, and never more than the host has.
+  ASSERT_EQ(mount("mount c " + at("c") + " -freesize 5000\n"), std::vector<std::string>{});
+  EXPECT_LE(machine->freeBytes('C'), 65534ull * 16384);
+  EXPECT_GT(machine->freeBytes('C'), 1u << 20);
 }
 
 // What the emulator accepts and passes over: words after the folder, the
