@@ -12,6 +12,8 @@
 
 #include "dialogue/exits.h"
 #include "disks/host_disks.h"
+#include "disks/iso/iso_image_writer.h"
+#include "tests/disks/fat/fat_test_bytes.h"
 #include "tests/support/temp_drive.h"
 
 namespace qv {
@@ -100,6 +102,28 @@ TEST_F(RunEnding, ARunThatChangedNothingSaysSo) {
             std::vector<std::string>{"The installation was ended before anything was changed."});
   EXPECT_EQ(lastLines(kExitFailed, target(false), *m),
             std::vector<std::string>{"The installation failed before anything was changed."});
+}
+
+// A target whose disk takes no writes (a CD in a CD-ROM drive) holds nothing
+// of the run, however far its steps went: no part of it to install over.
+TEST_F(RunEnding, ATargetThatTakesNoWritesWasNotChanged) {
+  iso::ImageSpec spec;
+  spec.files.push_back(iso::imageFileOf({}, "QV_READ.ME", {'r'}));
+  const iso::BuiltImage cd = iso::buildImage(spec);
+  ASSERT_EQ(cd.plan.error, iso::BuildError::none);
+  test::writeBytes(t / "QV.ISO", cd.bytes);
+  t.folder("dist");
+  std::string error;
+  const auto m = DosMachine::create(
+      {{DriveConfig{.letter = 'A', .disks = {t / "dist"}}, DriveConfig{.letter = 'D', .disks = {t / "QV.ISO"}}},
+       t / "dist"},
+      hostDisks(), error);
+  ASSERT_TRUE(m) << error;
+  ASSERT_TRUE(m->setCurrentDrive('D'));
+  InstallState state = target(true);
+  state.targetDrive = "D:";
+  EXPECT_EQ(lastLines(kExitFailed, state, *m),
+            std::vector<std::string>{"The installation failed before anything was changed: D: takes no writes."});
 }
 
 // The default hard disk that the run made, and nothing in it: told, as the
