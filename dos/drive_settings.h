@@ -27,16 +27,16 @@ struct DriveSetting {
   // drive with no disk.
   std::vector<std::string> folders;
   bool removable = false;
-  // The disks were written as a list, separated by the host's separator (a
-  // DOSDRIVE_ value): a missing folder may be a list written with the other
-  // platform's, which its message hints at. A mount line names one folder.
-  bool listOfDisks = false;
   // What the setting says its disks are: an emulator's imgmount line names
   // the medium (-t floppy, hdd, iso); nothing for a folder or a DOSDRIVE_
   // value, whose images tell by their content.
   std::optional<ImageKind> images;
   // Relative folders are taken from here; the start folder when empty.
   std::filesystem::path base;
+  // The disks were written as a list, separated by the host's separator (a
+  // DOSDRIVE_ value): a missing folder may be a list written with the other
+  // platform's, which its message hints at. A mount line names one folder.
+  bool listOfDisks = false;
 };
 
 struct DriveSettings {
