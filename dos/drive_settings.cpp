@@ -275,7 +275,7 @@ std::optional<MachineConfig> machineConfigOf(const DriveSettings& settings, cons
   return config;
 }
 
-bool makeFirstUseFolder(const fs::path& folder, std::string& error) {
+bool makeFirstUseFolder(const fs::path& folder, std::string& error, fs::path* firstMade) {
   std::vector<fs::path> missing;
   std::error_code ec;
   for (fs::path p = folder; !p.empty() && !host::entryExists(p); p = p.parent_path()) {
@@ -288,6 +288,7 @@ bool makeFirstUseFolder(const fs::path& folder, std::string& error) {
               "): set DOSDRIVE_C to a folder, or " + host::dataFolderVariables() + " to one where it can be made";
       return false;
     }
+    if (firstMade != nullptr && firstMade->empty()) *firstMade = *it;
   }
   if (host::pathKind(folder, ec) != host::PathKind::Folder) {
     error = "the hard disk folder " + shown(folder) + " is not a folder: set DOSDRIVE_C to a folder";

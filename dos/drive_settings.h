@@ -80,6 +80,9 @@ std::optional<MachineConfig> machineConfigOf(const DriveSettings& settings, cons
 // Makes the folder of a drive made on first use (the default hard disk)
 // when it does not exist yet, with every missing folder on the way, each the
 // user's alone. False, with a message that names the folder, when it cannot.
-bool makeFirstUseFolder(const std::filesystem::path& folder, std::string& error);
+// `firstMade`, when given, becomes the first (outermost) folder it made:
+// empty when the folder was there.
+bool makeFirstUseFolder(const std::filesystem::path& folder, std::string& error,
+                        std::filesystem::path* firstMade = nullptr);
 
 }  // namespace qv

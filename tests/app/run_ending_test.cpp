@@ -138,5 +138,17 @@ TEST_F(RunEnding, TheEmptyDefaultHardDiskIsTheOneChangeTold) {
                 "Only the folder of the hard disk, " + (t / "c").string() + ", was made; it is empty."}));
 }
 
+// On a first run the folders above the default hard disk are often made
+// too (~/.local/share/qv-install): the lines name the first of them.
+TEST_F(RunEnding, TheFoldersMadeAboveTheDefaultHardDiskAreTold) {
+  const auto m = machine(true, "data/qv-install/C");
+  EXPECT_TRUE(m->isReady('C'));
+  EXPECT_EQ(lastLines(kExitCancelled, target(false), *m),
+            (std::vector<std::string>{"The installation was ended before anything was changed.",
+                                      "Only the folder of the hard disk, " + (t / "data/qv-install/C").string() +
+                                          ", was made, with the folders above it from " + (t / "data").string() +
+                                          " on; they are empty."}));
+}
+
 }  // namespace
 }  // namespace qv
