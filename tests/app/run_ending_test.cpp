@@ -144,10 +144,10 @@ TEST_F(RunEnding, TheFoldersMadeAboveTheDefaultHardDiskAreTold) {
   const auto m = machine(true, "data/qv-install/C");
   EXPECT_TRUE(m->isReady('C'));
   EXPECT_EQ(lastLines(kExitCancelled, target(false), *m),
-            (std::vector<std::string>{"The installation was ended before anything was changed.",
-                                      "Only the folder of the hard disk, " + (t / "data/qv-install/C").string() +
-                                          ", was made, with the folders above it from " + (t / "data").string() +
-                                          " on; they are empty."}));
+            (std::vector<std::string>{
+                "The installation was ended before anything was changed.",
+                "Only the folder of the hard disk, " + (t / "data" / "qv-install" / "C").string() +
+                    ", was made, with the folders above it from " + (t / "data").string() + " on; they are empty."}));
 }
 
 }  // namespace
