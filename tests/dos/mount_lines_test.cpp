@@ -144,8 +144,11 @@ TEST_F(MountLines, FreeSizeAndLabelAreWhatTheLineSets) {
     ASSERT_EQ(mount("mount c " + at("c") + " " + c.options + "\n"), std::vector<std::string>{});
     const std::optional<std::uint64_t> free = machine->freeBytes('C');
     ASSERT_TRUE(free);
-    if (c.free) EXPECT_EQ(*free, *c.free);
-    if (!c.free) EXPECT_GT(*free, 1u << 20);
+    if (c.free) {
+      EXPECT_EQ(*free, *c.free);
+    } else {
+      EXPECT_GT(*free, 1u << 20);
+    }
     EXPECT_EQ(machine->disk('C')->label(), c.label);
   }
   // At most 65 534 clusters of 16 KiB, and never more than the host has.
