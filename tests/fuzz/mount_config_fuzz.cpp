@@ -9,6 +9,7 @@
 // reader that returns nothing fails here.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,13 +36,30 @@ bool printableLines(const std::string& message) {
   }
 }
 
+const char* mediumName(const std::optional<qv::ImageKind>& medium) {
+  if (!medium) return "any";
+  switch (*medium) {
+    case qv::ImageKind::Diskette: return "floppy";
+    case qv::ImageKind::HardDisk: return "hdd";
+    case qv::ImageKind::CdRom: return "iso";
+    case qv::ImageKind::Unknown: break;
+  }
+  return "unknown";
+}
+
 // A drive as the file describes it, for comparing two readings.
 std::string describe(const qv::DriveSetting& d) {
   std::string text(1, d.letter);
   text += d.removable ? " removable" : " fixed";
-  text += d.images ? " images" : " folders";
+  text += d.names == qv::DriveSetting::Names::Images           ? " images"
+          : d.names == qv::DriveSetting::Names::FolderOrImages ? " folder-or-images"
+                                                               : " folders-or-images";
+  text += " of " + std::string(mediumName(d.images));
+  if (d.options.readOnly) text += " read-only";
+  if (d.options.cdRom) text += " cd-rom";
   text += " base=" + d.base.string();
   for (const std::string& folder : d.folders) text += " [" + folder + "]";
+  if (!d.overlay.empty()) text += " overlay=[" + d.overlay + "] base=" + d.overlayBase.string();
   return text;
 }
 
@@ -51,15 +69,27 @@ std::string describe(const std::vector<qv::DriveSetting>& drives) {
   return text;
 }
 
-// The mount line that sets up `d`, each folder quoted.
+// The mount lines that set up `d`, each folder quoted: an imgmount line
+// for images alone, else a mount line, then its overlay's.
 std::string mountLine(const qv::DriveSetting& d, const fs::path& configFolder) {
-  std::string line = d.images ? "imgmount " : "mount ";
+  const bool images = d.names == qv::DriveSetting::Names::Images;
+  std::string line = images ? "imgmount " : "mount ";
   line += static_cast<char>(d.letter - 'A' + 'a');
-  for (const std::string& folder : d.folders) line += " \"" + folder + "\"";
-  if (d.removable) line += " -t floppy";
+  // The options first: the emulator takes the first word that reads as one,
+  // quoted or not, and later ones among the folders are words of the line.
+  if (d.images) line += std::string(" -t ") + mediumName(d.images);
+  if (!images && !d.images && d.removable) line += " -t floppy";
+  if (d.options.readOnly) line += " -ro";
   if (!d.base.empty()) {
     FUZZ_CHECK(d.base == configFolder, "a drive relative to %s", d.base.c_str());
     line += " -pr";
+  }
+  for (const std::string& folder : d.folders) line += " \"" + folder + "\"";
+  if (!d.overlay.empty()) {
+    line += "\nmount ";
+    line += static_cast<char>(d.letter - 'A' + 'a');
+    line += " \"" + d.overlay + "\" -t overlay";
+    if (!d.overlayBase.empty()) line += " -pr";
   }
   return line;
 }
@@ -112,13 +142,16 @@ Described described(std::string_view input, const fs::path& configFolder) {
     qv::DriveSetting drive;
     drive.letter = static_cast<char>('A' + letter);
     const int kind = head / 26 % 4;
-    if (kind == 2) drive.images = qv::ImageKind::Diskette;
+    // A mount line's -t floppy names the medium of images it may name; an
+    // imgmount line's names images alone.
+    if (kind == 1 || kind == 2) drive.images = qv::ImageKind::Diskette;
+    drive.names = kind == 2 ? qv::DriveSetting::Names::Images : qv::DriveSetting::Names::FolderOrImages;
     drive.removable = kind == 1 || kind == 2;
     if (kind == 3) drive.base = configFolder;
     while (true) {
       const std::size_t cut = entry.find('\x01');
       drive.folders.push_back(folderName(entry.substr(0, cut)));
-      if (cut == std::string_view::npos || !drive.images) break;
+      if (cut == std::string_view::npos || kind != 2) break;
       entry.remove_prefix(cut + 1);
     }
     const std::string line = mountLine(drive, configFolder);
@@ -174,13 +207,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!settings.drives.empty()) {
     std::string again = "[autoexec]\n";
     bool tooLong = false;  // the quotes a line gains may take it beyond the bound
+    // A word among the folders that reads as an option is a second one of
+    // its name (the emulator took the first): written again, it is taken in
+    // the place of the one written, quoted or not.
+    bool optionWords = false;
     for (const qv::DriveSetting& drive : settings.drives) {
       const std::string line = mountLine(drive, root / "conf");
       tooLong = tooLong || line.size() > qv::kMaxMountLine;
+      for (const std::string& folder : drive.folders) optionWords = optionWords || folder.starts_with('-');
       again += line + "\n";
     }
     const qv::DriveSettings reread = readText(again, root);
-    if (tooLong) {
+    if (optionWords) {
+      // Read again all the same, for the checks of every reading.
+    } else if (tooLong) {
       FUZZ_CHECK(reread.problems.size() == 1 && reread.problems[0].find("is longer than") != std::string::npos,
                  "a line beyond the bound read without its bound named");
     } else {
