@@ -26,8 +26,8 @@ class VolumeCheck {
   Refusal run(std::string& problem) {
     const Geometry& g = volume_.geometry();
     if (g.totalBytes() > volume_.extent().length) {
-      problem = "the volume needs " + std::to_string(g.totalBytes()) + " bytes and its image holds only " +
-                std::to_string(volume_.extent().length) + " of them";
+      problem = "its boot sector makes the volume " + std::to_string(g.totalBytes()) + " bytes long, but only " +
+                std::to_string(volume_.extent().length) + " are there";
       return Refusal::truncated;
     }
     std::vector<Pending> directories{{0, ""}};

@@ -491,7 +491,7 @@ INSTANTIATE_TEST_SUITE_P(
                "the cluster chain of \\SUB\\KEEP.TXT runs into clusters of another file or directory"},
         Damage{"image_cut_short",
                [](Bytes& i, const Geometry&, const Entry&, const Entry&) { i.resize(i.size() - 512); },
-               Refusal::truncated, "the volume needs 4194304 bytes and its image holds only 4193792 of them"}),
+               Refusal::truncated, "its boot sector makes the volume 4194304 bytes long, but only 4193792 are there"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // The changes of the moments below: a new directory, new files, a file
