@@ -70,12 +70,13 @@ std::string helpText() {
          " make the drive\n"
          "                             removable: a stack of disks, the first one in;\n"
          "                             a missing one is the drive with its door open.\n"
-         "                             A file among them is a diskette image (.img,\n"
-         "                             .ima), read-only. Relative folders are taken\n"
-         "                             from the folder qv-install is started in.\n"
+         "                             A file among them is a disk image (a diskette,\n"
+         "                             a hard disk, a CD), read-only. Relative\n"
+         "                             folders are taken from the folder qv-install\n"
+         "                             is started in.\n"
          "  Without any of them, A: is the folder qv-install is started in.\n" +
          help::kDefaultHardDisk +
-         "  on no drive, the first drive with a diskette image is, at its root.\n"
+         "  on no drive, the first drive with an image is, at its root.\n"
          "  The settings are checked before the screen starts, and every problem is\n"
          "  told at once.\n"
          "  --mounts FILE  take the drives from the mount lines of the [autoexec]\n"

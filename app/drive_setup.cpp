@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "console/shown_quote.h"
+#include "disks/host_disks.h"
 #include "dos/drive_settings.h"
 #include "dos/mount_config.h"
 #include "host/host_environment.h"
@@ -43,7 +44,7 @@ std::optional<MachineConfig> driveSetup(const Arguments& arguments, const char* 
                            : driveSettingsFromEnvironment(environment);
   problems.insert(problems.end(), settings.problems.begin(), settings.problems.end());
   const fs::path defaultHardDisk = defaultHardDiskFolder(environment);
-  std::optional<MachineConfig> config = machineConfigOf(settings, start, defaultHardDisk, problems);
+  std::optional<MachineConfig> config = machineConfigOf(settings, start, defaultHardDisk, hostDisks(), problems);
   // The installation goes to a hard disk, C: unless the user chooses another;
   // a machine without one is told of now, not after every question.
   const bool hardDiskSet = std::any_of(settings.drives.begin(), settings.drives.end(),

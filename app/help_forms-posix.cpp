@@ -12,6 +12,7 @@ const char* const kDefaultHardDisk =
 
 const char* const kMountExamples =
     "                 mounts them (mount c ~/dos, mount a /media/floppy -t\n"
-    "                 floppy, imgmount a disk1.img disk2.img -t floppy),\n";
+    "                 floppy, imgmount a disk1.img disk2.img -t floppy,\n"
+    "                 imgmount c hdd.img -t hdd, imgmount d cd.iso -t iso),\n";
 
 }  // namespace qv::help

@@ -16,7 +16,7 @@ std::string shownPath(const std::filesystem::path& path) { return host::pathText
 // "C:\QV is the host folder /home/ann/dos/QV": the drive's current
 // directory, where it lies on the host.
 std::optional<std::string> whereOnHost(const DosMachine& machine, char drive) {
-  const auto folder = machine.hostFolderOf(drive, machine.currentDirectory(drive));
+  const auto folder = machine.hostPath(drive, machine.currentDirectory(drive));
   if (!folder) return std::nullopt;
   return std::string(1, drive) + ":" + machine.currentDirectoryText(drive) + " is the host folder " +
          shownPath(*folder);

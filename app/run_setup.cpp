@@ -1,5 +1,7 @@
 #include "app/run_setup.h"
 
+#include "disks/host_disks.h"
+
 #include <optional>
 
 #include "app/drive_setup.h"
@@ -11,7 +13,7 @@ std::unique_ptr<DosMachine> setUpRun(const Arguments& arguments, const char* con
   const std::optional<MachineConfig> config = driveSetup(arguments, environment, problems);
   if (!config) return nullptr;
   std::string error;
-  std::unique_ptr<DosMachine> machine = DosMachine::create(*config, error);
+  std::unique_ptr<DosMachine> machine = DosMachine::create(*config, hostDisks(), error);
   if (!machine) {
     problems.push_back(error);
     return nullptr;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/simulated_console.h"
+#include "disks/host_disks.h"
 #include "dos/command_interpreter.h"
 #include "dos/dos_machine.h"
 
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
   config.drives = {{'C', {argv[1]}, false}};
   config.hostCwd = argv[1];
   std::string error;
-  auto machine = qv::DosMachine::create(config, error);
+  auto machine = qv::DosMachine::create(config, qv::hostDisks(), error);
   if (!machine) {
     std::fprintf(stderr, "copy_one_file: %s\n", error.c_str());
     return 1;

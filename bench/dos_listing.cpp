@@ -12,6 +12,7 @@
 
 #include "bench/bench_output.h"
 #include "console/simulated_console.h"
+#include "disks/host_disks.h"
 #include "dos/dos_disk_services.h"
 #include "dos/dos_machine.h"
 
@@ -41,7 +42,7 @@ Timing measure(int files) {
   const fs::path root = pattern;
   makeFiles(root, files, false);
   std::string error;
-  auto machine = qv::DosMachine::create({{{'C', {root}, false}}, root}, error);
+  auto machine = qv::DosMachine::create({{{'C', {root}, false}}, root}, qv::hostDisks(), error);
   if (!machine) {
     std::fprintf(stderr, "%s\n", error.c_str());
     std::exit(1);

@@ -2,7 +2,8 @@
 // mtools (fat_vs_mtools.py): the volume found (a bare volume or the first
 // DOS partition), then every directory a few levels deep as one JSON line
 // (its status and its entries), every file's bytes written to a file of its
-// own in OUTPUT.
+// own in OUTPUT; at most 500 folders, after which a line {"stopped": 500}
+// says that it stopped.
 //
 //   fat_dump IMAGE OUTPUT
 //
@@ -22,6 +23,9 @@
 namespace {
 
 constexpr std::size_t kMaxDepth = 8;
+// A damaged tree can hold folders that hold themselves many times over:
+// the dump stops after this many, and says so.
+constexpr int kMaxDirectories = 500;
 
 std::string quoted(const std::string& text) {
   std::string out = "\"";
@@ -47,7 +51,10 @@ class Dump {
  public:
   Dump(qv::fat::Volume& volume, std::filesystem::path output) : volume_(volume), output_(std::move(output)) {}
 
+  bool stopped() const { return directories_ >= kMaxDirectories; }
+
   void directory(std::vector<std::string>& dirs) {
+    if (++directories_ > kMaxDirectories) return;
     std::vector<qv::fat::Entry> entries;
     const qv::fat::Status status = volume_.list(dirs, entries);
     std::string line =
@@ -87,6 +94,7 @@ class Dump {
   qv::fat::Volume& volume_;
   std::filesystem::path output_;
   int files_ = 0;
+  int directories_ = 0;
 };
 
 }  // namespace
@@ -121,6 +129,8 @@ int main(int argc, char** argv) {
       g.reservedSectors, g.fatCount, g.sectorsPerFat, g.rootEntries, g.clusterCount(), g.firstDataSector(),
       g.isFat12() ? "true" : "false", opened.volume->hasParameterBlock() ? "true" : "false");
   std::vector<std::string> root;
-  Dump(*opened.volume, argv[2]).directory(root);
+  Dump dump(*opened.volume, argv[2]);
+  dump.directory(root);
+  if (dump.stopped()) std::printf("{\"stopped\":%d}\n", kMaxDirectories);
   return 0;
 }

@@ -28,7 +28,10 @@ naming the case and its damage and keeping its image, 2 when it cannot run.
 """
 import json, multiprocessing, os, random, re, shutil, subprocess, sys, tempfile
 
-ENV = dict(os.environ, MTOOLS_SKIP_CHECK="1", MTOOLSRC="/dev/null", LC_ALL="C")
+# The same base images on every run: dates from SOURCE_DATE_EPOCH (and the
+# host files' times, which mcopy -m keeps), a fixed serial number.
+EPOCH = 1700000000
+ENV = dict(os.environ, MTOOLS_SKIP_CHECK="1", MTOOLSRC="/dev/null", LC_ALL="C", SOURCE_DATE_EPOCH=str(EPOCH))
 NAME = "fat_vs_mtools"
 
 
@@ -57,24 +60,25 @@ def make_bases(work):
         def host(name, size, seed):
             path = os.path.join(work, name)
             with open(path, "wb") as f: f.write(pattern(size, seed))
+            os.utime(path, (EPOCH, EPOCH))
             return path
         steps = [
-            ["mformat", "-C", "-f", fmt, "-v", "BASE", *i, "::"],
-            ["mcopy", *i, host("e", 0, 1), "::EMPTY.TXT"],
-            ["mcopy", *i, host("o", 1, 2), "::ONE.BIN"],
-            ["mcopy", *i, host("k", 1024, 3), "::CLUSTER.BIN"],
-            ["mcopy", *i, host("f1", 3000, 4), "::F1.BIN"],
-            ["mcopy", *i, host("f2", 3000, 5), "::F2.BIN"],
-            ["mcopy", *i, host("f3", 700, 6), "::F3.BIN"],
+            ["mformat", "-C", "-f", fmt, "-v", "BASE", "-N", "1A2B3C4D", *i, "::"],
+            ["mcopy", "-m", *i, host("e", 0, 1), "::EMPTY.TXT"],
+            ["mcopy", "-m", *i, host("o", 1, 2), "::ONE.BIN"],
+            ["mcopy", "-m", *i, host("k", 1024, 3), "::CLUSTER.BIN"],
+            ["mcopy", "-m", *i, host("f1", 3000, 4), "::F1.BIN"],
+            ["mcopy", "-m", *i, host("f2", 3000, 5), "::F2.BIN"],
+            ["mcopy", "-m", *i, host("f3", 700, 6), "::F3.BIN"],
             ["mdel", *i, "::F2.BIN"],
-            ["mcopy", *i, host("fr", 9000, 7), "::FRAG.BIN"],
-            ["mcopy", *i, host("b", big, 8), "::BIG.DAT"],
-            ["mcopy", *i, host("l", 500, 9), "::A long name.txt"],
-            ["mcopy", *i, host("h", 40, 10), "::HIDDEN.SYS"],
+            ["mcopy", "-m", *i, host("fr", 9000, 7), "::FRAG.BIN"],
+            ["mcopy", "-m", *i, host("b", big, 8), "::BIG.DAT"],
+            ["mcopy", "-m", *i, host("l", 500, 9), "::A long name.txt"],
+            ["mcopy", "-m", *i, host("h", 40, 10), "::HIDDEN.SYS"],
             ["mattrib", *i, "+h", "+s", "+r", "::HIDDEN.SYS"],
             ["mmd", *i, "::SUB", "::SUB/DEEP"],
-            ["mcopy", *i, host("s", 2500, 11), "::SUB/INNER.DAT"],
-            ["mcopy", *i, host("d", 5, 12), "::SUB/DEEP/LAST.TXT"],
+            ["mcopy", "-m", *i, host("s", 2500, 11), "::SUB/INNER.DAT"],
+            ["mcopy", "-m", *i, host("d", 5, 12), "::SUB/DEEP/LAST.TXT"],
         ]
         for step in steps:
             r = mtools(*step)
@@ -202,7 +206,10 @@ def mdir_listing(image_path):
 
 
 def ours_listing(dump, image_path, out):
-    r = subprocess.run([dump, image_path, out], capture_output=True, timeout=60)
+    try:
+        r = subprocess.run([dump, image_path, out], capture_output=True, timeout=120)
+    except subprocess.TimeoutExpired:
+        return None, "fat_dump took more than 120 seconds"
     if r.returncode != 0:
         return None, f"fat_dump failed with status {r.returncode}: {r.stderr.decode(errors='replace')[:200]}"
     lines = r.stdout.decode().split("\n")
@@ -210,6 +217,9 @@ def ours_listing(dump, image_path, out):
     for line in lines[1:]:
         if not line: continue
         d = json.loads(line)
+        if "stopped" in d:
+            dirs[STOPPED] = True
+            continue
         path = tuple(p.encode("latin-1").decode("latin-1") for p in d["dir"])
         dirs[path] = d
     return (json.loads(lines[0]), dirs), None
@@ -299,7 +309,7 @@ def run_case(args):
     image_path = os.path.join(folder, "case.img")
     with open(image_path, "wb") as f: f.write(image)
     result = dict(seed=seed, files=0, same=0, left_out=0, not_comparable=0, mtools_refuses=0, refused={}, faults=[],
-                  root_in_part_sector=0, by_media_byte=0)
+                  root_in_part_sector=0, by_media_byte=0, not_reached=0)
     ours, error = ours_listing(dump, image_path, os.path.join(folder, "files"))
     if error:
         result["faults"].append(error)
@@ -367,6 +377,10 @@ def run_case(args):
                     if why: refused(why)
                     else: result["faults"].append(f"{where}: mtools reads it, the FAT room opens no volume ({opened['open']})")
                     continue
+                if mine is None and (STOPPED in dirs or len(path) > MAX_DEPTH):
+                    result["not_reached"] += 1
+                    seen.add(upper)
+                    continue
                 if mine is None or mine["status"] != "ok":
                     why = folder_problem(path)
                     if why: refused(why)
@@ -392,7 +406,7 @@ def run_case(args):
                 result["same"] += 1
         # Every entry the FAT room lists, mdir lists alike.
         for path, d in dirs.items():
-            if d["status"] != "ok" or path not in theirs: continue
+            if path == STOPPED or d["status"] != "ok" or path not in theirs: continue
             listed = {name.upper(): (is_dir, size) for name, is_dir, size, _ in theirs[path]}
             for e in d["entries"]:
                 if not comparable(e["name"]): continue
@@ -410,6 +424,8 @@ def run_case(args):
 
 
 BASES = []
+STOPPED = ("<stopped>",)  # the dump's mark that it left folders out
+MAX_DEPTH = 8  # the deepest folder the dump lists
 
 
 def main():
@@ -450,6 +466,7 @@ def main():
         print(f"{NAME}.refused.{why.replace(' ', '_')}: {n} files")
     print(f"{NAME}.left_out_by_rule: {total('left_out')} files")
     print(f"{NAME}.names_spelt_otherwise: {total('not_comparable')} files")
+    print(f"{NAME}.past_the_dumps_500_folders_or_8_levels: {total('not_reached')} files")
     print(f"{NAME}.differences: {len(faults)} files")
     for case, fault in faults[:20]:
         note(f"case {case}: {fault}")

@@ -16,6 +16,8 @@
 #                                                      from cmake --build --preset fuzz)
 set -eu
 . "$(dirname "$0")/lib.sh"
+# Named before anything can fail, so that a missing target is named too.
+bench_name=fuzz
 
 minutes=${1:?minutes of fuzzing per target}
 build=${2:-build-fuzz}

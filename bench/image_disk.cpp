@@ -1,7 +1,9 @@
-// Listing and copying from a diskette image against the same files in a
-// folder: the presence probe, the listing of the whole disk, COPY of a
-// 1 MiB archive and of every file. Both disks are read through the same DOS
-// layer, taking turns, best of several rounds. Prints; asserts nothing.
+// Listing and copying from each kind of image disk against the same files
+// in a folder: the presence probe, the listing of the whole disk, COPY of a
+// 1 MiB archive and of every file. A diskette image, and a hard-disk image
+// whose partition table leads to the same volume; every disk is read
+// through the same DOS layer, taking turns, best of several rounds. Prints;
+// asserts nothing.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include "bench/bench_output.h"
 #include "console/simulated_console.h"
 #include "disks/fat/fat_image_writer.h"
+#include "disks/host_disks.h"
 #include "dos/dos_disk_services.h"
 #include "dos/dos_machine.h"
 
@@ -33,8 +36,9 @@ std::vector<std::uint8_t> bytesOf(std::size_t size, unsigned seed) {
   return bytes;
 }
 
-// The files, in a folder and on an image: one archive and small documents.
-void makeDisks(const fs::path& folder, const fs::path& image) {
+// The files, in a folder and on the images: one archive and small
+// documents.
+void makeDisks(const fs::path& folder, const fs::path& image, const fs::path& hardDisk) {
   fs::create_directories(folder);
   qv::fat::ImageSpec spec;
   auto add = [&](const std::string& name, std::vector<std::uint8_t> bytes) {
@@ -55,6 +59,20 @@ void makeDisks(const fs::path& folder, const fs::path& image) {
   }
   std::ofstream(image, std::ios::binary)
       .write(reinterpret_cast<const char*>(built.bytes.data()), static_cast<std::streamsize>(built.bytes.size()));
+  // The hard disk: a partition table, and the same volume as its FAT12
+  // partition (type 01) from sector 2048.
+  std::vector<std::uint8_t> disk(2048 * 512, 0);
+  const auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) disk[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(v >> (8 * k));
+  };
+  disk[0x1BE + 4] = 0x01;
+  put32(0x1BE + 8, 2048);
+  put32(0x1BE + 12, static_cast<std::uint32_t>(built.bytes.size() / 512));
+  disk[510] = 0x55;
+  disk[511] = 0xAA;
+  disk.insert(disk.end(), built.bytes.begin(), built.bytes.end());
+  std::ofstream(hardDisk, std::ios::binary)
+      .write(reinterpret_cast<const char*>(disk.data()), static_cast<std::streamsize>(disk.size()));
 }
 
 double seconds(const std::function<void()>& work) {
@@ -67,18 +85,29 @@ double seconds(const std::function<void()>& work) {
 
 int main() {
   const BenchOutput out(
-      "image_disk", "listing and COPY from a 1.44 MB diskette image against the same files in a folder, best of 15");
+      "image_disk",
+      "listing and COPY from a 1.44 MB diskette image and a hard-disk image against the same files in a "
+      "folder, best of 15");
   std::string pattern = (fs::temp_directory_path() / "qv-bench-XXXXXX").string();
   if (!mkdtemp(pattern.data())) return 1;
   const fs::path root = pattern;
-  makeDisks(root / "folder", root / "disk.img");
+  makeDisks(root / "folder", root / "disk.img", root / "hdd.img");
   fs::create_directories(root / "c");
 
   std::string error;
-  // A: the image, B: the folder, C: where the copies go.
-  auto machine = qv::DosMachine::create(
-      {{{'A', {root / "disk.img"}, true}, {'B', {root / "folder"}, true}, {'C', {root / "c"}, false}}, root / "c"},
-      error);
+  // The disks side by side, C: where the copies go.
+  struct Kind {
+    const char* name;
+    const char* ratio;  // the name of its ratio to the folder's figure
+    char drive;
+  };
+  const std::vector<Kind> kinds = {{"folder", "", 'B'}, {"image", "", 'A'}, {"hard_disk", "_hdd", 'D'}};
+  auto machine = qv::DosMachine::create({{{'A', {root / "disk.img"}, true},
+                                          {'B', {root / "folder"}, true},
+                                          {'C', {root / "c"}, false},
+                                          {'D', {root / "hdd.img"}, false}},
+                                         root / "c"},
+                                        qv::hostDisks(), error);
   if (!machine) {
     std::fprintf(stderr, "image_disk: %s\n", error.c_str());
     return 1;
@@ -90,21 +119,22 @@ int main() {
   struct Task {
     const char* name;
     std::function<void(char)> run;
-    double best[2] = {1e9, 1e9};  // image, folder
+    std::vector<double> best;  // one per kind
   };
   std::vector<Task> tasks = {
-      {"probe", [&](char d) { (void)services.listFiles(std::string(1, d) + ":QUENVIS1.EXE"); }},
-      {"list", [&](char d) { (void)services.listFiles(std::string(1, d) + ":*.*"); }},
-      {"copy_archive", [&](char d) { services.runCommand(std::string("COPY ") + d + ":QUENVIS1.EXE C:\\"); }},
-      {"copy_all", [&](char d) { services.runCommand(std::string("COPY ") + d + ":*.* C:\\"); }},
+      {"probe", [&](char d) { (void)services.listFiles(std::string(1, d) + ":QUENVIS1.EXE"); }, {}},
+      {"list", [&](char d) { (void)services.listFiles(std::string(1, d) + ":*.*"); }, {}},
+      {"copy_archive", [&](char d) { services.runCommand(std::string("COPY ") + d + ":QUENVIS1.EXE C:\\"); }, {}},
+      {"copy_all", [&](char d) { services.runCommand(std::string("COPY ") + d + ":*.* C:\\"); }, {}},
   };
+  for (Task& task : tasks) task.best.assign(kinds.size(), 1e9);
   for (int round = 0; round < 15; ++round) {
     for (Task& task : tasks) {
-      for (int turn = 0; turn < 2; ++turn) {
-        const int side = (round + turn) % 2;  // the two take turns going first
+      for (std::size_t turn = 0; turn < kinds.size(); ++turn) {
+        const std::size_t side = (static_cast<std::size_t>(round) + turn) % kinds.size();  // each goes first in turn
         console.clearScreen();
         console.moveCursor(1, 1);
-        task.best[side] = std::min(task.best[side], seconds([&] { task.run(side == 0 ? 'A' : 'B'); }));
+        task.best[side] = std::min(task.best[side], seconds([&] { task.run(kinds[side].drive); }));
         for (const auto& e : fs::directory_iterator(root / "c")) fs::remove(e.path());
       }
     }
@@ -112,9 +142,12 @@ int main() {
   fs::remove_all(root);
 
   for (const Task& task : tasks) {
-    out.figure((std::string(task.name) + "_image").c_str(), task.best[0] * 1e3, "ms", 3);
-    out.figure((std::string(task.name) + "_folder").c_str(), task.best[1] * 1e3, "ms", 3);
-    out.ratio(task.name, "image", "folder", task.best[0], task.best[1]);
+    for (std::size_t k = 0; k < kinds.size(); ++k)
+      out.figure((std::string(task.name) + "_" + kinds[k].name).c_str(), task.best[k] * 1e3, "ms", 3);
+    // The diskette image's ratio keeps the name it always had.
+    out.ratio(task.name, "image", "folder", task.best[1], task.best[0]);
+    for (std::size_t k = 2; k < kinds.size(); ++k)
+      out.ratio((std::string(task.name) + kinds[k].ratio).c_str(), kinds[k].name, "folder", task.best[k], task.best[0]);
   }
   return 0;
 }

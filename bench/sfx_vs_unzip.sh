@@ -3,13 +3,17 @@
 # into the same file system, side by side, best of 5: one entry of 100 MiB,
 # then 10 000 small entries. Aim: qv-sfx/unzip at most 1.00 for both.
 #
-#   bench/sfx_vs_unzip.sh [build-dir]          (default: build)
+# With a second stub (an earlier build's qv-sfx), the same archives with that
+# stub in front are timed beside them too: this stub against that one.
+#
+#   bench/sfx_vs_unzip.sh [build-dir [baseline-stub]]   (default: build)
 #   QV_BENCH_DIR=/some/fs bench/sfx_vs_unzip.sh (where the files are made; default the temp dir)
 set -eu
 . "$(dirname "$0")/lib.sh"
 
 build=${1:-build}
-bench_need "$build/qv-sfx" "$build/qv-mkdist"
+baseline=${2:-}
+bench_need "$build/qv-sfx" "$build/qv-mkdist" ${baseline:+"$baseline"}
 command -v unzip >/dev/null || { bench_note "unzip is not installed"; exit 2; }
 bench_workdir
 bench_begin sfx_vs_unzip "qv-sfx against unzip, one 100 MiB entry and 10 000 small ones, on $(bench_fs_type "$bench_work"), best of 5"
@@ -31,6 +35,11 @@ time_sfx() {
   rm -rf "$bench_work/out" && mkdir "$bench_work/out" && sync
   bench_time run_sfx
 }
+run_baseline() { (cd "$bench_work/out" && "$baseline_archive" </dev/null >/dev/null); }
+time_baseline() {
+  rm -rf "$bench_work/out" && mkdir "$bench_work/out" && sync
+  bench_time run_baseline
+}
 time_unzip() {
   rm -rf "$bench_work/out" && mkdir "$bench_work/out" && sync
   bench_time unzip -qq -o "$archive" -d "$bench_work/out"
@@ -50,4 +59,19 @@ for kind in large small; do
   bench_figure "$kind.sfx" s "$bench_best_a"
   bench_figure "$kind.unzip" s "$bench_best_b"
   bench_ratio "$kind.ratio" qv-sfx unzip "$bench_best_a" "$bench_best_b"
+  if [ -n "$baseline" ]; then
+    # The same ZIP behind the other stub (its offsets shift with the stub,
+    # which the stub allows for).
+    baseline_archive="$bench_work/BASELINE.EXE"
+    { cat "$baseline"; tail -c +$(($(stat -c %s "$build/qv-sfx") + 1)) "$archive"; } >"$baseline_archive"
+    chmod +x "$baseline_archive"
+    mkdir "$bench_work/check-baseline" "$bench_work/check-unzip"
+    (cd "$bench_work/check-baseline" && "$baseline_archive" </dev/null >/dev/null) || bench_fail "the baseline failed"
+    unzip -qq "$archive" -d "$bench_work/check-unzip" || bench_fail "unzip failed"
+    diff -r "$bench_work/check-baseline" "$bench_work/check-unzip" >/dev/null || bench_fail "the baseline and unzip differ"
+    rm -rf "$bench_work/check-baseline" "$bench_work/check-unzip"
+    bench_side_by_side 5 time_sfx time_baseline
+    bench_figure "$kind.baseline" s "$bench_best_b"
+    bench_ratio "$kind.against_baseline" qv-sfx baseline "$bench_best_a" "$bench_best_b"
+  fi
 done

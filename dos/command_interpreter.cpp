@@ -7,6 +7,7 @@
 #include "dos/copy_command.h"
 #include "dos/dos_machine.h"
 #include "dos/dos_name.h"
+#include "dos/fault_messages.h"
 #include "dos/interpreter_messages.h"
 #include "dos/program_start.h"
 
@@ -43,7 +44,8 @@ void CommandInterpreter::switchDrive(char letter) {
   if (!machine_.hasDrive(drive)) return message::printLine(console_, message::kInvalidDrive);
   // A drive without its disk cannot become current here: nobody would be
   // asked to retry, so the switch is refused and the current drive kept.
-  if (!machine_.isReady(drive)) return message::printLine(console_, message::notReadyReading(drive));
+  if (!machine_.isReady(drive))
+    return message::printLine(console_, message::forFault(DosFault::NotReady, drive, message::Access::Reading).text);
   machine_.setCurrentDrive(drive);
 }
 

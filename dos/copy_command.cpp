@@ -1,46 +1,34 @@
 #include "dos/copy_command.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <memory>
 #include <optional>
 
 #include "console/console.h"
-#include "dos/dos_folder.h"
+#include "dos/disk.h"
 #include "dos/dos_machine.h"
 #include "dos/dos_name.h"
-#include "dos/image_disk.h"
+#include "dos/fault_messages.h"
 #include "dos/interpreter_messages.h"
-#include "host/file_copy.h"
-#include "host/host_folder.h"
-#include "host/host_handle.h"
 
 namespace qv {
 
 namespace {
 
-// A file to copy: its name on the host and its DOS name.
-struct SourceFile {
-  std::string hostName;
-  std::string dosName;
-};
-
-// The files to copy, all in one folder, held open so that the files copied
-// are the ones found there.
+// The files to copy, all in one directory, held open so that the files
+// copied are the ones found there.
 struct Sources {
-  HostHandle folder;
-  // Or, on an image disk, the image and the directory in it.
-  std::unique_ptr<ImageDisk> image;
-  char imageDrive = 0;
-  std::vector<std::string> imageDirs;
-  std::vector<SourceFile> files;
+  char drive = 0;
+  std::unique_ptr<DiskDirectory> directory;
+  std::vector<DosEntry> files;
   bool several = false;    // a wildcard or a directory: names are echoed
   std::string echoPrefix;  // the source as typed, up to its file name
 };
 
-// Where the copies go: into a folder under their own names, or one file.
+// Where the copies go: into a directory under their own names, or one file.
 struct Destination {
   char drive = 0;
-  HostHandle folder;
+  std::unique_ptr<DiskDirectory> directory;
   std::optional<std::string> fileName;  // DOS name of the one target file
 };
 
@@ -75,28 +63,11 @@ bool allWildcards(const std::string& name) {
   return std::all_of(fcb.begin(), fcb.end(), [](char c) { return c == '?'; });
 }
 
-// The files of a directory's entries that match a pattern, in their order.
-std::vector<SourceFile> matchingFiles(const std::vector<DosEntry>& entries, const std::string& pattern) {
-  std::vector<SourceFile> files;
+// The files among a directory's entries that match a pattern, in their order.
+std::vector<DosEntry> matchingFiles(const std::vector<DosEntry>& entries, const std::string& pattern) {
+  std::vector<DosEntry> files;
   for (const DosEntry& entry : entries)
-    if (!entry.directory && dosNameMatches(pattern, entry.dosName)) files.push_back({entry.hostName, entry.dosName});
-  return files;
-}
-
-// A DOS program on a diskette image has no execute bits to keep: its copy
-// gets them by its extension, as DOS tells programs.
-bool isProgramName(const std::string& dosName) {
-  const auto dot = dosName.rfind('.');
-  const std::string extension = dot == std::string::npos ? "" : dosName.substr(dot + 1);
-  return extension == "EXE" || extension == "COM" || extension == "BAT";
-}
-
-// The visible files of an open folder that match a pattern, in DOS name order.
-std::vector<SourceFile> matchingFiles(NativeHandle folder, const std::string& pattern) {
-  std::vector<SourceFile> files;
-  for (const DosEntry& entry : readDosFolderAt(folder)) {
-    if (!entry.directory && dosNameMatches(pattern, entry.dosName)) files.push_back({entry.hostName, entry.dosName});
-  }
+    if (!entry.directory && dosNameMatches(pattern, entry.dosName)) files.push_back(entry);
   return files;
 }
 
@@ -110,10 +81,14 @@ class CopyRun {
     std::optional<Destination> target = findDestination(destination);
     if (!target) return;
     if (target->fileName && sources->files.size() > 1) return fail(message::kSeveralIntoOne);
-    for (const SourceFile& file : sources->files) {
+    for (const DosEntry& file : sources->files) {
       if (sources->several) message::printLine(console_, sources->echoPrefix + file.dosName);
-      if (!(sources->image ? copyOneFromImage(*sources, file, *target) : copyOne(sources->folder.get(), file, *target)))
+      const CopyEnd end = target->directory->copyIn(target->fileName.value_or(file.dosName), *sources->directory, file);
+      if (!end.ok()) {
+        report(end.fault, end.inSource ? sources->drive : target->drive,
+               end.inSource ? message::Access::Reading : message::Access::Writing, file.dosName);
         return;
+      }
       ++copied_;
     }
     message::printLine(console_, message::filesCopied(copied_));
@@ -126,118 +101,60 @@ class CopyRun {
     message::printLine(console_, message::filesCopied(copied_));
   }
 
-  enum class Side { Source, Destination };
-
-  // Prints COMMAND.COM's words for a name that could not be located; false
-  // when it was located.
-  bool reportFault(const DosLocation& where, const std::string& typed, Side side) {
-    switch (where.fault) {
-      case DosFault::None: return false;
-      case DosFault::NoSuchDrive: message::printLine(console_, message::kInvalidDrive); return true;
-      case DosFault::NotReady: {
-        // Nobody is asked to retry: the command ends here.
-        const char drive = driveOf(machine_, where, typed);
-        message::printLine(console_,
-                           side == Side::Source ? message::notReadyReading(drive) : message::notReadyWriting(drive));
-        return true;
-      }
-      case DosFault::PathNotFound:
-      case DosFault::PathTooLong:
-        // Also a destination ending in "\" whose directory does not exist:
-        // nothing is created in its place.
-        fail(message::kPathNotFound);
-        return true;
-      case DosFault::InvalidName:
-        fail(side == Side::Source ? std::string(message::kFileNotFound) + typed : std::string(message::kCreationError));
-        return true;
-      case DosFault::Unformatted:
-      case DosFault::ReadError:
-        // A disk that cannot be read, as a critical error: nobody is asked
-        // to retry, the command ends here.
-        message::printLine(console_, readErrorText(where.fault, driveOf(machine_, where, typed)));
-        return true;
+  // Prints the words for a fault: a critical error of the drive alone, any
+  // other failure with the count.
+  void report(DosFault fault, char drive, message::Access access, std::string_view name) {
+    const message::FaultText said = message::forFault(fault, drive, access, name);
+    if (said.critical) {
+      message::printLine(console_, said.text);
+    } else {
+      fail(said.text);
     }
+  }
+
+  // Reports a name that could not be located; false when it was located.
+  bool reportFault(const DosLocation& where, const std::string& typed, message::Access access) {
+    if (where.ok()) return false;
+    report(where.fault, driveOf(machine_, where, typed), access, typed);
     return true;
-  }
-
-  static std::string readErrorText(DosFault fault, char drive) {
-    return fault == DosFault::Unformatted ? message::generalFailureReading(drive) : message::dataErrorReading(drive);
-  }
-
-  // The sources on an image disk: the files of its directory that match.
-  std::optional<Sources> findImageSources(const DosLocation& where, const std::string& typed) {
-    Sources sources;
-    sources.echoPrefix = echoPrefixOf(typed);
-    sources.imageDrive = where.drive;
-    sources.imageDirs = where.dirs;
-    DosFault fault = DosFault::None;
-    sources.image = machine_.openImage(where.drive, fault);
-    std::vector<DosEntry> entries;
-    if (sources.image) fault = sources.image->entries(where.dirs, entries);
-    if (fault == DosFault::None && !where.name.empty() && !where.wildcard) {
-      const auto entry =
-          std::find_if(entries.begin(), entries.end(), [&](const DosEntry& e) { return e.dosName == where.name; });
-      if (entry != entries.end() && entry->directory) {
-        // A directory: every file in it.
-        sources.echoPrefix = typed + "\\";
-        sources.imageDirs.push_back(entry->dosName);
-        fault = sources.image->entries(sources.imageDirs, entries);
-        if (fault == DosFault::None) sources.files = matchingFiles(entries, "*.*");
-      } else if (entry != entries.end()) {
-        sources.files.push_back({entry->hostName, entry->dosName});
-      }
-    } else if (fault == DosFault::None) {
-      sources.several = true;
-      sources.files = matchingFiles(entries, where.name.empty() ? "*.*" : where.name);
-    }
-    if (fault == DosFault::NotReady) {
-      message::printLine(console_, message::notReadyReading(where.drive));
-      return std::nullopt;
-    }
-    if (fault == DosFault::Unformatted || fault == DosFault::ReadError) {
-      message::printLine(console_, readErrorText(fault, where.drive));
-      return std::nullopt;
-    }
-    if (sources.files.empty()) {
-      fail(std::string(message::kFileNotFound) + typed);
-      return std::nullopt;
-    }
-    if (sources.imageDirs.size() > where.dirs.size()) sources.several = true;
-    return sources;
   }
 
   std::optional<Sources> findSources(const std::string& typed) {
     DosLocation where = machine_.locate(typed);
-    if (reportFault(where, typed, Side::Source)) return std::nullopt;
-
-    if (machine_.holdsImage(where.drive)) return findImageSources(where, typed);
+    if (reportFault(where, typed, message::Access::Reading)) return std::nullopt;
 
     Sources sources;
+    sources.drive = where.drive;
     sources.echoPrefix = echoPrefixOf(typed);
-    sources.folder = machine_.openFolder(where.drive, where.dirs);
-    if (!sources.folder.valid()) {
-      // The folder was there a moment ago: it went, or became a link.
-      fail(message::kPathNotFound);
-      return std::nullopt;
+    DosFault fault = DosFault::None;
+    sources.directory = machine_.openDirectory(where.drive, where.dirs, fault);
+    std::vector<DosEntry> entries;
+    DosEntry entry;
+    if (!sources.directory) {
+      // `fault` tells: the directory went since it was located, or cannot
+      // be read.
+    } else if (where.name.empty() || where.wildcard) {
+      // "A:" or "SUB\": every file of that directory; or those that match.
+      sources.several = true;
+      fault = sources.directory->list(entries);
+      sources.files = matchingFiles(entries, where.name.empty() ? "*.*" : where.name);
+    } else if (const DosFault found = sources.directory->find(where.name, entry); found != DosFault::None) {
+      if (found != DosFault::FileNotFound) fault = found;
+    } else if (entry.directory) {
+      // A directory: every file in it.
+      sources.several = true;
+      sources.echoPrefix = typed + "\\";
+      std::vector<std::string> inner = where.dirs;
+      inner.push_back(entry.dosName);
+      sources.directory = machine_.openDirectory(where.drive, inner, fault);
+      if (sources.directory) fault = sources.directory->list(entries);
+      sources.files = matchingFiles(entries, "*.*");
+    } else {
+      sources.files.push_back(entry);
     }
-    if (where.name.empty()) {
-      // "A:" or "SUB\": every file of that directory.
-      sources.several = true;
-      sources.files = matchingFiles(sources.folder.get(), "*.*");
-    } else if (where.wildcard) {
-      sources.several = true;
-      sources.files = matchingFiles(sources.folder.get(), where.name);
-    } else if (std::optional<DosEntry> entry = findDosEntryAt(sources.folder.get(), where.name)) {
-      if (entry->directory) {
-        sources.several = true;
-        sources.echoPrefix = typed + "\\";
-        std::vector<std::string> inner = where.dirs;
-        inner.push_back(entry->dosName);
-        sources.folder = machine_.openFolder(where.drive, inner);
-        if (sources.folder.valid()) sources.files = matchingFiles(sources.folder.get(), "*.*");
-      } else {
-        sources.files.push_back({entry->hostName, entry->dosName});
-      }
+    if (fault != DosFault::None) {
+      report(fault, where.drive, message::Access::Reading, typed);
+      return std::nullopt;
     }
     if (sources.files.empty()) {
       fail(std::string(message::kFileNotFound) + typed);
@@ -249,17 +166,17 @@ class CopyRun {
   std::optional<Destination> findDestination(const std::optional<std::string>& typed) {
     std::string text = typed.value_or("");
     DosLocation where = machine_.locate(text);
-    if (reportFault(where, text, Side::Destination)) return std::nullopt;
-    if (machine_.holdsImage(where.drive)) {
-      // An image disk is write-protected: nothing is written to it.
-      fail(message::writeProtect(where.drive));
+    if (reportFault(where, text, message::Access::Writing)) return std::nullopt;
+    Destination target;
+    target.drive = where.drive != 0 ? where.drive : driveOf(machine_, where, text);
+    // A disk that takes no writes says so before anything is looked at.
+    if (const Disk* disk = machine_.disk(where.drive); disk && disk->writeFault() != DosFault::None) {
+      report(disk->writeFault(), target.drive, message::Access::Writing, text);
       return std::nullopt;
     }
-
-    Destination target{where.drive != 0 ? where.drive : driveOf(machine_, where, text),
-                       machine_.openFolder(where.drive, where.dirs),
-                       {}};
-    if (!target.folder.valid()) {
+    DosFault fault = DosFault::None;
+    target.directory = machine_.openDirectory(where.drive, where.dirs, fault);
+    if (!target.directory) {
       fail(message::kPathNotFound);
       return std::nullopt;
     }
@@ -270,12 +187,12 @@ class CopyRun {
       fail(message::kCreationError);
       return std::nullopt;
     }
-    std::optional<DosEntry> entry = findDosEntryAt(target.folder.get(), where.name);
-    if (entry && entry->directory) {
+    DosEntry entry;
+    if (target.directory->find(where.name, entry) == DosFault::None && entry.directory) {
       std::vector<std::string> inner = where.dirs;
-      inner.push_back(entry->dosName);
-      target.folder = machine_.openFolder(where.drive, inner);
-      if (!target.folder.valid()) {
+      inner.push_back(entry.dosName);
+      target.directory = machine_.openDirectory(where.drive, inner, fault);
+      if (!target.directory) {
         fail(message::kPathNotFound);
         return std::nullopt;
       }
@@ -283,111 +200,6 @@ class CopyRun {
       target.fileName = where.name;
     }
     return target;
-  }
-
-  // The host name in `folder` that the DOS name `dosName` stands for: the
-  // existing file's own spelling, or the upper-case name for a new file.
-  // Empty when that name is taken by a directory or by a host entry the DOS
-  // layer does not show (which must not be replaced).
-  static std::string targetName(NativeHandle folder, const std::string& dosName) {
-    if (std::optional<DosEntry> entry = findDosEntryAt(folder, dosName)) {
-      return entry->directory ? std::string() : entry->hostName;
-    }
-    bool missing = false;
-    if (host::entryStatus(folder, dosName, &missing) || !missing) return {};
-    return dosName;
-  }
-
-  static bool sameFile(NativeHandle folderA, const std::string& a, NativeHandle folderB, const std::string& b) {
-    const auto first = host::entryStatus(folderA, a);
-    const auto second = host::entryStatus(folderB, b);
-    return first && second && first->device == second->device && first->inode == second->inode;
-  }
-
-  // An existing file that nobody may write (DOS's read-only attribute).
-  static bool isReadOnly(NativeHandle folder, const std::string& name) {
-    const auto status = host::entryStatus(folder, name);
-    return status && !status->writable;
-  }
-
-  bool copyOne(NativeHandle sourceFolder, const SourceFile& file, const Destination& target) {
-    const NativeHandle folder = target.folder.get();
-    const std::string destination = targetName(folder, target.fileName.value_or(file.dosName));
-    if (destination.empty()) {
-      fail(message::kCreationError);
-      return false;
-    }
-    if (sameFile(sourceFolder, file.hostName, folder, destination)) {
-      fail(message::kOntoItself);
-      return false;
-    }
-    if (isReadOnly(folder, destination)) {
-      // Renaming over it would bypass its protection; writing into it would fail.
-      fail(message::kAccessDenied);
-      return false;
-    }
-    CopyResult result = copyHostFile(sourceFolder, file.hostName, folder, destination);
-    switch (result.outcome) {
-      case CopyOutcome::Copied: return true;
-      case CopyOutcome::DiskFull: fail(message::kDiskFull); return false;
-      case CopyOutcome::SourceUnreadable:
-        if (result.error == EACCES || result.error == EPERM) {
-          fail(message::kAccessDenied);
-        } else {
-          fail(std::string(message::kFileNotFound) + file.dosName);
-        }
-        return false;
-      case CopyOutcome::DestinationUnwritable:
-        if (result.error == EROFS) {
-          fail(message::writeProtect(target.drive));
-        } else {
-          fail(message::kCreationError);
-        }
-        return false;
-    }
-    return false;
-  }
-
-  // A file out of an image: read whole from the image into a temporary
-  // beside the destination, named only once every byte arrived. A file that
-  // cannot be read whole leaves nothing behind.
-  bool copyOneFromImage(Sources& sources, const SourceFile& file, const Destination& target) {
-    const NativeHandle folder = target.folder.get();
-    const std::string destination = targetName(folder, target.fileName.value_or(file.dosName));
-    if (destination.empty()) {
-      fail(message::kCreationError);
-      return false;
-    }
-    if (isReadOnly(folder, destination)) {
-      fail(message::kAccessDenied);
-      return false;
-    }
-    FileWriter writer(folder, destination);
-    if (isProgramName(file.dosName)) writer.makeExecutable();
-    if (writer.status().outcome == CopyOutcome::Copied) {
-      const DosFault fault =
-          sources.image->readFile(sources.imageDirs, file.dosName, [&](std::span<const std::uint8_t> chunk) {
-            return writer.write(std::string_view(reinterpret_cast<const char*>(chunk.data()), chunk.size()));
-          });
-      if (fault == DosFault::PathNotFound) {
-        fail(std::string(message::kFileNotFound) + file.dosName);
-        return false;
-      }
-      if (fault != DosFault::None) {
-        message::printLine(console_, readErrorText(fault, sources.imageDrive));
-        return false;
-      }
-    }
-    const CopyResult result = writer.finish();
-    switch (result.outcome) {
-      case CopyOutcome::Copied: return true;
-      case CopyOutcome::DiskFull: fail(message::kDiskFull); return false;
-      case CopyOutcome::SourceUnreadable:
-      case CopyOutcome::DestinationUnwritable:
-        fail(result.error == EROFS ? message::writeProtect(target.drive) : std::string(message::kCreationError));
-        return false;
-    }
-    return false;
   }
 
   DosMachine& machine_;

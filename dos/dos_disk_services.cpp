@@ -5,18 +5,18 @@
 #include <vector>
 
 #include "console/console.h"
-#include "dos/dos_folder.h"
+#include "dos/disk.h"
 #include "dos/dos_listing.h"
 #include "dos/dos_machine.h"
 #include "dos/dos_name.h"
-#include "host/host_folder.h"
 
 namespace qv {
 namespace {
 
 ServiceError code(int value) { return static_cast<ServiceError>(value); }
 
-// The BASIC error of a path that could not be located by a file operation.
+// The BASIC error of a fault met by a file operation: the one place where
+// the disk services turn faults into codes.
 ServiceError fileFault(DosFault fault) {
   switch (fault) {
     case DosFault::InvalidName: return code(dos_code::kBadFileName);
@@ -24,6 +24,14 @@ ServiceError fileFault(DosFault fault) {
     case DosFault::NotReady: return ServiceError::DiskNotReady;
     case DosFault::Unformatted:
     case DosFault::ReadError: return ServiceError::DiskMediaError;
+    case DosFault::FileNotFound: return ServiceError::FileNotFound;
+    // A file that may not go, and a disk that takes no writes (a
+    // write-protected diskette): QuickBASIC's permission denied.
+    case DosFault::AccessDenied:
+    case DosFault::WriteProtected: return ServiceError::PermissionDenied;
+    case DosFault::DiskFull: return code(dos_code::kDiskFull);
+    case DosFault::CannotCreate:
+    case DosFault::SameFile: return code(dos_code::kPathFileAccessError);
     case DosFault::PathNotFound:
     case DosFault::PathTooLong:
     case DosFault::None: break;
@@ -82,52 +90,26 @@ ServiceResult DosDiskServices::deleteFiles(std::string_view pattern) {
   // (and never a way to empty the parent).
   if (loc.name.empty()) return ServiceError::FileNotFound;
 
-  if (machine_.holdsImage(loc.drive)) {
-    // A write-protected disk: what matches stays, and says so.
-    std::vector<DosEntry> entries;
-    if (const DosFault fault = machine_.readDirectory(loc.drive, loc.dirs, entries); fault != DosFault::None)
-      return fault == DosFault::PathNotFound ? ServiceError::DiskNotReady : fileFault(fault);
-    for (const DosEntry& entry : entries)
-      if (!entry.directory && dosNameMatches(loc.name, entry.dosName)) return ServiceError::PermissionDenied;
-    return ServiceError::FileNotFound;
-  }
-
-  // Read and delete through one handle of the folder, reached without
-  // following a link, so that the names deleted are the names read there.
-  const HostHandle folder = machine_.openFolder(loc.drive, loc.dirs);
-  if (!folder.valid()) return ServiceError::DiskNotReady;
-  bool readable = false;
-  const std::vector<DosEntry> entries = readDosFolderAt(folder.get(), &readable);
-  if (!readable) return ServiceError::DiskNotReady;
-
+  DosFault fault = DosFault::None;
+  const std::unique_ptr<DiskDirectory> folder = machine_.openDirectory(loc.drive, loc.dirs, fault);
+  // A directory that went since it was located: the disk no longer answers.
+  if (!folder) return fault == DosFault::PathNotFound ? ServiceError::DiskNotReady : fileFault(fault);
   // As DOS's DEL: every match that may go goes; a refused one stays and is
-  // reported once all the others have been deleted.
-  bool matched = false;
-  bool refused = false;
-  for (const DosEntry& entry : entries) {
-    if (entry.directory || !dosNameMatches(loc.name, entry.dosName)) continue;
-    matched = true;
-    // Look again at the entry itself, without following it: only a regular
-    // file goes, and a file nobody may write is read-only for DOS.
-    const auto status = host::entryStatus(folder.get(), entry.hostName);
-    if (!status || status->kind != host::EntryKind::File || !status->writable ||
-        !host::removeFile(folder.get(), entry.hostName))
-      refused = true;
-  }
-  if (!matched) return ServiceError::FileNotFound;
-  if (refused) return ServiceError::PermissionDenied;
-  return {};
+  // reported once all the others have been deleted. A disk that takes no
+  // writes keeps them all.
+  fault = folder->deleteFiles(loc.name);
+  if (fault == DosFault::None) return {};
+  return fileFault(fault);
 }
 
 ServiceResult DosDiskServices::makeDirectory(std::string_view name) {
   const DosLocation loc = machine_.locate(name);
-  // Every refusal is the one code, a write-protected image disk's included.
-  if (!loc.ok() || loc.name.empty() || loc.wildcard || loc.fullText().size() > kMaxDirectoryText ||
-      machine_.holdsImage(loc.drive))
+  // Every refusal is the one code, a disk's that takes no writes included.
+  if (!loc.ok() || loc.name.empty() || loc.wildcard || loc.fullText().size() > kMaxDirectoryText)
     return ServiceError::CannotCreateDirectory;
-  const HostHandle folder = machine_.openFolder(loc.drive, loc.dirs);
-  if (!folder.valid() || findDosEntryAt(folder.get(), loc.name) || !host::makeFolder(folder.get(), loc.name))
-    return ServiceError::CannotCreateDirectory;
+  DosFault fault = DosFault::None;
+  const std::unique_ptr<DiskDirectory> folder = machine_.openDirectory(loc.drive, loc.dirs, fault);
+  if (!folder || folder->makeDirectory(loc.name) != DosFault::None) return ServiceError::CannotCreateDirectory;
   return {};
 }
 

@@ -31,7 +31,9 @@ class DosMachine;
 
 // Codes beyond the four the installer tells apart.
 namespace dos_code {
+constexpr int kDiskFull = 61;
 constexpr int kBadFileName = 64;
+constexpr int kPathFileAccessError = 75;
 }  // namespace dos_code
 
 class DosDiskServices : public DiskServices {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dos/dos_folder.h"
+#include "dos/disk.h"
 
 namespace qv {
 

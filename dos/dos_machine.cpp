@@ -5,13 +5,9 @@
 #include <system_error>
 
 #include "console/shown_quote.h"
-#include "dos/dos_folder.h"
 #include "dos/dos_name.h"
 #include "dos/drive_settings.h"
-#include "dos/image_disk.h"
-#include "host/host_folder.h"
 #include "host/host_paths.h"
-#include "host/image_file.h"
 
 namespace qv {
 namespace fs = std::filesystem;
@@ -40,10 +36,22 @@ std::optional<fs::path> below(const fs::path& outer, const fs::path& inner) {
   return rest;
 }
 
+// " (there is disk1.img)" when a missing file or folder has a namesake in
+// another case beside it: a name typed for a host that does not tell case.
+std::string otherCase(const fs::path& missing) {
+  std::error_code ec;
+  const std::string wanted = dosUpper(host::pathText(missing.filename()));
+  for (const auto& entry : fs::directory_iterator(missing.parent_path(), ec))
+    if (dosUpper(host::pathText(entry.path().filename())) == wanted)
+      return " (there is " + shown(entry.path().filename()) + ": names differ in case here)";
+  return {};
+}
+
 }  // namespace
 
-std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, std::string& error) {
-  std::unique_ptr<DosMachine> machine(new DosMachine());
+std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, const DiskOpener& disks,
+                                               std::string& error) {
+  std::unique_ptr<DosMachine> machine(new DosMachine(disks));
   for (const DriveConfig& dc : config.drives) {
     const char letter = dosDriveLetter(dc.letter);
     if (letter == 0) {
@@ -62,8 +70,13 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, std:
     d.letter = letter;
     d.removable = dc.removable || dc.disks.size() > 1;
     d.statusNote = dc.statusNote;
+    d.origin = dc.origin;
     d.makeOnUse = dc.madeOnFirstUse;
-    for (const auto& disk : dc.disks) d.disks.push_back(canonicalFolder(disk));
+    // Each disk is made once, here, and again when it goes into the drive.
+    for (const auto& disk : dc.disks) {
+      d.sources.push_back(canonicalFolder(disk));
+      d.disks.push_back(disks.open(d.sources.back()));
+    }
     machine->drives_.push_back(std::move(d));
   }
   if (machine->drives_.empty()) {
@@ -80,8 +93,9 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, std:
   fs::path rest;
   std::size_t homeDepth = 0;
   for (Drive& d : machine->drives_) {
-    const fs::path& root = d.disks[0];
-    if (root.empty()) continue;
+    const std::optional<fs::path> folder = d.disks[0] ? d.disks[0]->hostPath({}) : std::nullopt;
+    if (!folder) continue;
+    const fs::path& root = *folder;
     const auto inside = below(root, cwd);
     const auto depth = static_cast<std::size_t>(std::distance(root.begin(), root.end()));
     if (inside && (!home || depth > homeDepth)) {
@@ -91,10 +105,10 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, std:
     }
   }
   if (!home) {
-    // Started outside every drive folder with a diskette image in a drive:
-    // the machine starts on that drive, at its root.
+    // Started outside every drive folder with an image in a drive: the
+    // machine starts on that drive, at its root.
     for (Drive& d : machine->drives_) {
-      if (host::isImageFile(d.disks[0])) {
+      if (d.disks[0] && !d.disks[0]->hostPath({})) {
         machine->current_ = d.letter;
         return machine;
       }
@@ -106,9 +120,10 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, std:
     // drive to start on: it is the likelier mistake, and told first.
     for (const Drive& d : machine->drives_) {
       std::error_code ec;
-      if (d.disks[0].empty() || d.makeOnUse || host::pathKind(d.disks[0], ec) != host::PathKind::Missing) continue;
-      error = "the first disk of drive " + std::string(1, d.letter) + ":, " + shown(d.disks[0]) +
-              ", does not exist, and the working directory " + shown(cwd) +
+      if (d.sources[0].empty() || d.makeOnUse || host::pathKind(d.sources[0], ec) != host::PathKind::Missing) continue;
+      error = "the first disk of drive " + std::string(1, d.letter) + ":, " + shown(d.sources[0]) +
+              (d.origin.empty() ? "" : " (" + d.origin + ")") + ", does not exist" + otherCase(d.sources[0]) +
+              ", and the working directory " + shown(cwd) +
               " is on no other drive: name a disk that exists, or start qv-install inside a drive folder";
       break;
     }
@@ -117,20 +132,22 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, std:
 
   // Its path below the root becomes that drive's current directory; every
   // element must be a directory the DOS layer can see.
-  fs::path host = home->disks[0];
+  Disk& disk = *home->disks[0];
   std::vector<std::string> dirs;
   for (const auto& element : rest) {
     const std::string hostName = host::pathText(element);
-    const auto entry =
-        isValidDosName(hostName) ? findDosEntry(host, normaliseDosElement(hostName, false).text) : std::nullopt;
-    if (!entry || !entry->directory || !host::sameName(host::hostPath(entry->hostName), element)) {
+    DosFault fault = DosFault::None;
+    const std::unique_ptr<DiskDirectory> folder = disk.openDirectory(dirs, fault);
+    DosEntry entry;
+    if (!folder || !isValidDosName(hostName) ||
+        folder->find(normaliseDosElement(hostName, false).text, entry) != DosFault::None || !entry.directory ||
+        !host::sameName(host::hostPath(entry.hostName), element)) {
       error = "the folder '" + shown(hostName) + "' of the working directory " + shown(cwd) +
               " has no DOS 8.3 name, so drive " + home->letter +
               ": cannot reach it: start qv-install in a folder with DOS names";
       return nullptr;
     }
-    dirs.push_back(entry->dosName);
-    host /= element;
+    dirs.push_back(entry.dosName);
   }
   if (3 + joinDosDirs(dirs).size() > kMaxDirectoryText) {
     error = "the working directory " + shown(cwd) +
@@ -161,58 +178,49 @@ bool DosMachine::isRemovable(char letter) const {
   return d && d->removable;
 }
 
-fs::path DosMachine::diskFolder(char letter) const {
+Disk* DosMachine::disk(char letter) const {
   const Drive* d = drive(letter);
-  if (d == nullptr) return {};
+  if (d == nullptr) return nullptr;
   if (d->removable) selected_ = d->letter;  // its drive light comes on: the disk keys follow it
   if (d->makeOnUse) {
     d->makeOnUse = false;  // one try: a folder that cannot be made is a drive with no disk
     std::error_code ec;
-    const bool there = fs::exists(d->disks[d->disk], ec);
-    if (makeFirstUseFolder(d->disks[d->disk], firstUseProblem_) && !there) madeFolder_ = d->disks[d->disk];
+    const bool there = fs::exists(d->sources[d->disk], ec);
+    if (makeFirstUseFolder(d->sources[d->disk], firstUseProblem_) && !there) madeFolder_ = d->sources[d->disk];
   }
-  return d->disks[d->disk];
+  return d->disks[d->disk].get();
 }
 
-bool DosMachine::diskPresent(const fs::path& disk) {
-  if (host::isImageFile(disk)) return host::openImageFile(disk) != nullptr;
-  return host::isReadableFolder(disk);
-}
+bool DosMachine::isReady(char letter) const { return diskPresent(disk(letter)); }
 
-bool DosMachine::isReady(char letter) const { return diskPresent(diskFolder(letter)); }
-
-bool DosMachine::holdsImage(char letter) const { return host::isImageFile(diskFolder(letter)); }
-
-std::unique_ptr<ImageDisk> DosMachine::openImage(char letter, DosFault& fault) const {
-  return ImageDisk::open(diskFolder(letter), fault);
-}
-
-DosFault DosMachine::findDirectory(char letter, const std::vector<std::string>& dirs) const {
-  if (!isReady(letter)) return DosFault::NotReady;
-  if (holdsImage(letter)) {
-    DosFault fault = DosFault::None;
-    const std::unique_ptr<ImageDisk> image = openImage(letter, fault);
-    return image ? image->findDirectory(dirs) : fault;
+std::unique_ptr<DiskDirectory> DosMachine::openDirectory(char letter, const std::vector<std::string>& dirs,
+                                                         DosFault& fault) const {
+  Disk* in = disk(letter);
+  if (!diskPresent(in)) {
+    fault = DosFault::NotReady;
+    return nullptr;
   }
-  return hostFolderOf(letter, dirs) ? DosFault::None : DosFault::PathNotFound;
+  return in->openDirectory(dirs, fault);
 }
 
 DosFault DosMachine::readDirectory(char letter, const std::vector<std::string>& dirs,
                                    std::vector<DosEntry>& entries) const {
   entries.clear();
-  if (!isReady(letter)) return DosFault::NotReady;
-  if (holdsImage(letter)) {
-    DosFault fault = DosFault::None;
-    const std::unique_ptr<ImageDisk> image = openImage(letter, fault);
-    return image ? image->entries(dirs, entries) : fault;
-  }
-  // Read through one descriptor of the folder, reached without following a
-  // link.
-  const HostHandle folder = openFolder(letter, dirs);
-  if (!folder.valid()) return DosFault::PathNotFound;
-  bool readable = false;
-  entries = readDosFolderAt(folder.get(), &readable);
-  return readable ? DosFault::None : DosFault::NotReady;
+  DosFault fault = DosFault::None;
+  const std::unique_ptr<DiskDirectory> folder = openDirectory(letter, dirs, fault);
+  return folder ? folder->list(entries) : fault;
+}
+
+std::optional<fs::path> DosMachine::hostPath(char letter, const std::vector<std::string>& dirs) const {
+  Disk* in = disk(letter);
+  if (!diskPresent(in)) return std::nullopt;
+  return in->hostPath(dirs);
+}
+
+std::optional<std::uint64_t> DosMachine::freeBytes(char letter) const {
+  Disk* in = disk(letter);
+  if (!diskPresent(in)) return std::nullopt;
+  return in->freeBytes();
 }
 
 bool DosMachine::setCurrentDrive(char letter) {
@@ -229,47 +237,13 @@ const std::vector<std::string>& DosMachine::currentDirectory(char letter) const 
 
 std::string DosMachine::currentDirectoryText(char letter) const { return "\\" + joinDosDirs(currentDirectory(letter)); }
 
-std::optional<fs::path> DosMachine::hostFolderOf(char letter, const std::vector<std::string>& dirs) const {
-  if (!isReady(letter) || holdsImage(letter)) return std::nullopt;
-  fs::path host = diskFolder(letter);
-  for (const auto& element : dirs) {
-    const auto entry = findDosEntry(host, element);
-    if (!entry || !entry->directory) return std::nullopt;
-    host /= host::hostPath(entry->hostName);
-  }
-  return host;
-}
-
-HostHandle DosMachine::openFolder(char letter, const std::vector<std::string>& dirs) const {
-  const fs::path root = diskFolder(letter);
-  if (root.empty()) return {};
-  HostHandle folder = host::openFolder(root);
-  for (const auto& element : dirs) {
-    if (!folder.valid()) break;
-    const auto entry = findDosEntryAt(folder.get(), element);
-    if (!entry || !entry->directory) return {};
-    folder = host::openSubfolder(folder.get(), entry->hostName);
-  }
-  return folder;
-}
-
 bool DosMachine::setCurrentDirectory(char letter, const std::vector<std::string>& dirs) {
   Drive* d = drive(letter);
-  if (!d || 3 + joinDosDirs(dirs).size() > kMaxDirectoryText || findDirectory(letter, dirs) != DosFault::None)
-    return false;
+  if (!d || 3 + joinDosDirs(dirs).size() > kMaxDirectoryText) return false;
+  Disk* in = disk(letter);
+  if (!diskPresent(in) || in->findDirectory(dirs) != DosFault::None) return false;
   d->cwd = dirs;
   return true;
-}
-
-std::optional<std::uint64_t> DosMachine::freeBytes(char letter) const {
-  if (!isReady(letter)) return std::nullopt;
-  if (holdsImage(letter)) {
-    DosFault fault = DosFault::None;
-    const std::unique_ptr<ImageDisk> image = openImage(letter, fault);
-    if (!image) return std::nullopt;
-    return image->freeBytes();
-  }
-  return host::freeBytes(diskFolder(letter));
 }
 
 std::string DosMachine::statusLine() const {
@@ -281,7 +255,7 @@ std::string DosMachine::statusLine() const {
     if (!d.removable) continue;
     if (!line.empty()) line += "  ";
     std::string disk = std::string(1, d.letter) + ": ";
-    if (diskPresent(d.disks[d.disk]))
+    if (diskPresent(d.disks[d.disk].get()))
       disk += "disk " + std::to_string(d.disk + 1) + " of " + std::to_string(d.disks.size());
     else
       disk += "no disk";
@@ -331,6 +305,9 @@ void DosMachine::swapDisk(char letter) {
   Drive* d = drive(letter);
   if (!d || !d->removable) return;
   d->disk = (d->disk + 1) % d->disks.size();
+  // What went into the drive is looked at anew: the file or folder may have
+  // changed while it was out.
+  d->disks[d->disk] = opener_.open(d->sources[d->disk]);
   d->cwd.clear();
 }
 

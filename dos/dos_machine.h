@@ -16,37 +16,35 @@
 #include <vector>
 
 #include "console/machine_status.h"
-#include "dos/dos_folder.h"
+#include "dos/disk.h"
 #include "dos/dos_path.h"
 #include "dos/machine_config.h"
-#include "host/host_handle.h"
 
 namespace qv {
-
-class ImageDisk;
 
 class DosMachine : public MachineStatus {
  public:
   // Checks the configuration: letters A-Z, each at most once, at least one
   // disk folder each; the working directory must lie in the current disk
   // folder of some drive, or else the machine starts on the first drive
-  // whose disk is a diskette image, at its root (as a PC is started from its
-  // distribution diskette). On failure returns null and a message that says
+  // whose disk is an image, at its root (as a PC is started from its
+  // distribution diskette). `disks` makes the disk of each place of each
+  // drive's stack, now and whenever a disk goes into a drive; it must
+  // outlive the machine. On failure returns null and a message that says
   // what to fix.
-  static std::unique_ptr<DosMachine> create(const MachineConfig& config, std::string& error);
+  static std::unique_ptr<DosMachine> create(const MachineConfig& config, const DiskOpener& disks, std::string& error);
 
   // Drive letters may be given in either case.
   bool hasDrive(char letter) const;
   bool isRemovable(char letter) const;
-  // The drive has a disk: a folder that is a readable directory, or an image
-  // file that can be opened for reading (damaged or not).
+  // The drive has a disk that answers: a folder that is a readable
+  // directory, or an image file that could be opened (damaged or not).
   bool isReady(char letter) const;
-  // The drive's current disk is a diskette image file: write-protected, read
-  // through the image reader, never a host folder.
-  bool holdsImage(char letter) const;
-  // Opens the image in the drive; null with the fault (NotReady, ReadError)
-  // when it cannot be read.
-  std::unique_ptr<ImageDisk> openImage(char letter, DosFault& fault) const;
+  // The disk in the drive; null when there is none (the door is open, or no
+  // such drive). A look at a removable drive's disk lights it: the disk keys
+  // follow it. Reaching the disk is a use of the drive: a drive made on
+  // first use (the default hard disk) has its folder made then.
+  Disk* disk(char letter) const;
 
   char currentDrive() const { return current_; }
   // Makes a drive current (no disk access, as DOS). False when no such drive.
@@ -68,29 +66,20 @@ class DosMachine : public MachineStatus {
   // the current directory of the current drive or of C: with an empty name.
   DosLocation locate(std::string_view dosPath) const;
 
-  // The visible entries of a directory of the drive's current disk, a folder
-  // or an image alike: None, NotReady, PathNotFound or ReadError.
+  // Opens a directory of the drive's disk: null with NotReady, PathNotFound
+  // or a read fault when it cannot.
+  std::unique_ptr<DiskDirectory> openDirectory(char letter, const std::vector<std::string>& dirs,
+                                               DosFault& fault) const;
+  // The visible entries of a directory of the drive's disk: None, NotReady,
+  // PathNotFound or a read fault.
   DosFault readDirectory(char letter, const std::vector<std::string>& dirs, std::vector<DosEntry>& entries) const;
 
-  // The host folder of a drive's current disk (empty when the door is open;
-  // an image file's path for an image disk) and of a directory on it
-  // (nullopt unless it exists and is visible; always for an image disk,
-  // which has no host folders).
-  // Reaching the disk is a use of the drive: a drive made on first use (the
-  // default hard disk) has its folder made then.
-  std::filesystem::path diskFolder(char letter) const;
-  std::optional<std::filesystem::path> hostFolderOf(char letter, const std::vector<std::string>& dirs) const;
+  // Where a directory of the drive's disk lies on the host: nullopt on an
+  // image disk, which has no host folders, and for a directory that is not
+  // there.
+  std::optional<std::filesystem::path> hostPath(char letter, const std::vector<std::string>& dirs) const;
 
-  // Opens a directory of the drive's disk as a handle, walking from
-  // the disk's root one visible directory at a time and following no
-  // symbolic link: a folder swapped for a link since it was located ends the
-  // walk instead of leading off the drive. Invalid when the walk fails.
-  // Listing, deletion, making directories, COPY and the working directory
-  // of a started program act through such handles, not host paths.
-  HostHandle openFolder(char letter, const std::vector<std::string>& dirs) const;
-
-  // Free bytes of the file system under the drive's disk folder; of an
-  // image disk, its free clusters.
+  // The drive's disk's free bytes; nullopt when it does not answer.
   std::optional<std::uint64_t> freeBytes(char letter) const;
 
   // Removable drives: "A: disk 2 of 3 (F12 swaps)" or "A: no disk (F12
@@ -124,23 +113,24 @@ class DosMachine : public MachineStatus {
  private:
   struct Drive {
     char letter = 0;
-    std::vector<std::filesystem::path> disks;
+    // Where each disk of the stack comes from, and the disk made of it.
+    std::vector<std::filesystem::path> sources;
+    std::vector<std::unique_ptr<Disk>> disks;
     bool removable = false;
     std::string statusNote;
+    std::string origin;  // where it was set up, for messages
     std::size_t disk = 0;
     std::vector<std::string> cwd;
     // Its folder is still to be made, at the drive's first use.
     mutable bool makeOnUse = false;
   };
-  DosMachine() = default;
-  // Whether a disk of a stack is there to be read: a readable folder or an
-  // image file that opens.
-  static bool diskPresent(const std::filesystem::path& disk);
-  // Whether `dirs` is a visible directory of the drive's disk.
-  DosFault findDirectory(char letter, const std::vector<std::string>& dirs) const;
+  explicit DosMachine(const DiskOpener& disks) : opener_(disks) {}
+  // Whether a disk is there to be read.
+  static bool diskPresent(Disk* disk) { return disk && disk->ready(); }
   Drive* drive(char letter);
   const Drive* drive(char letter) const;
 
+  const DiskOpener& opener_;
   std::vector<Drive> drives_;  // sorted by letter
   // The selected removable drive; 0 until a use or a selection. Every look
   // at a removable drive's disk sets it, reads included.

@@ -84,22 +84,9 @@ DosLocation DosMachine::locate(std::string_view text) const {
     loc.fault = DosFault::PathTooLong;
     return loc;
   }
-  if (!isReady(loc.drive)) {
-    loc.fault = DosFault::NotReady;
-    return loc;
-  }
-  if (holdsImage(loc.drive)) {
-    // An image disk has no host folders: its directories are looked up in
-    // the image.
-    loc.fault = findDirectory(loc.drive, loc.dirs);
-    return loc;
-  }
-  const auto host = hostFolderOf(loc.drive, loc.dirs);
-  if (!host) {
-    loc.fault = DosFault::PathNotFound;
-    return loc;
-  }
-  loc.hostFolder = *host;
+  // Every directory of the path is looked up on the disk in the drive.
+  Disk* in = disk(loc.drive);
+  loc.fault = in && in->ready() ? in->findDirectory(loc.dirs) : DosFault::NotReady;
   return loc;
 }
 

@@ -58,8 +58,8 @@ struct Checked {
   DriveConfig drive;
 };
 
-// A disk that is a regular file is a diskette image (whatever its name
-// ends in: emulator users keep .img, .ima, .vfd and more).
+// A disk that is a regular file is an image (whatever its name ends in:
+// emulator users keep .img, .ima, .vfd, .iso and more).
 using host::isImageFile;
 
 // A folder written with the other platform's separator of disks is most
@@ -72,15 +72,17 @@ std::string separatorHint(const std::string& written) {
 }
 
 // A fixed drive's folder must be there; a removable drive's missing folder
-// is its door open. `written` is the folder as the setting gives it.
+// is its door open. `written` is the folder as the setting gives it; an
+// image's line names an image.
 void checkFixedFolder(const std::string& origin, const fs::path& folder, const std::string& written,
-                      bool madeOnFirstUse, std::vector<std::string>& problems) {
+                      bool madeOnFirstUse, std::vector<std::string>& problems, bool image = false) {
   std::error_code ec;
   const auto kind = host::pathKind(folder, ec);
   if (kind == host::PathKind::Missing) {
     if (!madeOnFirstUse) {
-      problems.push_back(origin + ": the folder " + shown(folder) +
-                         " does not exist: make it, or name a folder that exists" + separatorHint(written));
+      problems.push_back(origin + (image ? ": the image " : ": the folder ") + shown(folder) +
+                         (image ? " does not exist: name an image that exists"
+                                : " does not exist: make it, or name a folder that exists" + separatorHint(written)));
       return;
     }
     // Made when the run first uses it: a file on the way would stop that
@@ -98,22 +100,63 @@ void checkFixedFolder(const std::string& origin, const fs::path& folder, const s
                        "): name a folder you may use");
     return;
   }
+  // An image was looked at by its content already.
+  if (*kind == host::PathKind::File && !madeOnFirstUse) return;
   if (*kind != host::PathKind::Folder)
     problems.push_back(origin + ": " + shown(folder) +
                        (madeOnFirstUse ? " is not a folder: name a folder"
-                                       : " is neither a folder nor a diskette image: name a folder or an image file"));
+                                       : " is neither a folder nor a disk image: name a folder or an image file"));
 }
 
 // The disks of an emulator's imgmount line are image files: a folder among
 // them is no disk the emulator would mount (a missing image is the drive
 // with its door open).
-void checkImages(const std::string& origin, const std::vector<fs::path>& disks, std::vector<std::string>& problems) {
+void checkImageFolders(const std::string& origin, const std::vector<fs::path>& disks,
+                       std::vector<std::string>& problems) {
   for (const fs::path& disk : disks) {
     std::error_code ec;
     if (!disk.empty() && host::pathKind(disk, ec) == host::PathKind::Folder)
       problems.push_back(origin + ": " + shown(disk) +
-                         " is a folder, not a diskette image: mount a folder with a mount line, or name image files");
+                         " is a folder, not a disk image: mount a folder with a mount line, or name image files");
   }
+}
+
+std::string mediumName(ImageKind kind) {
+  switch (kind) {
+    case ImageKind::Diskette: return "a diskette image";
+    case ImageKind::HardDisk: return "a hard-disk image";
+    case ImageKind::CdRom: return "a CD image";
+    case ImageKind::Unknown: break;
+  }
+  return "no disk image";
+}
+
+// Opens and tells every image of a drive's setting: a file that is no disk
+// image, or one of another medium than its line names, is a problem. The
+// drive is removable when a diskette or CD image is among its disks, fixed
+// when its line names a hard disk.
+void checkImages(const DriveSetting& setting, DriveConfig& drive, const DiskOpener& disks,
+                 std::vector<std::string>& problems) {
+  for (const fs::path& disk : drive.disks) {
+    if (disk.empty() || !isImageFile(disk)) continue;
+    const ImageIdentity identity = disks.identify(disk);
+    if (identity.kind == ImageKind::Unknown) {
+      problems.push_back(setting.origin + ": " + shown(disk) + " " + identity.what +
+                         ": name a diskette, hard-disk or CD image, or a folder");
+      continue;
+    }
+    const bool cd = identity.kind == ImageKind::CdRom;
+    if (setting.images && (*setting.images == ImageKind::CdRom) != cd) {
+      problems.push_back(setting.origin + ": " + shown(disk) + " is " + mediumName(identity.kind) + ", not " +
+                         mediumName(*setting.images) + ": mount it with " +
+                         (cd                                     ? "-t iso"
+                          : identity.kind == ImageKind::HardDisk ? "-t hdd"
+                                                                 : "-t floppy"));
+      continue;
+    }
+    if (identity.kind != ImageKind::HardDisk) drive.removable = true;
+  }
+  if (setting.images == ImageKind::HardDisk) drive.removable = false;
 }
 
 }  // namespace
@@ -170,7 +213,8 @@ fs::path defaultHardDiskFolder(const char* const* environment) {
 }
 
 std::optional<MachineConfig> machineConfigOf(const DriveSettings& settings, const fs::path& startFolder,
-                                             const fs::path& defaultHardDisk, std::vector<std::string>& problems) {
+                                             const fs::path& defaultHardDisk, const DiskOpener& disks,
+                                             std::vector<std::string>& problems) {
   const std::size_t problemsBefore = problems.size();
   std::vector<Checked> drives;
   auto configured = [&](char letter) {
@@ -184,15 +228,15 @@ std::optional<MachineConfig> machineConfigOf(const DriveSettings& settings, cons
       problems.push_back(setting.origin + ": drive " + setting.letter + ": is set up twice: set it up once");
       continue;
     }
-    Checked checked{setting.origin, DriveConfig{.letter = setting.letter, .removable = setting.removable}};
+    Checked checked{setting.origin,
+                    DriveConfig{.letter = setting.letter, .removable = setting.removable, .origin = setting.origin}};
     const fs::path& base = setting.base.empty() ? startFolder : setting.base;
     for (const std::string& folder : setting.folders) checked.drive.disks.push_back(resolved(folder, base));
-    // A diskette image is a disk of a removable drive, even alone.
-    for (const fs::path& disk : checked.drive.disks)
-      if (isImageFile(disk)) checked.drive.removable = true;
+    checkImages(setting, checked.drive, disks, problems);
     if (!checked.drive.removable)
-      checkFixedFolder(setting.origin, checked.drive.disks.front(), setting.folders.front(), false, problems);
-    if (setting.images) checkImages(setting.origin, checked.drive.disks, problems);
+      checkFixedFolder(setting.origin, checked.drive.disks.front(), setting.folders.front(), false, problems,
+                       setting.images.has_value());
+    if (setting.images) checkImageFolders(setting.origin, checked.drive.disks, problems);
     drives.push_back(std::move(checked));
   }
   if (settings.drives.empty() && settings.problems.empty())

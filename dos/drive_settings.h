@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/disk.h"
 #include "dos/machine_config.h"
 #include "host/host_environment.h"
 
@@ -26,9 +27,10 @@ struct DriveSetting {
   // drive with no disk.
   std::vector<std::string> folders;
   bool removable = false;
-  // The disks are image files (an emulator's imgmount line): a folder
-  // among them is a problem.
-  bool images = false;
+  // What the setting says its disks are: an emulator's imgmount line names
+  // the medium (-t floppy, hdd, iso); nothing for a folder or a DOSDRIVE_
+  // value, whose images tell by their content.
+  std::optional<ImageKind> images;
   // Relative folders are taken from here; the start folder when empty.
   std::filesystem::path base;
 };
@@ -60,13 +62,15 @@ std::filesystem::path defaultHardDiskFolder(const char* const* environment);
 // The machine the settings describe, started in `startFolder`. Relative
 // folders are taken from the start folder (or the setting's base); with no
 // drive set at all, A: is the start folder; with no C: set, C: is
-// `defaultHardDisk`, made on first use. A drive with an image file among its
-// disks is removable. Checks: a fixed drive's folder must exist and be a
-// directory (a removable drive's missing folder or image is its door open),
-// and no two drives may share a folder or an image. Every problem is added to
-// `problems`; nullopt when there is any.
+// `defaultHardDisk`, made on first use. Every image named is opened and
+// told by its content (`disks`): a diskette or CD image makes its drive
+// removable, even alone; a hard-disk image alone is a fixed drive. Checks:
+// a fixed drive's folder or image must exist (a removable drive's missing
+// folder or image is its door open), every image must be a disk image of
+// the medium its setting names, and no two drives may share a folder or an
+// image. Every problem is added to `problems`; nullopt when there is any.
 std::optional<MachineConfig> machineConfigOf(const DriveSettings& settings, const std::filesystem::path& startFolder,
-                                             const std::filesystem::path& defaultHardDisk,
+                                             const std::filesystem::path& defaultHardDisk, const DiskOpener& disks,
                                              std::vector<std::string>& problems);
 
 // Makes the folder of a drive made on first use (the default hard disk)

@@ -28,9 +28,6 @@ inline constexpr std::string_view kNoMemory = "Insufficient memory";
 inline std::string notReadyReading(char drive) { return std::string("Not ready reading drive ") + drive; }
 inline std::string notReadyWriting(char drive) { return std::string("Not ready writing drive ") + drive; }
 inline std::string writeProtect(char drive) { return std::string("Write protect error writing drive ") + drive; }
-// A disk that holds no file system, and one whose data cannot be read.
-inline std::string generalFailureReading(char drive) { return std::string("General failure reading drive ") + drive; }
-inline std::string dataErrorReading(char drive) { return std::string("Data error reading drive ") + drive; }
 
 // "        1 file(s) copied": the count right-aligned in nine characters.
 inline std::string filesCopied(int count) {

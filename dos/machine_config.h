@@ -22,6 +22,9 @@ struct DriveConfig {
   // What the status line says about the drive, if anything (where the
   // default hard disk lies, for example).
   std::string statusNote{};
+  // Where it was set up, for messages: "DOSDRIVE_A", "dosbox.conf line 3
+  // (imgmount a disk1.img -t floppy)"; empty when nobody said.
+  std::string origin{};
 };
 
 struct MachineConfig {

@@ -59,12 +59,35 @@ const std::set<std::string> kMediaTypes = {"dir", "floppy", "cdrom"};
 
 struct Mount {
   char letter = 0;
-  // One folder for mount; the diskette images of the stack for imgmount.
+  // One folder for mount; the images of the stack for imgmount.
   std::vector<std::string> disks;
-  bool floppy = false;
-  bool images = false;  // imgmount: the disks are image files
+  bool floppy = false;  // a removable drive
   bool relativeToConfig = false;
+  std::optional<ImageKind> images;  // imgmount: the disks are image files of this medium
 };
+
+// Whether `word` is `command` with one letter added, dropped, changed or
+// two neighbours swapped: a mistyped command, not one of its own.
+bool oneLetterFrom(const std::string& word, std::string_view command) {
+  if (word == command) return false;
+  const std::size_t n = word.size(), m = command.size();
+  if (n + 1 < m || m + 1 < n) return false;
+  std::size_t i = 0;
+  while (i < n && i < m && word[i] == command[i]) ++i;
+  if (n == m) {
+    if (word.substr(i + 1) == command.substr(i + 1)) return true;  // one changed
+    return i + 1 < n && word[i] == command[i + 1] && word[i + 1] == command[i] &&
+           word.substr(i + 2) == command.substr(i + 2);  // two swapped
+  }
+  return n > m ? word.substr(i + 1) == command.substr(i) : word.substr(i) == command.substr(i + 1);
+}
+
+// The mount command a mistyped word was meant to be, if any.
+std::optional<std::string_view> meantCommand(const std::string& verb) {
+  for (const std::string_view command : {"mount", "imgmount"})
+    if (oneLetterFrom(verb, command)) return command;
+  return std::nullopt;
+}
 
 // The drive letter of a mount line ("a" or "a:"); 0 when it is none.
 char mountLetter(const std::string& drive) {
@@ -142,49 +165,60 @@ std::optional<Mount> readMount(const std::vector<std::string>& words, std::strin
   return mount;
 }
 
-const std::set<std::string> kImageOptionsWithValue = {"-t", "-fs", "-size"};
+const std::set<std::string> kImageOptionsWithValue = {"-t", "-fs", "-size", "-ide"};
 const std::set<std::string> kImageFlags = {"-ro", "-pr"};
 
 // An imgmount line's words after the command: a drive letter and the
-// diskette images of its stack, with -t floppy. What the emulator would
-// mount as a hard disk or a CD is the reason it cannot be read.
+// images of its stack, of the medium -t names (a hard disk when none is
+// named, as the emulator takes it). A drive number (0 to 3) instead of a
+// letter is a disk for the emulator's own start, which mounts no drive: the
+// line is read, and `letter` stays 0.
 std::optional<Mount> readImageMount(const std::vector<std::string>& words, std::string& reason) {
   Mount mount;
   std::vector<std::string> operands;
-  std::string type;
-  const bool read = readWords(words, kImageFlags, kImageOptionsWithValue, mount, operands, reason,
-                              [&type](const std::string& option, const std::string& value, std::string& refusal) {
-                                // The geometry of a diskette comes from the image
-                                // itself: -size is passed over.
-                                if (option == "-t") type = lowered(value);
-                                if (option == "-fs" && lowered(value) != "fat") {
-                                  refusal =
-                                      "a file system of type " + shown(value) + " is not one qv-install can read (fat)";
-                                  return false;
-                                }
-                                return true;
-                              });
+  std::string type = "hdd";
+  std::string system = "fat";
+  const bool read =
+      readWords(words, kImageFlags, kImageOptionsWithValue, mount, operands, reason,
+                [&](const std::string& option, const std::string& value, std::string& refusal) {
+                  // A diskette's geometry comes from the image itself, a hard
+                  // disk's from its partition table: -size is passed over, and
+                  // so is where the emulator puts a CD drive (-ide).
+                  if (option == "-t") type = lowered(value);
+                  if (option == "-fs") system = lowered(value);
+                  if (option == "-fs" && system != "fat" && system != "iso" && system != "none") {
+                    refusal = "a file system of type " + shown(value) + " is not one qv-install can read (fat, iso)";
+                    return false;
+                  }
+                  return true;
+                });
   if (!read) return std::nullopt;
-  if (type == "iso" || type == "cdrom") {
-    reason = "an ISO image cannot serve as a drive: qv-install takes diskette images with -t floppy";
-    return std::nullopt;
-  }
-  if (type.empty() || type == "hdd") {
-    // Without -t the emulator takes a hard-disk image, with its partitions.
-    reason = "a hard-disk image cannot serve as a drive: qv-install takes diskette images with -t floppy";
-    return std::nullopt;
-  }
-  if (type != "floppy") {
-    reason = "an image of type " + shown(type) + " is not one qv-install can serve (floppy)";
+  if (type == "floppy") {
+    mount.images = ImageKind::Diskette;
+  } else if (type == "hdd") {
+    mount.images = ImageKind::HardDisk;
+  } else if (type == "iso" || type == "cdrom") {
+    mount.images = ImageKind::CdRom;
+  } else {
+    reason = "an image of type " + shown(type) + " is not one qv-install can serve (floppy, hdd, iso)";
     return std::nullopt;
   }
   if (operands.size() < 2) {
     reason = "a drive letter and at least one image are needed";
     return std::nullopt;
   }
-  mount.letter = mountLetter(operands[0]);
-  if (mount.letter == 0) {
+  const bool driveNumber = operands[0].size() == 1 && operands[0][0] >= '0' && operands[0][0] <= '3';
+  mount.letter = driveNumber ? 0 : mountLetter(operands[0]);
+  if (!driveNumber && mount.letter == 0) {
     reason = shown(operands[0]) + " is not a drive letter";
+    return std::nullopt;
+  }
+  if (!driveNumber && system == "none") {
+    reason = "-fs none mounts a disk by its number (0 to 3), not by a drive letter";
+    return std::nullopt;
+  }
+  if (type == "hdd" && operands.size() > 2) {
+    reason = "a hard disk takes one image";
     return std::nullopt;
   }
   for (std::size_t i = 1; i < operands.size(); ++i) {
@@ -194,8 +228,8 @@ std::optional<Mount> readImageMount(const std::vector<std::string>& words, std::
     }
     mount.disks.push_back(operands[i]);
   }
-  mount.floppy = true;
-  mount.images = true;
+  // A diskette drive and a CD drive take their disks out; a hard disk stays.
+  mount.floppy = type != "hdd";
   return mount;
 }
 
@@ -294,7 +328,13 @@ bool MountLines::line(const TextLine& text, TextEncoding encoding) {
     if (mountLine || mountCommand) cannotUse(number, line, "a quote is not closed");
     return notUnderstood_.size() < kMaxUnusable;
   }
-  if (!mountLine) return true;  // a command of the emulator's own: no drive
+  if (!mountLine) {
+    // A command of the emulator's own sets up no drive; a mount command
+    // with a letter wrong would have, and QV would land elsewhere.
+    if (const auto meant = meantCommand(verb))
+      cannotUse(number, line, shown(words->front()) + " is not a command: write " + std::string(*meant));
+    return notUnderstood_.size() < kMaxUnusable;
+  }
   std::string reason;
   if (const std::optional<char> letter = readUnmount(*words, reason)) {
     // The emulator forgets the drive: a later line may mount it again.
@@ -312,6 +352,7 @@ bool MountLines::line(const TextLine& text, TextEncoding encoding) {
     cannotUse(number, line, reason);
     return notUnderstood_.size() < kMaxUnusable;
   }
+  if (mount->letter == 0) return true;  // a disk for the emulator's own start
   const auto earlier =
       std::find_if(mountedOn_.begin(), mountedOn_.end(), [&](const auto& m) { return m.first == mount->letter; });
   if (earlier != mountedOn_.end()) {
@@ -343,7 +384,9 @@ DriveSettings MountLines::finish(const TextLines& text) {
     if (notUnderstood_.size() >= kMaxUnusable)
       message += "\n  and it read no further: is " + name + " the emulator's configuration file?";
     message += "\nmend or remove them: qv-install reads lines such as \"" + host::folderMountExample() + "\", \"" +
-               host::floppyMountExample() + "\" and \"imgmount a disk1.img disk2.img -t floppy\"";
+               host::floppyMountExample() +
+               "\", \"imgmount a disk1.img disk2.img -t floppy\", \"imgmount c hdd.img -t hdd\" and \"imgmount d "
+               "game.iso -t iso\"";
     settings_.problems.push_back(std::move(message));
   } else if (settings_.drives.empty() && unmounted_) {
     settings_.problems.push_back(name +

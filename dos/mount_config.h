@@ -8,16 +8,22 @@
 //   mount d "/srv/my cd" -t cdrom -label QV
 //   imgmount a d1.img d2.img -t floppy  A: a removable drive whose disks
 //                                       are these diskette images
+//   imgmount c hdd.img -t hdd           C: a fixed drive over a hard-disk image
+//   imgmount d game.iso -t iso          D: a CD-ROM drive over a CD image
 //
 // Read are the drive letter (with or without its colon), one folder (quoted
 // when it holds blanks; "~" and "~/" at its start are the home folder;
 // relative to the start folder, or with -pr to the configuration file's
 // folder), and the options that only describe the medium: -t dir, floppy or
 // cdrom, -label, -ro, -size, -freesize, -ioctl, -noioctl, -aspi, -usecd.
-// An imgmount line takes diskette images only (-t floppy, -fs fat, -ro,
-// -pr; -size is passed over, a diskette's geometry is its image's own);
-// hard-disk images (no -t, or -t hdd) and ISO images (-t iso, cdrom) are
-// named as lines it cannot use. Upper or lower case, a leading "@".
+// An imgmount line takes the images of its medium: diskettes (-t floppy), a
+// hard disk (-t hdd, or no -t, as the emulator takes it) or CDs (-t iso or
+// cdrom); -fs fat or iso, -ro, -pr, and -size and -ide, passed over (a
+// diskette's geometry is its image's own, a hard disk's its partition
+// table's). A drive number (0 to 3) for the emulator's own start mounts no
+// drive. Upper or lower case, a leading "@". A command one letter away from
+// mount or imgmount (mout, imgmout, mountt) would have mounted a drive: it
+// is named, with the command meant.
 // `mount -u X` (or `imgmount -u X`) unmounts X as the emulator does, in the
 // order of the lines, so that a later line may mount it again. Other
 // commands of the section (drive switches, cd, echo ...) set up no drive

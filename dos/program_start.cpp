@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "console/console.h"
-#include "dos/dos_folder.h"
 #include "dos/dos_machine.h"
+#include "dos/fault_messages.h"
 #include "dos/interpreter_messages.h"
 #include "dos/program_output.h"
 #include "host/host_folder.h"
@@ -24,18 +24,13 @@ std::vector<std::string> candidateNames(const std::string& name) {
   return {};
 }
 
-// Prints the message for a location that could not be used; true if any.
-bool reportFault(DosMachine& machine, Console& console, const DosLocation& where) {
-  switch (where.fault) {
-    case DosFault::None: return false;
-    case DosFault::NoSuchDrive: message::printLine(console, message::kInvalidDrive); return true;
-    case DosFault::NotReady:
-      message::printLine(console, message::notReadyReading(where.drive != 0 ? where.drive : machine.currentDrive()));
-      return true;
-    case DosFault::Unformatted: message::printLine(console, message::generalFailureReading(where.drive)); return true;
-    case DosFault::ReadError: message::printLine(console, message::dataErrorReading(where.drive)); return true;
-    default: message::printLine(console, message::kBadCommand); return true;
-  }
+// Prints the message for a fault met finding the program or its working
+// directory: a critical error of the drive in its own words, anything else
+// as a command that is not there.
+void reportFault(DosMachine& machine, Console& console, DosFault fault, char drive) {
+  const message::FaultText said =
+      message::forFault(fault, drive != 0 ? drive : machine.currentDrive(), message::Access::Reading);
+  message::printLine(console, said.critical ? std::string_view(said.text) : message::kBadCommand);
 }
 
 std::string_view spawnFailure(int error) {
@@ -57,13 +52,15 @@ std::optional<int> startProgram(DosMachine& machine, Console& console, std::stri
     message::printLine(console, message::kBadCommand);
     return std::nullopt;
   }
-  DosLocation where = machine.locate(word);
-  if (reportFault(machine, console, where)) return std::nullopt;
+  const DosLocation where = machine.locate(word);
+  if (!where.ok()) {
+    reportFault(machine, console, where.fault, where.drive);
+    return std::nullopt;
+  }
 
   std::vector<DosEntry> entries;
   if (const DosFault fault = machine.readDirectory(where.drive, where.dirs, entries); fault != DosFault::None) {
-    where.fault = fault;
-    reportFault(machine, console, where);
+    reportFault(machine, console, fault, where.drive);
     return std::nullopt;
   }
   std::optional<DosEntry> found;
@@ -81,12 +78,19 @@ std::optional<int> startProgram(DosMachine& machine, Console& console, std::stri
 
   // The program runs in the current directory of the current drive, where
   // it was found or not (as under DOS for "A:PROGRAM").
-  DosLocation current = machine.locate("");
-  if (reportFault(machine, console, current)) return std::nullopt;
+  const DosLocation current = machine.locate("");
+  if (!current.ok()) {
+    reportFault(machine, console, current.fault, current.drive);
+    return std::nullopt;
+  }
 
-  // A host program can neither be started out of a diskette image nor work
-  // in a directory of one: such a disk is only read, file by file.
-  if (machine.holdsImage(where.drive) || machine.holdsImage(current.drive)) {
+  // A host program can neither be started out of an image nor work in a
+  // directory of one: only a disk over a host folder has the files a host
+  // program needs, an image's are only read, file by file.
+  const std::optional<std::filesystem::path> programFolder = machine.hostPath(where.drive, where.dirs);
+  DosFault fault = DosFault::None;
+  const std::unique_ptr<DiskDirectory> working = machine.openDirectory(current.drive, current.dirs, fault);
+  if (!programFolder || (working && working->hostFolder() == kNoHandle)) {
     message::printLine(console, message::kAccessDenied);
     return std::nullopt;
   }
@@ -95,26 +99,24 @@ std::optional<int> startProgram(DosMachine& machine, Console& console, std::stri
   // link, so that what it writes there stays on the drive. A program found
   // in that folder is started by its name there, looked up in the folder
   // that was opened; one found elsewhere by its host path.
-  const HostHandle workingFolder = machine.openFolder(current.drive, current.dirs);
-  if (!workingFolder.valid()) {
+  if (!working) {
     message::printLine(console, message::kBadCommand);
     return std::nullopt;
   }
+  const NativeHandle workingFolder = working->hostFolder();
   const bool inWorkingFolder = where.drive == current.drive && where.dirs == current.dirs;
   const std::filesystem::path program =
-      inWorkingFolder ? std::filesystem::path(".") / found->hostName : where.hostFolder / found->hostName;
-  const bool mayRun =
-      inWorkingFolder ? host::canExecute(workingFolder.get(), found->hostName) : host::canExecute(program);
+      inWorkingFolder ? std::filesystem::path(".") / found->hostName : *programFolder / found->hostName;
+  const bool mayRun = inWorkingFolder ? host::canExecute(workingFolder, found->hostName) : host::canExecute(program);
   if (!mayRun) {
     message::printLine(console, message::kAccessDenied);
     return std::nullopt;
   }
   ProgramOutput output(console);
-  ProgramRun run =
-      runHostProgram(program, found->hostName, arguments, workingFolder.get(), [&](std::string_view bytes) {
-        output.write(bytes);
-        console.present();
-      });
+  ProgramRun run = runHostProgram(program, found->hostName, arguments, workingFolder, [&](std::string_view bytes) {
+    output.write(bytes);
+    console.present();
+  });
   output.finish();
   if (!run.started) {
     message::printLine(console, run.refusal.empty() ? spawnFailure(run.error) : run.refusal);

@@ -156,6 +156,26 @@ CopyResult FileWriter::finish() {
   return status_;
 }
 
+FileReader::FileReader(NativeHandle folder, const std::string& name)
+    : file_(::openat(static_cast<int>(folder), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)) {
+  struct stat info {};
+  if (!file_.valid()) {
+    error_ = errno;
+  } else if (::fstat(static_cast<int>(file_.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
+    error_ = S_ISREG(info.st_mode) ? errno : EISDIR;
+    file_.reset();
+  }
+}
+
+long FileReader::read(std::span<std::uint8_t> out) {
+  while (true) {
+    const ssize_t n = ::read(static_cast<int>(file_.get()), out.data(), out.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error_ = errno;
+    return static_cast<long>(n);
+  }
+}
+
 CopyResult copyHostFile(NativeHandle sourceFolder, const std::string& sourceName, NativeHandle destinationFolder,
                         const std::string& destinationName) {
   // The source was found as a regular file; should something else have taken

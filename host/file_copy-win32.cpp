@@ -91,6 +91,28 @@ CopyResult FileWriter::finish() {
   return status_;
 }
 
+FileReader::FileReader(NativeHandle folder, const std::string& name)
+    : file_(win32::openEntry(folder, name, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, error_,
+                             win32::EntryShape::File)) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!file_.valid()) return;
+  if (!::GetFileInformationByHandle(handleOf(file_.get()), &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))) {
+    error_ = EISDIR;
+    file_.reset();
+  }
+}
+
+long FileReader::read(std::span<std::uint8_t> out) {
+  const DWORD ask = out.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(out.size());
+  DWORD got = 0;
+  if (!::ReadFile(handleOf(file_.get()), out.data(), ask, &got, nullptr)) {
+    error_ = win32::errnoOf(::GetLastError());
+    return -1;
+  }
+  return static_cast<long>(got);
+}
+
 CopyResult copyHostFile(NativeHandle sourceFolder, const std::string& sourceName, NativeHandle destinationFolder,
                         const std::string& destinationName) {
   int error = 0;

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -71,6 +73,24 @@ class FileWriter {
   CopyResult status_;
   unsigned permissions_ = 0;  // what finish() gives the file (platform's meaning)
   bool executable_ = false;
+};
+
+// A regular file entry of an open folder, read from its start. No link is
+// followed, and nothing but a regular file is opened (a pipe put in its
+// place does not block).
+class FileReader {
+ public:
+  FileReader(NativeHandle folder, const std::string& name);
+  // Opened; else error() tells why (an errno value).
+  bool valid() const { return file_.valid(); }
+  int error() const { return error_; }
+  // Reads the next bytes into `out`: how many, 0 at the end, -1 when the
+  // read failed.
+  long read(std::span<std::uint8_t> out);
+
+ private:
+  int error_ = 0;  // before file_: opening it may set it
+  HostHandle file_;
 };
 
 // Copies the entry `sourceName` of the open folder `sourceFolder` to the

@@ -83,6 +83,14 @@ bool readFailed(Output& out) {
   return out.damaged(error ? reasonFor(error) : "cut short");
 }
 
+// The packed data ran out before the stream's end mark: whole where the
+// data has its recorded size and CRC (the mark alone lay past the packed
+// size, which other tools read past), else cut short.
+bool endedWithItsSize(Output& out) {
+  if (!out.complete()) return out.damaged("its data is cut short");
+  return out.finish();
+}
+
 bool copyStored(Input& in, Output& out) {
   unsigned long n = 0;
   do {
@@ -103,7 +111,7 @@ bool inflateDeflated(Input& in, Output& out) {
   while (r != Z_STREAM_END) {
     unsigned long n = 0;
     if (!in.next(&n)) return readFailed(out);
-    if (n == 0) return out.damaged("its data is cut short");
+    if (n == 0) return endedWithItsSize(out);
     z.next_in = inBlock;
     z.avail_in = static_cast<uInt>(n);
     do {
@@ -128,7 +136,7 @@ bool expandBzip2(Input& in, Output& out) {
   while (r != BZ_STREAM_END) {
     unsigned long n = 0;
     if (!in.next(&n)) return readFailed(out);
-    if (n == 0) return out.damaged("its data is cut short");
+    if (n == 0) return endedWithItsSize(out);
     b.next_in = reinterpret_cast<char*>(inBlock);
     b.avail_in = static_cast<unsigned>(n);
     do {

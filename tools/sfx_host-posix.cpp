@@ -165,35 +165,25 @@ HostFile openDestination(const char* path) {
 
 namespace {
 
-// The name of an entry of `dir` that is `name` but for letter case, as DOS
-// compares names (A to Z as a to z), into `out`.
-bool sameNameForDos(int dir, const char* name, char* out, unsigned long size) {
-  int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  DIR* folder = ::fdopendir(fd);
-  if (!folder) {
-    ::close(fd);
-    return false;
+NameKind kindOf(int dir, const struct dirent* e) {
+  unsigned char type = e->d_type;
+  if (type == DT_UNKNOWN) {
+    // Some file systems leave the type to a separate look.
+    struct statx st {};
+    if (::statx(dir, e->d_name, AT_SYMLINK_NOFOLLOW, STATX_TYPE, &st) != 0) return NameKind::Other;
+    type = S_ISDIR(st.stx_mode) ? DT_DIR : S_ISREG(st.stx_mode) ? DT_REG : S_ISLNK(st.stx_mode) ? DT_LNK : DT_UNKNOWN;
   }
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  bool found = false;
-  while (const struct dirent* e = ::readdir(folder)) {
-    const char* a = e->d_name;
-    const char* b = name;
-    while (*a && lower(*a) == lower(*b)) ++a, ++b;
-    if (*a == '\0' && *b == '\0' && std::strlen(e->d_name) < size) {
-      std::strcpy(out, e->d_name);
-      found = true;
-      break;
-    }
+  switch (type) {
+    case DT_DIR: return NameKind::Folder;
+    case DT_REG: return NameKind::File;
+    case DT_LNK: return NameKind::Link;
+    default: return NameKind::Other;
   }
-  ::closedir(folder);
-  return found;
 }
 
 }  // namespace
 
-bool listFolder(HostFile dir, void (*each)(void* context, const char* name), void* context) {
+bool listFolder(HostFile dir, void (*each)(void* context, const char* name, NameKind kind), void* context) {
   int fd = ::openat(fdOf(dir), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   DIR* folder = ::fdopendir(fd);
@@ -202,7 +192,9 @@ bool listFolder(HostFile dir, void (*each)(void* context, const char* name), voi
     return false;
   }
   while (const struct dirent* e = ::readdir(folder)) {
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) each(context, e->d_name);
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+      each(context, e->d_name, kindOf(fd, e));
+    }
   }
   ::closedir(folder);
   return true;
@@ -211,13 +203,6 @@ bool listFolder(HostFile dir, void (*each)(void* context, const char* name), voi
 FolderOutcome openSubfolder(HostFile parent, const char* name, bool create, HostFile* folder) {
   int dir = fdOf(parent);
   int next = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  // A folder there already under another letter case is the one DOS sees
-  // by this name: it is used rather than a second one made.
-  char existing[256];
-  if (next < 0 && errno == ENOENT && sameNameForDos(dir, name, existing, sizeof existing)) {
-    name = existing;
-    next = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  }
   if (next < 0 && errno == ENOENT && create) {
     if (::mkdirat(dir, name, 0777) != 0 && errno != EEXIST) return FolderOutcome::CannotMake;
     next = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -340,8 +325,8 @@ bool hostMakesLinks() { return true; }
 
 Backslash hostBackslash() { return Backslash::Doubled; }
 
-bool linkTargetAt(HostFile folder, const char* path, char* out, unsigned long size) {
-  ssize_t n = ::readlinkat(fdOf(folder), path, out, size - 1);
+bool linkTargetAt(HostFile folder, const char* name, char* out, unsigned long size) {
+  ssize_t n = ::readlinkat(fdOf(folder), name, out, size - 1);
   if (n <= 0) return false;
   out[n] = '\0';
   return true;

@@ -337,6 +337,10 @@ bool readAt(HostFile file, void* buffer, unsigned long length, std::uint64_t off
 }
 
 const char* refusedByHost(const char* part, unsigned length) {
+  // Names are Unicode here: bytes that are not UTF-8 name no file.
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, part, static_cast<int>(length), nullptr, 0) <= 0) {
+    return "the name is not UTF-8, as names on Windows must be";
+  }
   switch (windowsNameProblem(part, length)) {
     case WindowsNameProblem::None: return nullptr;
     case WindowsNameProblem::Backslash: return "a backslash separates folders on Windows";
@@ -528,7 +532,7 @@ Backslash hostBackslash() { return Backslash::AsItself; }
 
 // The file system takes names that differ only in letter case for one:
 // no second spelling of a name can be made, and none is looked for.
-bool listFolder(HostFile, void (*)(void*, const char*), void*) { return true; }
+bool listFolder(HostFile, void (*)(void*, const char*, NameKind), void*) { return true; }
 
 // No link is followed into or made in a destination here.
 bool linkTargetAt(HostFile, const char*, char*, unsigned long) { return false; }

@@ -66,16 +66,20 @@ unsigned long foldLetterCase(const char* text, unsigned long length, char* out);
 bool makeFolder(const char* path);
 HostFile openDestination(const char* path);
 
-// Calls `each(context, name)` for every name in the folder `dir` but "."
-// and ".."; false when it cannot be read. Where the host itself takes names
-// that differ only in letter case for one, it may list nothing.
-bool listFolder(HostFile dir, void (*each)(void* context, const char* name), void* context);
+// What a name in a folder is, the name itself and not what a link leads to.
+enum class NameKind { Folder, File, Link, Other };
+
+// Calls `each(context, name, kind)` for every name in the folder `dir` but
+// "." and ".."; false when it cannot be read. Where the host itself takes
+// names that differ only in letter case for one, it may list nothing: the
+// names the stub writes then reach the ones there by the host's own rules.
+bool listFolder(HostFile dir, void (*each)(void* context, const char* name, NameKind kind), void* context);
 
 enum class FolderOutcome { Opened, Link, CannotMake, CannotOpen };
 // The folder `name` in `parent`, made when it is missing and `create` is
-// set; never through a link. A folder whose name differs only in letter
-// case is the one DOS sees by that name, and is taken for it. The folders
-// the stub makes stay readable, writable and searchable by their owner.
+// set; never through a link. The name is taken as it is spelled (the stub
+// has chosen the spelling of a name already there). The folders the stub
+// makes stay readable, writable and searchable by their owner.
 FolderOutcome openSubfolder(HostFile parent, const char* name, bool create, HostFile* folder);
 
 // A file being written: under its own name, under a temporary name beside
@@ -113,9 +117,9 @@ bool hostMakesLinks();
 // character of names.
 Backslash hostBackslash();
 
-// The target of the link at `path` (parts joined by "/") below `folder`,
-// written into `out`; false when there is no link there.
-bool linkTargetAt(HostFile folder, const char* path, char* out, unsigned long size);
+// The target of the link `name` in `folder`, written into `out`; false
+// when there is no link there.
+bool linkTargetAt(HostFile folder, const char* name, char* out, unsigned long size);
 
 enum class LinkOutcome { Made, Unsupported, CannotWrite, CannotPlace };
 LinkOutcome makeLink(HostFile dir, const char* base, const char* target);

@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "tools/entry_data.h"
-#include "tools/folder_spelling.h"
+#include "tools/expansion_plan.h"
+#include "tools/name_parts.h"
 #include "tools/sfx_host.h"
 #include "tools/zip_format.h"
 #include "tools/zip_reader.h"
@@ -13,42 +14,6 @@
 namespace qv::tools {
 namespace {
 
-// The longest name a host path holds, less room for the temporary names.
-constexpr unsigned kMaxName = 4096 - 64;
-
-// Calls `each(part, length)` for every part of a name between slashes,
-// empty ones and "." left out, while it returns true; false if it stopped.
-template <typename Each>
-bool forEachPart(const char* name, Each each) {
-  for (const char* p = name; *p;) {
-    const char* end = std::strchr(p, '/');
-    unsigned length = end ? static_cast<unsigned>(end - p) : static_cast<unsigned>(std::strlen(p));
-    if (length > 0 && !(length == 1 && p[0] == '.') && !each(p, length)) return false;
-    p += length;
-    if (*p == '/') ++p;
-  }
-  return true;
-}
-
-// The name as it is written: its parts joined by one slash each, with its
-// letters folded as the host takes names for one when `folded` (the key two
-// names are compared by, up to twice as long). Written into `out`; false
-// when nothing is left.
-bool joinParts(const char* name, char* out, bool folded) {
-  unsigned long at = 0;
-  forEachPart(name, [&](const char* part, unsigned length) {
-    if (at > 0) out[at++] = '/';
-    if (folded) {
-      at += foldLetterCase(part, length, out + at);
-    } else {
-      std::memcpy(out + at, part, length);
-      at += length;
-    }
-    return true;
-  });
-  out[at] = '\0';
-  return at > 0;
-}
 bool nameKey(const char* name, char* out) { return joinParts(name, out, true); }
 
 // True for a relative name none of whose parts is "..": an entry's name.
@@ -71,32 +36,6 @@ const char* hostRefusal(const char* name) {
 int compareKeys(const void* a, const void* b) {
   return std::strcmp(*static_cast<char* const*>(a), *static_cast<char* const*>(b));
 }
-
-// A link of the archive by the path it is made at (its parts joined, in
-// its own spelling), with its target.
-struct ArchiveLink {
-  char* path;
-  const char* target;
-};
-
-int compareLinks(const void* a, const void* b) {
-  return std::strcmp(static_cast<const ArchiveLink*>(a)->path, static_cast<const ArchiveLink*>(b)->path);
-}
-
-// A name in a folder, and the same in lower case.
-struct KnownName {
-  char* folded;
-  char* name;
-};
-
-int compareKnown(const void* a, const void* b) {
-  return std::strcmp(static_cast<const KnownName*>(a)->folded, static_cast<const KnownName*>(b)->folded);
-}
-
-// As many links in a row as the system follows.
-constexpr int kMaxLinkDepth = 40;
-
-enum class Resolved { Inside, Outside, Circle };
 
 struct WriteTarget {
   HostFile fd;
@@ -125,6 +64,7 @@ bool countBlock(void* context, const unsigned char*, unsigned long length, Failu
 unsigned char smallFile[256 * 1024];
 
 struct MemoryTarget {
+  const ZipEntry* entry;
   unsigned long length;
   ExtractListener* listener;
 };
@@ -132,7 +72,8 @@ struct MemoryTarget {
 bool keepInMemory(void* context, const unsigned char* data, unsigned long length, Failure& failure) {
   auto* target = static_cast<MemoryTarget*>(context);
   if (length > sizeof smallFile - target->length) {
-    fail(failure, FailureKind::Damaged, "the archive is damaged: an entry holds more than it says");
+    failEntry(failure, FailureKind::Damaged, *target->entry,
+              "damaged in the archive: it holds more data than its directory says");
     return false;
   }
   std::memcpy(smallFile + target->length, data, length);
@@ -141,54 +82,22 @@ bool keepInMemory(void* context, const unsigned char* data, unsigned long length
   return true;
 }
 
-struct LinkTarget {
-  char text[4096];
-  unsigned long length = 0;
-};
-
-bool collectLinkTarget(void* context, const unsigned char* data, unsigned long length, Failure& failure) {
-  auto* target = static_cast<LinkTarget*>(context);
-  if (target->length + length >= sizeof target->text) {
-    fail(failure, FailureKind::Refused, "a link's target is too long");
-    return false;
-  }
-  std::memcpy(target->text + target->length, data, length);
-  target->length += length;
-  target->text[target->length] = '\0';
-  return true;
-}
-
 class Extractor {
  public:
   Extractor(ExtractMode mode, TemporaryFiles temporaries, ExtractListener& listener, ExtractResult& result)
       : mode_(mode), listener_(listener), result_(result), unnamedFiles_(temporaries == TemporaryFiles::Unnamed) {}
-  ~Extractor() {
-    std::free(directories_);
-    if (linkTargets_) {
-      for (unsigned long i = 0; i < dir_.count(); ++i) std::free(linkTargets_[i]);
-    }
-    std::free(linkTargets_);
-    for (unsigned long i = 0; i < linkCount_; ++i) std::free(links_[i].path);
-    std::free(links_);
-    if (hostNames_) {
-      for (unsigned long i = 0; i < dir_.count(); ++i) std::free(hostNames_[i]);
-    }
-    std::free(hostNames_);
-    forgetKnown();
-    std::free(known_);
-  }
+  ~Extractor() { std::free(directories_); }
 
   bool run(const char* archivePath, const char* destination) {
     if (!dir_.open(archivePath, result_.failure)) return false;
     archive_ = dir_.file();
-    if (mode_ == ExtractMode::Expand) {
-      // Opened first: where the archive's links lead depends on the links
-      // already there.
-      root_.reset(openDestination(destination));
-      if (!root_.valid()) {
-        char shown[512];
-        return system(shownName(destination, std::strlen(destination), shown, sizeof shown), reasonFor(lastError()));
-      }
+    // Opened first: the names already there decide how the archive's are
+    // spelled and where its links lead, for the test as for the expansion.
+    // A destination the test cannot open is one the expansion would make.
+    root_.reset(openDestination(destination));
+    if (!root_.valid() && mode_ == ExtractMode::Expand) {
+      char shown[512];
+      return system(shownName(destination, std::strlen(destination), shown, sizeof shown), reasonFor(lastError()));
     }
     if (!checkAll()) return false;
     listener_.started(result_.totalFiles, result_.totalBytes);
@@ -304,177 +213,7 @@ class Extractor {
     std::free(sorted);
     directories_ = static_cast<unsigned long*>(std::malloc((directories ? directories : 1) * sizeof(unsigned long)));
     if (!directories_) return system("cannot read the archive", reasonFor(outOfMemoryError()));
-    return checkLinks() && learnFolders();
-  }
-
-  // Folders spelled in more than one way go into one, spelled the first
-  // way; a file with a folder's name (letter case aside) is refused.
-  bool learnFolders() {
-    unsigned long count = dir_.count();
-    auto** names = static_cast<char**>(std::calloc(count ? count : 1, sizeof(char*)));
-    auto* folders = static_cast<bool*>(std::calloc(count ? count : 1, sizeof(bool)));
-    struct Free {
-      char** names;
-      bool* folders;
-      unsigned long count;
-      ~Free() {
-        for (unsigned long i = 0; names && i < count; ++i) std::free(names[i]);
-        std::free(names);
-        std::free(folders);
-      }
-    } free{names, folders, count};
-    if (!names || !folders) return system("cannot read the archive", reasonFor(outOfMemoryError()));
-    char path[kMaxName + 2];
-    for (unsigned long i = 0; i < count; ++i) {
-      const ZipEntry& e = dir_.entry(i);
-      if (!joinParts(e.name, path, false)) continue;
-      names[i] = strdup(path);
-      if (!names[i]) return system("cannot read the archive", reasonFor(outOfMemoryError()));
-      folders[i] = e.type == EntryType::Directory;
-    }
-    unsigned long file = count;
-    unsigned long folder = count;
-    if (!spelling_.learn(names, folders, count, &file, &folder)) {
-      if (file == count) return system("cannot read the archive", reasonFor(outOfMemoryError()));
-      char other[512];
-      const ZipEntry& earlier = dir_.entry(folder);
-      return entryFailure(dir_.entry(file), FailureKind::Refused,
-                          "refused, another entry has the same name (letter case aside)",
-                          shownName(earlier.name, earlier.nameLength, other, sizeof other));
-    }
-    if (!spelling_.needed()) return true;
-    for (unsigned long i = 0; i < count; ++i) {
-      if (!names[i]) continue;
-      spelling_.spell(names[i], folders[i], path);
-      std::free(names[i]);
-      names[i] = strdup(path);
-      if (!names[i]) return system("cannot read the archive", reasonFor(outOfMemoryError()));
-    }
-    hostNames_ = names;
-    free.names = nullptr;
-    return true;
-  }
-
-  // The name of `e` as it is written: its parts joined by one slash each,
-  // its folders spelled as the archive first spells them.
-  // False when nothing is left (the folder itself).
-  bool hostName(const ZipEntry& e, char* out) const {
-    unsigned long i = static_cast<unsigned long>(&e - &dir_.entry(0));
-    if (!hostNames_ || !hostNames_[i]) return joinParts(e.name, out, false);
-    std::strcpy(out, hostNames_[i]);
-    return true;
-  }
-
-  // Every link's target is read and followed before anything is written: a
-  // link is made only where it leads to a place inside the folder, through
-  // the other links of the archive and those already in the folder as the
-  // system will follow them; no entry is written through a link.
-  bool checkLinks() {
-    unsigned long count = dir_.count();
-    for (unsigned long i = 0; i < count; ++i) {
-      if (dir_.entry(i).type == EntryType::Link) ++linkCount_;
-    }
-    if (linkCount_ == 0) return true;
-    linkTargets_ = static_cast<char**>(std::calloc(count, sizeof(char*)));
-    links_ = static_cast<ArchiveLink*>(std::calloc(linkCount_, sizeof(ArchiveLink)));
-    if (!linkTargets_ || !links_) return system("cannot read the archive", reasonFor(outOfMemoryError()));
-    unsigned long n = 0;
-    char path[kMaxName + 2];
-    for (unsigned long i = 0; i < count; ++i) {
-      const ZipEntry& e = dir_.entry(i);
-      if (e.type != EntryType::Link) continue;
-      LinkTarget target;
-      std::uint64_t offset = 0;
-      if (!dir_.dataOffset(e, &offset, result_.failure) ||
-          !expandEntryData(archive_, offset, e, collectLinkTarget, &target, result_.failure)) {
-        return false;
-      }
-      if (target.length == 0 || std::strlen(target.text) != target.length) {
-        return entryFailure(e, FailureKind::Refused, "refused, a link that leads outside this folder");
-      }
-      linkTargets_[i] = strdup(target.text);
-      hostName(e, path);
-      links_[n].path = strdup(path);
-      if (!linkTargets_[i] || !links_[n].path) return system("cannot read the archive", reasonFor(outOfMemoryError()));
-      links_[n++].target = linkTargets_[i];
-    }
-    std::qsort(links_, linkCount_, sizeof(ArchiveLink), compareLinks);
-    for (unsigned long i = 0; i < count; ++i) {
-      const ZipEntry& e = dir_.entry(i);
-      if (!hostName(e, path)) continue;
-      // A folder of its name that is one of the archive's links.
-      for (char* slash = std::strchr(path, '/'); slash; slash = std::strchr(slash + 1, '/')) {
-        *slash = '\0';
-        bool through = archiveLink(path) != nullptr;
-        *slash = '/';
-        if (through) return entryFailure(e, FailureKind::Refused, "refused, the name passes through a link");
-      }
-      if (e.type != EntryType::Link) continue;
-      // A link's target counts from the link's own folder.
-      char* slash = std::strrchr(path, '/');
-      if (slash) {
-        *slash = '\0';
-      } else {
-        path[0] = '\0';
-      }
-      switch (follow(path, linkTargets_[i], 0)) {
-        case Resolved::Inside: break;
-        case Resolved::Outside:
-          return entryFailure(e, FailureKind::Refused, "refused, a link that leads outside this folder");
-        case Resolved::Circle:
-          return entryFailure(e, FailureKind::Refused, "refused, a link that leads round in a circle");
-      }
-    }
-    return true;
-  }
-
-  // The target of the archive's link at `path`, if there is one.
-  const char* archiveLink(const char* path) const {
-    ArchiveLink key{const_cast<char*>(path), nullptr};
-    const auto* found =
-        static_cast<const ArchiveLink*>(std::bsearch(&key, links_, linkCount_, sizeof(ArchiveLink), compareLinks));
-    return found ? found->target : nullptr;
-  }
-
-  // Follows `target` from the folder `path` (its parts joined; "" for the
-  // destination itself), part by part as the system would, into `path`:
-  // through the archive's links and the links already in the destination.
-  // Outside as soon as a ".." leaves the destination or a target is
-  // absolute.
-  Resolved follow(char* path, const char* target, int depth) {
-    if (target[0] == '/') return Resolved::Outside;
-    Resolved result = Resolved::Inside;
-    char onDisk[kMaxName + 64];
-    forEachPart(target, [&](const char* part, unsigned length) {
-      std::size_t at = std::strlen(path);
-      if (length == 2 && part[0] == '.' && part[1] == '.') {
-        if (at == 0) {
-          result = Resolved::Outside;
-          return false;
-        }
-        char* slash = std::strrchr(path, '/');
-        *(slash ? slash : path) = '\0';
-        return true;
-      }
-      if (at + 1 + length > kMaxName) {
-        result = Resolved::Outside;
-        return false;
-      }
-      if (at > 0) path[at++] = '/';
-      std::memcpy(path + at, part, length);
-      path[at + length] = '\0';
-      const char* next = archiveLink(path);
-      if (!next && root_.valid() && linkTargetAt(root_.get(), path, onDisk, sizeof onDisk)) next = onDisk;
-      if (!next) return true;
-      if (depth >= kMaxLinkDepth) {
-        result = Resolved::Circle;
-        return false;
-      }
-      path[at > 0 ? at - 1 : 0] = '\0';
-      result = follow(path, next, depth + 1);
-      return result == Resolved::Inside;
-    });
-    return result;
+    return plan_.make(dir_, root_.get(), result_.failure);
   }
 
   bool testAll() {
@@ -496,14 +235,14 @@ class Extractor {
   }
 
   bool expand(const ZipEntry& e) {
+    const char* written = plan_.written(indexOf(e));
+    if (!written) return true;  // the folder itself
     char path[kMaxName + 2];
-    // The real spelling, without "." parts and doubled slashes; nothing
-    // for the folder itself.
-    if (!hostName(e, path)) return true;
+    std::strcpy(path, written);
     if (e.type == EntryType::Directory) {
       HostHandle d(openFolder(e, path, true));
       if (!d.valid()) return false;
-      directories_[directoryCount_++] = static_cast<unsigned long>(&e - &dir_.entry(0));
+      directories_[directoryCount_++] = indexOf(e);
       return true;
     }
     char* slash = std::strrchr(path, '/');
@@ -514,66 +253,11 @@ class Extractor {
       parent = cachedParent(e, path);
       if (parent == kNoFile) return false;
     }
-    char existing[kMaxName + 2];
-    base = knownSpelling(slash ? path : "", parent, base, existing);
     if (e.type == EntryType::Link) return writeLink(e, parent, base);
     return writeFile(e, parent, base);
   }
 
-  // A name already in the folder `dir` (at `folderPath`) that DOS sees as
-  // `base` but spelled otherwise: the entry replaces it under that spelling,
-  // as DOS would, rather than making a second name there. Else `base`.
-  const char* knownSpelling(const char* folderPath, HostFile dir, const char* base, char* out) {
-    if (!knownValid_ || std::strcmp(folderPath, knownPath_) != 0) {
-      forgetKnown();
-      // Read once for the files of one folder, which usually follow each
-      // other; what this run writes there has no other spelling.
-      if (!listFolder(dir, addKnown, this)) forgetKnown();
-      if (knownCount_ > 1) std::qsort(known_, knownCount_, sizeof(KnownName), compareKnown);
-      std::strcpy(knownPath_, folderPath);
-      knownValid_ = true;
-    }
-    if (knownCount_ == 0) return base;
-    KnownName key{out, nullptr};
-    foldInto(base, out);
-    const auto* found =
-        static_cast<const KnownName*>(std::bsearch(&key, known_, knownCount_, sizeof(KnownName), compareKnown));
-    if (!found || std::strcmp(found->name, base) == 0) return base;
-    std::strcpy(out, found->name);
-    return out;
-  }
-  static void foldInto(const char* name, char* out) {
-    for (; *name; ++name) *out++ = *name >= 'A' && *name <= 'Z' ? static_cast<char>(*name - 'A' + 'a') : *name;
-    *out = '\0';
-  }
-  static void addKnown(void* context, const char* name) {
-    auto* self = static_cast<Extractor*>(context);
-    if (std::strlen(name) > kMaxName) return;
-    if (self->knownCount_ == self->knownCapacity_) {
-      unsigned long capacity = self->knownCapacity_ ? self->knownCapacity_ * 2 : 64;
-      auto* grown = static_cast<KnownName*>(std::realloc(self->known_, capacity * sizeof(KnownName)));
-      if (!grown) return;
-      self->known_ = grown;
-      self->knownCapacity_ = capacity;
-    }
-    char folded[kMaxName + 2];
-    foldInto(name, folded);
-    KnownName known{strdup(folded), strdup(name)};
-    if (!known.folded || !known.name) {
-      std::free(known.folded);
-      std::free(known.name);
-      return;
-    }
-    self->known_[self->knownCount_++] = known;
-  }
-  void forgetKnown() {
-    for (unsigned long i = 0; i < knownCount_; ++i) {
-      std::free(known_[i].folded);
-      std::free(known_[i].name);
-    }
-    knownCount_ = 0;
-    knownValid_ = false;
-  }
+  unsigned long indexOf(const ZipEntry& e) const { return static_cast<unsigned long>(&e - &dir_.entry(0)); }
 
   // The folder `path` below the destination, opened by a walk that follows
   // no link, made where it is missing when `create` is set.
@@ -625,7 +309,7 @@ class Extractor {
   // its own name, when none is there: a damaged entry has left nothing, and
   // a file written only in part is removed (on a signal too).
   bool writeSmallFile(const ZipEntry& e, HostFile dir, const char* base) {
-    MemoryTarget memory{0, &listener_};
+    MemoryTarget memory{&e, 0, &listener_};
     std::uint64_t offset = 0;
     if (!dir_.dataOffset(e, &offset, result_.failure) ||
         !expandEntryData(archive_, offset, e, keepInMemory, &memory, result_.failure)) {
@@ -676,7 +360,7 @@ class Extractor {
 
   bool writeLink(const ZipEntry& e, HostFile dir, const char* base) {
     // Read and followed with the checks.
-    const char* target = linkTargets_[&e - &dir_.entry(0)];
+    const char* target = plan_.linkTarget(indexOf(e));
     // A link may now stand where the cached folder was named: the cache is
     // dropped, but its descriptor stays open, as `dir` may be that folder.
     parentPath_[0] = '\0';
@@ -696,9 +380,7 @@ class Extractor {
     parent_.reset();
     for (unsigned long i = directoryCount_; i-- > 0;) {
       const ZipEntry& e = dir_.entry(directories_[i]);
-      char path[kMaxName + 2];
-      hostName(e, path);
-      HostHandle d(openFolder(e, path, false));
+      HostHandle d(openFolder(e, plan_.written(directories_[i]), false));
       if (!d.valid()) return false;
       if (!finishFolder(d.get(), e)) return systemFailure(e, "cannot be written");
     }
@@ -716,17 +398,7 @@ class Extractor {
   bool unnamedFiles_;
   unsigned long* directories_ = nullptr;
   unsigned long directoryCount_ = 0;
-  char** linkTargets_ = nullptr;  // by entry, for the links
-  ArchiveLink* links_ = nullptr;  // sorted by path
-  unsigned long linkCount_ = 0;
-  FolderSpelling spelling_;
-  char** hostNames_ = nullptr;  // by entry, where some folder is spelled two ways
-  // The names in the folder last written to, by their folded spelling.
-  KnownName* known_ = nullptr;
-  unsigned long knownCount_ = 0;
-  unsigned long knownCapacity_ = 0;
-  char knownPath_[kMaxName + 2] = "";
-  bool knownValid_ = false;
+  ExpansionPlan plan_;
 };
 
 }  // namespace

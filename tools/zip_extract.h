@@ -57,8 +57,12 @@ struct ExtractResult {
 // once its data has passed the CRC check, so a damaged entry never leaves a
 // partial file under its name. Nothing is written through a link; a link is
 // made only where its target, followed from the link's own folder through
-// the archive's other links and those already in the folder, stays inside
-// the folder. Set-user-ID, set-group-ID and sticky
+// the folder as it will be once the archive is in it (the archive's entries
+// under the names they will really have, and what is there already, links
+// included), stays inside the folder. The test plans against the same
+// folder, so that it refuses what the expansion would; only a failure of
+// the system itself (a full disk) can stop an expansion the test passed.
+// Set-user-ID, set-group-ID and sticky
 // bits are never restored and every folder stays readable, writable and
 // searchable by its owner.
 ExtractResult extractZip(const char* archivePath, const char* destination, ExtractMode mode, ExtractListener& listener,

@@ -14,6 +14,7 @@ constexpr std::uint32_t kCentralHeader = 0x02014b50;
 constexpr std::uint32_t kEndRecord = 0x06054b50;
 constexpr std::uint32_t kZip64EndRecord = 0x06064b50;
 constexpr std::uint32_t kZip64Locator = 0x07064b50;
+constexpr std::uint32_t kDigitalSignature = 0x05054b50;  // may close the directory
 
 constexpr unsigned kLocalHeaderSize = 30;
 constexpr unsigned kCentralHeaderSize = 46;

@@ -1,5 +1,7 @@
 #include "tools/zip_reader.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -18,6 +20,35 @@ constexpr std::uint32_t kAll32 = 0xffffffffu;
 constexpr std::uint64_t kMaxDirectory = 1ull << 30;
 
 void damaged(Failure& f, const char* why) { fail(f, FailureKind::Damaged, "the archive is damaged: %s", why); }
+
+// A directory entry that cannot be read has no name to tell: the one
+// before it names the place.
+void damagedEntry(Failure& f, const ZipEntry* entries, std::uint64_t i) {
+  if (i == 0) {
+    damaged(f, "the first entry of its directory is damaged");
+    return;
+  }
+  char shown[512];
+  const ZipEntry& before = entries[i - 1];
+  fail(f, FailureKind::Damaged, "the archive is damaged: the entry after %s in its directory is damaged",
+       shownName(before.name, before.nameLength, shown, sizeof shown));
+}
+
+// An end record whose count disagrees with the directory it points at.
+bool miscounted(Failure& f, std::uint64_t count, const char* moreOrFewer) {
+  char why[128];
+  std::snprintf(why, sizeof why, "its end record counts %s entries (%llu) than its directory holds", moreOrFewer,
+                static_cast<unsigned long long>(count));
+  damaged(f, why);
+  return false;
+}
+
+// What may follow the last entry in the directory: nothing, or a digital
+// signature record that fills it.
+bool directoryEndsAt(const unsigned char* dir, std::uint64_t at, std::uint64_t dirSize) {
+  if (at == dirSize) return true;
+  return dirSize - at >= 6 && get32(dir + at) == kDigitalSignature && dirSize - at - 6 == get16(dir + at + 4);
+}
 
 // Applies a ZIP64 extra field to the values recorded as all ones.
 bool applyZip64(const unsigned char* p, unsigned length, ZipEntry& e, bool sizeMissing, bool compressedMissing,
@@ -55,6 +86,16 @@ void readExtras(const unsigned char* p, unsigned length, ZipEntry& e, bool sizeM
 }
 
 }  // namespace
+
+void failEntry(Failure& failure, FailureKind kind, const ZipEntry& e, const char* format, ...) {
+  char why[768];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(why, sizeof why, format, args);
+  va_end(args);
+  char shown[512];
+  fail(failure, kind, "%s: %s", shownName(e.name, e.nameLength, shown, sizeof shown), why);
+}
 
 long long modificationTime(const ZipEntry& e) {
   if (e.hasUtcTime) return e.mtime;
@@ -154,14 +195,22 @@ bool ZipDirectory::read(std::uint64_t programEnd, Failure& failure) {
     fail(failure, FailureKind::System, "cannot read the archive: %s", error ? reasonFor(error) : "cut short");
     return false;
   }
+  // The last end record whose comment fits in the file; else the last one
+  // at all, its comment cut short (the comment is never read), as other
+  // tools read it. Never one in the program itself, whose code may hold the
+  // signature's bytes.
   long end = -1;
-  for (long at = static_cast<long>(tailSize) - kEndRecordSize; at >= 0; --at) {
-    if (get32(tail + at) == kEndRecord &&
-        static_cast<std::uint64_t>(at) + kEndRecordSize + get16(tail + at + kEndCommentLength) <= tailSize) {
+  long cutShort = -1;
+  long lowest = programEnd > tailStart ? static_cast<long>(programEnd - tailStart) : 0;
+  for (long at = static_cast<long>(tailSize) - kEndRecordSize; at >= lowest; --at) {
+    if (get32(tail + at) != kEndRecord) continue;
+    if (cutShort < 0) cutShort = at;
+    if (static_cast<std::uint64_t>(at) + kEndRecordSize + get16(tail + at + kEndCommentLength) <= tailSize) {
       end = at;
       break;
     }
   }
+  if (end < 0) end = cutShort;
   if (end < 0) {
     // Something follows the program, but not a ZIP's end: an archive cut
     // short, or no archive at all.
@@ -206,10 +255,11 @@ bool ZipDirectory::read(std::uint64_t programEnd, Failure& failure) {
     return false;
   }
   std::uint64_t shift = dirEnd - dirSize - dirOffset;
-  if (dirSize > kMaxDirectory || count > dirSize / kCentralHeaderSize) {
+  if (dirSize > kMaxDirectory) {
     damaged(failure, "its directory does not hold the entries it counts");
     return false;
   }
+  if (count > dirSize / kCentralHeaderSize) return miscounted(failure, count, "more");
   std::uint64_t dirStart = dirOffset + shift;
   auto* dir = static_cast<unsigned char*>(std::malloc(dirSize + 1));
   if (!dir) {
@@ -236,8 +286,9 @@ bool ZipDirectory::parse(const unsigned char* dir, std::uint64_t dirSize, std::u
   char* names = names_;
   for (std::uint64_t i = 0; i < count; ++i) {
     const unsigned char* h = dir + at;
+    if (directoryEndsAt(dir, at, dirSize)) return miscounted(failure, count, "more");
     if (at + kCentralHeaderSize > dirSize || get32(h) != kCentralHeader) {
-      damaged(failure, "an entry of its directory is damaged");
+      damagedEntry(failure, entries_, i);
       return false;
     }
     unsigned nameLength = get16(h + kCentralNameLength);
@@ -245,7 +296,7 @@ bool ZipDirectory::parse(const unsigned char* dir, std::uint64_t dirSize, std::u
     unsigned commentLength = get16(h + kCentralCommentLength);
     std::uint64_t next = at + kCentralHeaderSize + nameLength + extraLength + commentLength;
     if (next > dirSize) {
-      damaged(failure, "an entry of its directory is damaged");
+      damagedEntry(failure, entries_, i);
       return false;
     }
     ZipEntry& e = entries_[i];
@@ -266,15 +317,17 @@ bool ZipDirectory::parse(const unsigned char* dir, std::uint64_t dirSize, std::u
     readExtras(h + kCentralHeaderSize + nameLength, extraLength, e, e.size == kAll32, e.compressedSize == kAll32,
                e.localOffset == kAll32, &zip64ok);
     if (!zip64ok) {
-      damaged(failure, "an entry's ZIP64 sizes are missing");
+      failEntry(failure, FailureKind::Damaged, e, "damaged in the archive: its ZIP64 sizes are missing");
       return false;
     }
     e.localOffset += shift;
     if (e.localOffset > dirStart || dirStart - e.localOffset < kLocalHeaderSize ||
         e.compressedSize > dirStart - e.localOffset) {
-      damaged(failure, "an entry lies outside the archive");
+      failEntry(failure, FailureKind::Damaged, e, "damaged in the archive: it lies outside the archive");
       return false;
     }
+    // A folder is an entry whose name ends in a slash, whatever its mode
+    // says, as every tool reads it; the mode tells the rest apart.
     bool endsInSlash = nameLength > 0 && e.name[nameLength - 1] == '/';
     e.type = endsInSlash ? EntryType::Directory : EntryType::File;
     std::uint32_t mode = get32(h + kCentralExternalAttributes) >> 16;
@@ -282,18 +335,25 @@ bool ZipDirectory::parse(const unsigned char* dir, std::uint64_t dirSize, std::u
       e.permissions = mode & 07777;
       e.hasPermissions = true;
       switch (mode & kUnixTypeMask) {
-        case kUnixFile:
         // Info-ZIP records what it read from a pipe (the entry "-") as a
         // FIFO; its data is an ordinary file's.
-        case kUnixFifo: e.type = EntryType::File; break;
-        case kUnixDirectory: e.type = EntryType::Directory; break;
-        case kUnixLink: e.type = EntryType::Link; break;
+        case kUnixFile:
+        case kUnixFifo:
+        case kUnixDirectory:
         case 0: break;
-        default: e.type = EntryType::Other; break;
+        case kUnixLink:
+          if (!endsInSlash) e.type = EntryType::Link;
+          break;
+        default:
+          if (!endsInSlash) e.type = EntryType::Other;
+          break;
       }
     }
     at = next;
   }
+  // An end record that counts fewer entries than its directory holds (none,
+  // say) would hide the rest: the archive is damaged, not empty.
+  if (!directoryEndsAt(dir, at, dirSize)) return miscounted(failure, count, "fewer");
   count_ = static_cast<unsigned long>(count);
   dirStart_ = dirStart;
   return readLocalHeaders(failure);

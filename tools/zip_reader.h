@@ -70,6 +70,11 @@ class ZipDirectory {
   unsigned long count_ = 0;
 };
 
+// Sets the failure with the entry named first, as every refusal and
+// damage of an entry is told: "NAME: <format>".
+void failEntry(Failure& failure, FailureKind kind, const ZipEntry& e, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+
 // When `e` was last modified, in seconds since 1970 UTC: its extended time
 // stamp, else its DOS date and time taken in the local zone.
 long long modificationTime(const ZipEntry& e);

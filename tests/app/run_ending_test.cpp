@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dialogue/exits.h"
+#include "disks/host_disks.h"
 #include "tests/support/temp_drive.h"
 
 namespace qv {
@@ -29,7 +30,7 @@ class RunEnding : public ::testing::Test {
                                 DriveConfig{.letter = 'C', .disks = {t / "c"}, .madeOnFirstUse = defaultC}},
                                t / "dist"};
     std::string error;
-    std::unique_ptr<DosMachine> m = DosMachine::create(config, error);
+    std::unique_ptr<DosMachine> m = DosMachine::create(config, hostDisks(), error);
     EXPECT_TRUE(m) << error;
     return m;
   }

@@ -25,7 +25,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, SetupErrors,
                                                      {"DOSDRIVE_A={dist}", "DOSDRIVE_C=/dev/null"},
                                                      {{"dist/", ""}},
                                                      "dist",
-                                                     "DOSDRIVE_C: /dev/null is neither a folder nor a diskette image",
+                                                     "DOSDRIVE_C: /dev/null is neither a folder nor a disk image",
                                                      "name a folder or an image file"}));
 
 }  // namespace

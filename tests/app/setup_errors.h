@@ -23,7 +23,8 @@ namespace qv::test {
 
 // One setup as a user makes it. In every text, {name} stands for the path
 // of `name` in the case's temporary folder and {sep} for the separator of
-// the disks of a removable drive (':', ';' on Windows).
+// the disks of a removable drive (':', ';' on Windows), {foreign} for the
+// other platform's.
 struct SetupCase {
   const char* what;
   std::vector<std::string> arguments;
@@ -52,7 +53,12 @@ class SetupErrors : public ::testing::TestWithParam<SetupCase> {
     for (; it != end; ++it) {
       out += text.substr(at, static_cast<std::size_t>(it->position()) - at);
       const std::string name = (*it)[1];
-      out += name == "sep" ? std::string(1, host::diskListSeparator()) : (t / name).make_preferred().string();
+      if (name == "sep")
+        out += host::diskListSeparator();
+      else if (name == "foreign")  // the other platform's separator
+        out += host::diskListSeparator() == ':' ? ';' : ':';
+      else
+        out += (t / name).make_preferred().string();
       at = static_cast<std::size_t>(it->position() + it->length());
     }
     return out + text.substr(at);

@@ -53,13 +53,16 @@ TEST_F(CopyTest, EntriesTheDosLayerDoesNotShowAreNeitherCopiedNorReplaced) {
 // followed, and the temporary and the file stay in the folder that was checked.
 TEST_F(CopyTest, AFolderSwappedForALinkAfterTheCheckIsNotFollowed) {
   std::filesystem::create_directories(root_ / "outside");
-  const HostHandle source = machine_->openFolder('C', {});
-  const HostHandle target = machine_->openFolder('C', {"DIR"});
-  ASSERT_TRUE(source.valid() && target.valid());
+  DosFault fault = DosFault::None;
+  const std::unique_ptr<DiskDirectory> source = machine_->openDirectory('C', {}, fault);
+  const std::unique_ptr<DiskDirectory> target = machine_->openDirectory('C', {"DIR"}, fault);
+  ASSERT_TRUE(source && target);
+  DosEntry file;
+  ASSERT_EQ(source->find("SRC.TXT", file), DosFault::None);
   std::filesystem::rename(host("C", "DIR"), host("C", "KEPT"));
   std::filesystem::create_directory_symlink(root_ / "outside", host("C", "DIR"));
 
-  EXPECT_EQ(copyHostFile(source.get(), "SRC.TXT", target.get(), "NEW.TXT").outcome, CopyOutcome::Copied);
+  EXPECT_TRUE(target->copyIn("NEW.TXT", *source, file).ok());
   EXPECT_EQ(contents(host("C", "KEPT/NEW.TXT")), "source");
   EXPECT_TRUE(std::filesystem::is_empty(root_ / "outside"));
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/simulated_console.h"
+#include "disks/host_disks.h"
 #include "dos/dos_disk_services.h"
 #include "dos/dos_machine.h"
 #include "tests/support/links.h"
@@ -37,7 +38,7 @@ class DiskServicesTest : public ::testing::Test {
     disk2.file("QUENVIS2.EXE");
     std::string error;
     machine = DosMachine::create({{{'A', {disk1.path(), disk2.path(), ""}, true}, {'C', {c.path()}, false}}, c / "QV"},
-                                 error);
+                                 hostDisks(), error);
     ASSERT_TRUE(machine) << error;
     services = std::make_unique<DosDiskServices>(*machine, console);
     console.setTextMode();

@@ -30,7 +30,7 @@ TEST(DiskServicesDelete, PatternsDeleteExactlyTheirMatches) {
     c.file("QVROOT.FOX");  // the root is not the current directory
     fs::create_symlink(outside / "QVOUT.FOX", c / "UP/QVLINK.FOX");
     std::string error;
-    auto machine = DosMachine::create({{{'C', {c.path()}, false}}, c / "UP"}, error);
+    auto machine = DosMachine::create({{{'C', {c.path()}, false}}, c / "UP"}, hostDisks(), error);
     ASSERT_TRUE(machine) << error;
     SimulatedConsole console;
     DosDiskServices services(*machine, console);

@@ -1,4 +1,5 @@
 #include "dos/dos_machine.h"
+#include "disks/host_disks.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 
 std::unique_ptr<DosMachine> makeMachine(const MachineConfig& config) {
   std::string error;
-  auto machine = DosMachine::create(config, error);
+  auto machine = DosMachine::create(config, hostDisks(), error);
   EXPECT_TRUE(machine) << error;
   return machine;
 }
@@ -58,7 +59,7 @@ TEST(DosMachineSetup, ErrorsSayWhatToFix) {
   };
   for (const Case& t : cases) {
     std::string error;
-    EXPECT_FALSE(DosMachine::create(t.config, error));
+    EXPECT_FALSE(DosMachine::create(t.config, hostDisks(), error));
     EXPECT_NE(error.find(t.says), std::string::npos) << error;
   }
 }
@@ -122,10 +123,10 @@ TEST_F(DosMachineTest, LocatesDosPaths) {
     if (loc.ok()) {
       EXPECT_EQ(loc.fullText(), t.full) << t.path;
       EXPECT_EQ(loc.wildcard, t.wildcard) << t.path;
-      EXPECT_TRUE(fs::is_directory(loc.hostFolder)) << t.path;
-      const auto inside = [&](const test::TempFolder& d) {
-        return loc.hostFolder.string().rfind(d.path().string(), 0) == 0;
-      };
+      const std::optional<fs::path> folder = machine->hostPath(loc.drive, loc.dirs);
+      ASSERT_TRUE(folder) << t.path;
+      EXPECT_TRUE(fs::is_directory(*folder)) << t.path;
+      const auto inside = [&](const test::TempFolder& d) { return folder->string().rfind(d.path().string(), 0) == 0; };
       EXPECT_TRUE(inside(c) || inside(a1)) << t.path;
     }
   }
@@ -148,14 +149,18 @@ TEST_F(DosMachineTest, EachDriveKeepsItsOwnDirectory) {
 }
 
 TEST_F(DosMachineTest, FoldersOpenOnlyAlongRealDirectoriesOfTheDrive) {
+  const auto open = [&](const std::vector<std::string>& dirs) {
+    DosFault fault = DosFault::None;
+    return machine->openDirectory('C', dirs, fault);
+  };
   const DosLocation loc = machine->locate("DATA\\X.TXT");
   ASSERT_TRUE(loc.ok());
   {
     // The folder opened is the drive's: a file put there shows in it.
     c.file("QV/Data/MARKER");
-    const HostHandle data = machine->openFolder('C', loc.dirs);
-    ASSERT_TRUE(data.valid());
-    const auto entries = host::listFolder(data.get());
+    const auto data = open(loc.dirs);
+    ASSERT_TRUE(data);
+    const auto entries = host::listFolder(data->hostFolder());
     ASSERT_TRUE(entries);
     EXPECT_TRUE(std::any_of(entries->begin(), entries->end(), [](const host::Entry& e) { return e.name == "MARKER"; }));
   }
@@ -164,10 +169,10 @@ TEST_F(DosMachineTest, FoldersOpenOnlyAlongRealDirectoriesOfTheDrive) {
   outside.folder("Data");
   fs::rename(c / "QV", c / "MOVED");
   test::makeFolderLink(outside.path(), c / "QV");
-  EXPECT_FALSE(machine->openFolder('C', loc.dirs).valid());
-  EXPECT_FALSE(machine->openFolder('C', {"ESCAPE"}).valid());
-  EXPECT_FALSE(machine->openFolder('C', {"MOVED", "README.TXT"}).valid());  // a file is no folder
-  EXPECT_TRUE(machine->openFolder('C', {"MOVED", "DATA"}).valid());
+  EXPECT_FALSE(open(loc.dirs));
+  EXPECT_FALSE(open({"ESCAPE"}));
+  EXPECT_FALSE(open({"MOVED", "README.TXT"}));  // a file is no folder
+  EXPECT_TRUE(open({"MOVED", "DATA"}));
 }
 
 TEST_F(DosMachineTest, RemovableDriveCyclesThroughItsDisks) {

@@ -6,7 +6,9 @@
 #include <map>
 #include <memory>
 
+#include "disks/host_disks.h"
 #include "dos/dos_machine.h"
+#include "tests/disks/image_files.h"
 #include "tests/support/temp_drive.h"
 
 namespace qv {
@@ -39,7 +41,7 @@ Settled setUp(const Environment& env, const fs::path& start, const fs::path& har
   Settled s;
   const DriveSettings settings = driveSettingsFromEnvironment(env.get());
   s.problems = settings.problems;
-  s.config = machineConfigOf(settings, start, hardDisk, s.problems);
+  s.config = machineConfigOf(settings, start, hardDisk, hostDisks(), s.problems);
   return s;
 }
 
@@ -104,7 +106,7 @@ TEST_F(DriveSettingsTest, EveryProblemIsToldAtOnce) {
   EXPECT_FALSE(s.config);
   const std::vector<std::string> says = {
       "DOSDRIVE_C: the folder " + (start() / "missing").string() + " does not exist",
-      "DOSDRIVE_D: " + (start() / "pipe").string() + " is neither a folder nor a diskette image",
+      "DOSDRIVE_D: " + (start() / "pipe").string() + " is neither a folder nor a disk image",
       "DOSDRIVE_E is empty",
       "DOSDRIVE_F=:: names no folder",
       "DOSDRIVE_G and DOSDRIVE_H name the same folder " + fs::canonical(start() / "hd").string(),
@@ -134,23 +136,27 @@ TEST_F(DriveSettingsTest, TheWindowsSeparatorOfDisksGetsAHint) {
   EXPECT_EQ(s.problems[3].find("separated"), std::string::npos) << s.problems[3];
 }
 
-// A regular file is a diskette image, whatever its name; a drive with one
-// is removable, even alone. One image on two drives is a problem.
-TEST_F(DriveSettingsTest, ImageFilesAreDisksOfARemovableDrive) {
-  t.file("start/DISK1.IMG");
-  t.file("start/disk2.ima");
-  Settled s =
-      setUp(Environment{"DOSDRIVE_A=DISK1.IMG:dist:disk2.ima:gone.img", "DOSDRIVE_B=notes.txt", "DOSDRIVE_C=hd"},
+// An image is told by its content, whatever its name: a diskette or CD
+// image makes its drive removable, even alone, a hard-disk image alone is a
+// fixed drive. One image on two drives is a problem.
+TEST_F(DriveSettingsTest, ImagesAreToldByTheirContent) {
+  test::makeDiskette(start() / "DISK1.IMG");
+  test::makeDiskette(start() / "disk2.ima");
+  test::makeHardDisk(start() / "hd.img", "start=2048, type=06", 2048, 16);
+  test::makeHardDisk(start() / "bare.vhd", "", 0, 16);
+  t.file("cd/QUENVIS1.EXE", "one");
+  test::makeCdImage(start() / "game.bin", t / "cd");
+  Settled s = setUp(Environment{"DOSDRIVE_A=DISK1.IMG:dist:disk2.ima:gone.img", "DOSDRIVE_B=disk2.ima", "DOSDRIVE_C=hd",
+                                "DOSDRIVE_D=game.bin", "DOSDRIVE_E=hd.img", "DOSDRIVE_F=bare.vhd"},
+                    start(), hardDisk());
+  ASSERT_FALSE(s.config);  // A: and B: share disk2.ima
+  s = setUp(Environment{"DOSDRIVE_A=DISK1.IMG:dist:disk2.ima:gone.img", "DOSDRIVE_C=hd", "DOSDRIVE_D=game.bin",
+                        "DOSDRIVE_E=hd.img", "DOSDRIVE_F=bare.vhd"},
             start(), hardDisk());
   ASSERT_TRUE(s.config) << joined(s.problems);
-  EXPECT_EQ(drivesOf(*s.config),
-            (std::map<char, std::vector<fs::path>>{
-                {'A', {start() / "DISK1.IMG", start() / "dist", start() / "disk2.ima", start() / "gone.img"}},
-                {'B', {start() / "notes.txt"}},
-                {'C', {start() / "hd"}}}));
-  EXPECT_TRUE(s.config->drives[0].removable);
-  EXPECT_TRUE(s.config->drives[1].removable);
-  EXPECT_FALSE(s.config->drives[2].removable);
+  std::map<char, bool> removable;
+  for (const DriveConfig& d : s.config->drives) removable[d.letter] = d.removable;
+  EXPECT_EQ(removable, (std::map<char, bool>{{'A', true}, {'C', false}, {'D', true}, {'E', false}, {'F', false}}));
 
   s = setUp(Environment{"DOSDRIVE_A=DISK1.IMG", "DOSDRIVE_B=dist:" + (start() / "DISK1.IMG").string()}, start(),
             hardDisk());
@@ -158,6 +164,47 @@ TEST_F(DriveSettingsTest, ImageFilesAreDisksOfARemovableDrive) {
   ASSERT_EQ(s.problems.size(), 1u) << joined(s.problems);
   EXPECT_EQ(s.problems[0], "DOSDRIVE_A and DOSDRIVE_B name the same image " +
                                fs::canonical(start() / "DISK1.IMG").string() + ": give each drive images of its own");
+}
+
+// Every image named is opened and told at start: a file that is no disk
+// image is a problem that says what it is; a damaged image of a medium that
+// can be told is a disk, whose damage shows when it is read.
+TEST_F(DriveSettingsTest, AFileThatIsNoDiskImageIsAProblemThatSaysWhatItIs) {
+  test::writeBytes(start() / "dist.zip", test::Bytes{'P', 'K', 3, 4, 20, 0, 0, 0});
+  fs::resize_file(start() / "dist.zip", 4096);
+  t.file("start/zeros.img", std::string(1474560, '\0'));
+  t.file("start/short.img", "IMG");
+  t.file("start/notes.txt", "read me\n" + std::string(600, '.'));
+  test::makeHardDisk(start() / "fat32.img", "start=2048, type=0c", 2048, 40, "-F 32");
+  test::makeHardDisk(start() / "extended.img", "start=2048, type=05", 2048, 16);
+  test::writeBytes(start() / "empty-table.img", test::Bytes(512, 0));
+  {
+    test::Bytes table(512 * 64, 0);
+    table[510] = 0x55;
+    table[511] = 0xAA;
+    test::writeBytes(start() / "empty-table.img", table);
+  }
+  test::makeDiskette(start() / "cut.img");
+  fs::resize_file(start() / "cut.img", 1000);  // its FAT cut short: a damaged diskette
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"dist.zip", "is a ZIP archive, not a disk image"},
+      {"zeros.img", "holds only zeros, not a disk image"},
+      {"short.img", "is 3 bytes long, too short for a disk image"},
+      {"notes.txt", "is neither a FAT volume nor an ISO 9660 image"},
+      {"fat32.img",
+       "is a hard-disk image with a FAT32 partition (type 0C), which DOS does not read: DOS reads no drive of it"},
+      {"extended.img",
+       "is a hard-disk image with only an extended partition (type 05), no primary one: DOS reads no drive of it"},
+      {"empty-table.img", "is a hard-disk image with a partition table without partitions: DOS reads no drive of it"},
+  };
+  for (const auto& [file, what] : cases) {
+    const Settled s = setUp(Environment{"DOSDRIVE_A=" + file + ":dist", "DOSDRIVE_C=hd"}, start(), hardDisk());
+    EXPECT_FALSE(s.config) << file;
+    EXPECT_EQ(joined(s.problems), "DOSDRIVE_A: " + (start() / file).string() + " " + what +
+                                      ": name a diskette, hard-disk or CD image, or a folder\n");
+  }
+  const Settled damaged = setUp(Environment{"DOSDRIVE_A=cut.img", "DOSDRIVE_C=hd"}, start(), hardDisk());
+  EXPECT_TRUE(damaged.config) << joined(damaged.problems);
 }
 
 TEST_F(DriveSettingsTest, DefaultHardDiskInTheWayOrSharedIsAProblem) {
@@ -217,7 +264,7 @@ TEST(DefaultHardDisk, MadeOnFirstUse) {
                               DriveConfig{.letter = 'C', .disks = {hd}, .madeOnFirstUse = true}},
                              t / "dist"};
   std::string error;
-  std::unique_ptr<DosMachine> machine = DosMachine::create(config, error);
+  std::unique_ptr<DosMachine> machine = DosMachine::create(config, hostDisks(), error);
   ASSERT_TRUE(machine) << error;
   machine->statusLine();  // row 26 and the other drives are no use of C:
   machine->isReady('A');
@@ -228,7 +275,7 @@ TEST(DefaultHardDisk, MadeOnFirstUse) {
   for (fs::path p = hd; p != t / "home"; p = p.parent_path())
     EXPECT_EQ(fs::status(p).permissions(), fs::perms::owner_all) << p;
   EXPECT_EQ(fs::status(t / "home").permissions(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-  machine = DosMachine::create(config, error);  // the second run finds it
+  machine = DosMachine::create(config, hostDisks(), error);  // the second run finds it
   ASSERT_TRUE(machine) << error;
   EXPECT_TRUE(machine->isReady('C'));
   EXPECT_EQ(machine->firstUseProblem(), "");
@@ -242,7 +289,7 @@ TEST(DefaultHardDisk, ThatCannotBeMade) {
   t.folder("dist");
   t.file("blocked");
   std::vector<std::string> problems;
-  EXPECT_FALSE(machineConfigOf({}, t / "dist", t / "blocked" / "C", problems));
+  EXPECT_FALSE(machineConfigOf({}, t / "dist", t / "blocked" / "C", hostDisks(), problems));
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0],
             "drive C: (the default hard disk): the folder " + (t / "blocked" / "C").string() + " cannot be made, as " +
@@ -254,7 +301,7 @@ TEST(DefaultHardDisk, ThatCannotBeMade) {
                               DriveConfig{.letter = 'C', .disks = {t / "later" / "C"}, .madeOnFirstUse = true}},
                              t / "dist"};
   std::string error;
-  const std::unique_ptr<DosMachine> machine = DosMachine::create(config, error);
+  const std::unique_ptr<DosMachine> machine = DosMachine::create(config, hostDisks(), error);
   ASSERT_TRUE(machine) << error;
   fs::remove(t / "later");
   t.file("later");
@@ -274,7 +321,7 @@ TEST(DriveSettingsMachine, StartFolderChoosesTheCurrentDrive) {
   const Settled s = setUp(env, t / "hd/QV", t / "unused");
   ASSERT_TRUE(s.config) << joined(s.problems);
   std::string error;
-  const auto machine = DosMachine::create(*s.config, error);
+  const auto machine = DosMachine::create(*s.config, hostDisks(), error);
   ASSERT_TRUE(machine) << error;
   EXPECT_EQ(machine->currentDrive(), 'C');
   EXPECT_EQ(machine->currentDirectoryText('C'), "\\QV");

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "console/shown_quote.h"
+#include "disks/host_disks.h"
 #include "dos/dos_machine.h"
 #include "dos/drive_settings.h"
 #include "dos/mount_config.h"
@@ -55,7 +56,7 @@ TEST(DriveSettingsWin32, DisksAreSeparatedBySemicolonsAndColonsBelongToThePath) 
   const DriveSettings settings = driveSettingsFromEnvironment(env.get());
   ASSERT_TRUE(settings.problems.empty()) << joined(settings.problems);
   std::vector<std::string> problems;
-  const auto config = machineConfigOf(settings, t / "start", {}, problems);
+  const auto config = machineConfigOf(settings, t / "start", {}, hostDisks(), problems);
   ASSERT_TRUE(config) << joined(problems);
   ASSERT_EQ(config->drives.size(), 2u);
   EXPECT_TRUE(config->drives[0].removable);
@@ -77,7 +78,7 @@ TEST(DriveSettingsWin32, ProblemsNameTheWindowsPathsAndTheSeparator) {
             "DOSDRIVE_F=;; names no folder: give it a folder, or several separated by ';' for a "
             "drive with a stack of disks");
   std::vector<std::string> problems;
-  EXPECT_FALSE(machineConfigOf(settings, t.path(), {}, problems));
+  EXPECT_FALSE(machineConfigOf(settings, t.path(), {}, hostDisks(), problems));
   const std::string all = joined(problems);
   EXPECT_NE(all.find("DOSDRIVE_C: the folder " + (t / "Missing").string() + " does not exist"), std::string::npos)
       << all;
@@ -92,7 +93,7 @@ TEST(DriveSettingsWin32, OneFolderSpelledInTwoCasesIsOneFolder) {
   for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const Environment env{"DOSDRIVE_C=" + hd.string(), "DOSDRIVE_D=" + shouted};
   std::vector<std::string> problems;
-  EXPECT_FALSE(machineConfigOf(driveSettingsFromEnvironment(env.get()), t.path(), {}, problems));
+  EXPECT_FALSE(machineConfigOf(driveSettingsFromEnvironment(env.get()), t.path(), {}, hostDisks(), problems));
   ASSERT_EQ(problems.size(), 1u) << joined(problems);
   EXPECT_NE(problems[0].find("DOSDRIVE_C and DOSDRIVE_D name the same folder"), std::string::npos) << problems[0];
 }
@@ -124,7 +125,7 @@ TEST(DriveSettingsWin32, MountLinesTakeWindowsPaths) {
   const DriveSettings settings = driveSettingsFromMounts(mounts, "dosbox.conf", t / "conf", {});
   ASSERT_TRUE(settings.problems.empty()) << joined(settings.problems);
   std::vector<std::string> problems;
-  EXPECT_FALSE(machineConfigOf(settings, t.path(), {}, problems));
+  EXPECT_FALSE(machineConfigOf(settings, t.path(), {}, hostDisks(), problems));
   ASSERT_EQ(problems.size(), 1u) << joined(problems);
   EXPECT_NE(problems[0].find((t / "Missing").string()), std::string::npos) << problems[0];
   ASSERT_EQ(settings.drives.size(), 3u);
@@ -165,19 +166,19 @@ TEST(DriveSettingsWin32, FoldersNamedInAnyScriptAreReachedAndNamed) {
   const fs::path missing = t.path() / host::hostPath("Пропавший 😀");
   const Environment env{"DOSDRIVE_A=" + text(dist), "DOSDRIVE_C=" + text(target), "DOSDRIVE_D=" + text(missing)};
   std::vector<std::string> problems;
-  EXPECT_FALSE(machineConfigOf(driveSettingsFromEnvironment(env.get()), dist, {}, problems));
+  EXPECT_FALSE(machineConfigOf(driveSettingsFromEnvironment(env.get()), dist, {}, hostDisks(), problems));
   ASSERT_EQ(problems.size(), 1u) << joined(problems);
   EXPECT_EQ(problems[0],
             "DOSDRIVE_D: the folder " + text(missing) + " does not exist: make it, or name a folder that exists");
 
   problems.clear();
   const Environment good{"DOSDRIVE_A=" + text(dist), "DOSDRIVE_C=" + text(target)};
-  const auto config = machineConfigOf(driveSettingsFromEnvironment(good.get()), dist, {}, problems);
+  const auto config = machineConfigOf(driveSettingsFromEnvironment(good.get()), dist, {}, hostDisks(), problems);
   ASSERT_TRUE(config) << joined(problems);
   EXPECT_EQ(config->drives[0].disks, std::vector<fs::path>{dist});
   EXPECT_EQ(config->drives[1].disks, std::vector<fs::path>{target});
   std::string error;
-  const auto machine = DosMachine::create(*config, error);
+  const auto machine = DosMachine::create(*config, hostDisks(), error);
   ASSERT_TRUE(machine) << error;
   EXPECT_EQ(machine->currentDrive(), 'A');
   EXPECT_TRUE(machine->isReady('C'));
@@ -204,7 +205,7 @@ TEST(DriveSettingsWin32, TheLinuxSeparatorOfDisksGetsAHint) {
   test::TempFolder t;
   const Environment env{"DOSDRIVE_A=.:..\\DISK2:..\\DISK3", "DOSDRIVE_D=" + text(t / "Missing")};
   std::vector<std::string> problems;
-  EXPECT_FALSE(machineConfigOf(driveSettingsFromEnvironment(env.get()), t.path(), {}, problems));
+  EXPECT_FALSE(machineConfigOf(driveSettingsFromEnvironment(env.get()), t.path(), {}, hostDisks(), problems));
   ASSERT_EQ(problems.size(), 2u) << joined(problems);
   EXPECT_EQ(problems[0], "DOSDRIVE_A: the folder " + text(t / ".:..\\DISK2:..\\DISK3") +
                              " does not exist: make it, or name a folder that exists (the disks of a removable drive "
@@ -225,10 +226,10 @@ TEST(DriveSettingsWin32, TheWorkingDirectoryIsFoundOnItsDriveInAnyCase) {
        {std::tuple{dist, 'A', std::vector<std::string>{}},
         std::tuple{dist / "SUB" / "deeper", 'E', std::vector<std::string>{"DEEPER"}}}) {
     std::vector<std::string> problems;
-    const auto config = machineConfigOf(driveSettingsFromEnvironment(env.get()), start, {}, problems);
+    const auto config = machineConfigOf(driveSettingsFromEnvironment(env.get()), start, {}, hostDisks(), problems);
     ASSERT_TRUE(config) << joined(problems);
     std::string error;
-    const auto machine = DosMachine::create(*config, error);
+    const auto machine = DosMachine::create(*config, hostDisks(), error);
     ASSERT_TRUE(machine) << error;
     EXPECT_EQ(machine->currentDrive(), drive);
     EXPECT_EQ(machine->currentDirectory(drive), dirs);
@@ -247,7 +248,7 @@ TEST(DriveSettingsWin32, FoldersAtAnyLengthWindowsKeeps) {
     ASSERT_EQ(host::pathKind(folder, ec), host::PathKind::Missing);
     const Environment missing{"DOSDRIVE_C=" + text(folder)};
     std::vector<std::string> problems;
-    EXPECT_FALSE(machineConfigOf(driveSettingsFromEnvironment(missing.get()), t.path(), {}, problems));
+    EXPECT_FALSE(machineConfigOf(driveSettingsFromEnvironment(missing.get()), t.path(), {}, hostDisks(), problems));
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0],
               "DOSDRIVE_C: the folder " + shown(folder) + " does not exist: make it, or name a folder that exists");
@@ -256,13 +257,14 @@ TEST(DriveSettingsWin32, FoldersAtAnyLengthWindowsKeeps) {
     const Environment local{"LOCALAPPDATA=" + text(folder)};
     problems.clear();
     const fs::path hardDisk = defaultHardDiskFolder(local.get());
-    ASSERT_TRUE(machineConfigOf(DriveSettings{}, t.path(), hardDisk, problems)) << joined(problems);
+    ASSERT_TRUE(machineConfigOf(DriveSettings{}, t.path(), hardDisk, hostDisks(), problems)) << joined(problems);
     std::string error;
     ASSERT_TRUE(makeFirstUseFolder(hardDisk, error)) << error;
     EXPECT_EQ(host::pathKind(folder / "qv-install" / "C", ec), host::PathKind::Folder);
     const Environment made{"DOSDRIVE_C=" + text(folder)};
     problems.clear();
-    EXPECT_TRUE(machineConfigOf(driveSettingsFromEnvironment(made.get()), t.path(), {}, problems)) << joined(problems);
+    EXPECT_TRUE(machineConfigOf(driveSettingsFromEnvironment(made.get()), t.path(), {}, hostDisks(), problems))
+        << joined(problems);
   }
 }
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "console/simulated_console.h"
+#include "disks/host_disks.h"
 #include "dos/command_interpreter.h"
 #include "dos/dos_machine.h"
 #include "tests/support/links.h"
@@ -42,7 +43,7 @@ class DosScene {
     config.drives = {{'A', {root_ / "a"}, false}, {'B', {root_ / "no-disk"}, true}, {'C', {root_ / "c"}, false}};
     config.hostCwd = root_ / "c";
     std::string error;
-    machine_ = DosMachine::create(config, error);
+    machine_ = DosMachine::create(config, hostDisks(), error);
     if (!machine_) throw std::runtime_error("machine: " + error);
     console_.setTextMode();
     interpreter_ = std::make_unique<CommandInterpreter>(*machine_, console_);

@@ -6,6 +6,9 @@
 #include <sstream>
 
 #include "console/shown_quote.h"
+#include "disks/fat/fat_image_writer.h"
+#include "disks/host_disks.h"
+#include "dos/dos_machine.h"
 #include "tests/support/temp_drive.h"
 
 namespace qv {
@@ -56,21 +59,38 @@ TEST(MountConfig, MountLinesAreTheDriveSettings) {
   }
 }
 
-// imgmount lines of diskette images: a removable drive with a stack of
-// images; what the emulator would take as a hard disk or a CD is refused
-// with the reason.
-TEST(MountConfig, ImgmountLinesOfDisketteImagesAreRemovableDrives) {
+// imgmount lines as the emulator takes them: diskette and CD images make a
+// removable drive with a stack of images, a hard-disk image (-t hdd, or no
+// -t) a fixed drive; what the emulator would not mount is refused with the
+// reason.
+TEST(MountConfig, ImgmountLinesAreDrivesOfTheMediumTheyName) {
   struct Case {
     std::string line;
     char letter;
     std::vector<std::string> disks;
+    ImageKind images;
+    bool removable;
     fs::path base;
   };
   const std::vector<Case> cases = {
-      {"imgmount a disk1.img -t floppy", 'A', {"disk1.img"}, {}},
-      {"IMGMOUNT A: d1.img d2.ima ~/d3.img -t FLOPPY", 'A', {"d1.img", "d2.ima", "/home/ann/d3.img"}, {}},
-      {"@imgmount b -t floppy \"/srv/my disks/1.img\" -size 512,18,2,80 -fs fat -ro", 'B', {"/srv/my disks/1.img"}, {}},
-      {"imgmount a disk1.img -t floppy -pr", 'A', {"disk1.img"}, "/etc/dosbox"},
+      {"imgmount a disk1.img -t floppy", 'A', {"disk1.img"}, ImageKind::Diskette, true, {}},
+      {"IMGMOUNT A: d1.img d2.ima ~/d3.img -t FLOPPY",
+       'A',
+       {"d1.img", "d2.ima", "/home/ann/d3.img"},
+       ImageKind::Diskette,
+       true,
+       {}},
+      {"@imgmount b -t floppy \"/srv/my disks/1.img\" -size 512,18,2,80 -fs fat -ro",
+       'B',
+       {"/srv/my disks/1.img"},
+       ImageKind::Diskette,
+       true,
+       {}},
+      {"imgmount a disk1.img -t floppy -pr", 'A', {"disk1.img"}, ImageKind::Diskette, true, "/etc/dosbox"},
+      {"imgmount c hdd.img", 'C', {"hdd.img"}, ImageKind::HardDisk, false, {}},
+      {"imgmount c hdd.img -t hdd -size 512,63,16,142", 'C', {"hdd.img"}, ImageKind::HardDisk, false, {}},
+      {"imgmount d game.iso -t iso", 'D', {"game.iso"}, ImageKind::CdRom, true, {}},
+      {"imgmount d cd1.iso cd2.iso -t cdrom -fs iso -ide 2m", 'D', {"cd1.iso", "cd2.iso"}, ImageKind::CdRom, true, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -79,30 +99,56 @@ TEST(MountConfig, ImgmountLinesOfDisketteImagesAreRemovableDrives) {
     ASSERT_EQ(s.drives.size(), 1u);
     EXPECT_EQ(s.drives[0].letter, c.letter);
     EXPECT_EQ(s.drives[0].folders, c.disks);
-    EXPECT_TRUE(s.drives[0].removable);
+    EXPECT_EQ(s.drives[0].images, c.images);
+    EXPECT_EQ(s.drives[0].removable, c.removable);
     EXPECT_EQ(s.drives[0].base, c.base);
   }
 
+  // A disk the emulator starts from by its number mounts no drive.
+  const DriveSettings boot = read("[autoexec]\nmount c /srv\nimgmount 2 hdd.img -t hdd -fs none\nboot -l c\n");
+  ASSERT_TRUE(boot.problems.empty()) << boot.problems.front();
+  EXPECT_EQ(boot.drives.size(), 1u);
+
   const std::vector<std::pair<std::string, std::string>> refused = {
-      {"imgmount c hdd.img",
-       "a hard-disk image cannot serve as a drive: qv-install takes diskette images with -t floppy"},
-      {"imgmount c hdd.img -t hdd -size 512,63,16,142",
-       "a hard-disk image cannot serve as a drive: qv-install takes diskette images with -t floppy"},
-      {"imgmount d game.iso -t iso",
-       "an ISO image cannot serve as a drive: qv-install takes diskette images with -t floppy"},
-      {"imgmount d game.cue -t cdrom",
-       "an ISO image cannot serve as a drive: qv-install takes diskette images with -t floppy"},
-      {"imgmount a d.img -t ram", "an image of type ram is not one qv-install can serve (floppy)"},
-      {"imgmount a d.img -t floppy -fs none", "a file system of type none is not one qv-install can read (fat)"},
-      {"imgmount a d.img -t floppy -ide 1m", "the option -ide is not one qv-install can follow"},
+      {"imgmount c one.img two.img -t hdd", "a hard disk takes one image"},
+      {"imgmount a d.img -t ram", "an image of type ram is not one qv-install can serve (floppy, hdd, iso)"},
+      {"imgmount a d.img -t floppy -fs ntfs", "a file system of type ntfs is not one qv-install can read (fat, iso)"},
+      {"imgmount c hdd.img -fs none", "-fs none mounts a disk by its number (0 to 3), not by a drive letter"},
+      {"imgmount a d.img -t floppy -xyz 1", "the option -xyz is not one qv-install can follow"},
       {"imgmount a -t floppy", "a drive letter and at least one image are needed"},
-      {"imgmount 2 d.img -t floppy", "2 is not a drive letter"},
+      {"imgmount 7 d.img -t floppy", "7 is not a drive letter"},
       {"imgmount a d.img -t", "the option -t has no value"},
   };
   for (const auto& [line, reason] : refused) {
     const DriveSettings s = read("[autoexec]\nmount c /srv\n" + line + "\n");
     ASSERT_EQ(s.problems.size(), 1u) << line;
     EXPECT_NE(s.problems[0].find("line 3: " + line + " (" + reason + ")"), std::string::npos) << s.problems[0];
+  }
+}
+
+// A command one letter away from mount or imgmount would have mounted a
+// drive: it is named with the command meant. Other commands are the
+// emulator's own and are passed over.
+TEST(MountConfig, AMountCommandWithALetterWrongIsNamed) {
+  for (const auto& [line, meant] :
+       std::vector<std::pair<std::string, std::string>>{{"mout c ~/dos", "mount"},
+                                                        {"mountt c ~/dos", "mount"},
+                                                        {"MUONT c ~/dos", "mount"},
+                                                        {"@moun c ~/dos", "mount"},
+                                                        {"imgmout a d.img -t floppy", "imgmount"},
+                                                        {"imgmounts a d.img", "imgmount"},
+                                                        {"imgmoubt a d.img", "imgmount"}}) {
+    const DriveSettings s = read("[autoexec]\nmount a /srv\n" + line + "\n");
+    ASSERT_EQ(s.problems.size(), 1u) << line;
+    const std::string typed =
+        line.substr(line.starts_with('@') ? 1 : 0, line.find(' ') - (line.starts_with('@') ? 1 : 0));
+    EXPECT_NE(s.problems[0].find("line 3: " + line + " (" + typed + " is not a command: write " + meant + ")"),
+              std::string::npos)
+        << s.problems[0];
+  }
+  for (const std::string line : {"mem", "mixer master 50", "mountain", "mnt c ~", "keyb gr", "imgmake x.img"}) {
+    const DriveSettings s = read("[autoexec]\nmount c /srv\n" + line + "\n");
+    EXPECT_TRUE(s.problems.empty()) << line << ": " << (s.problems.empty() ? "" : s.problems[0]);
   }
 }
 
@@ -116,7 +162,7 @@ TEST(MountConfig, LinesItCannotUseAreNamedInOneMessage) {
       "# my games\n"
       "@echo off\n"
       "mount c ~/dos\n"
-      "imgmount d game.iso -t iso\n"
+      "imgmout d game.iso -t iso\n"
       "mount\n"
       "mount -u\n"
       "mount e /srv -t overlay\n"
@@ -130,8 +176,7 @@ TEST(MountConfig, LinesItCannotUseAreNamedInOneMessage) {
   ASSERT_EQ(s.problems.size(), 1u);
   const std::string expected =
       "dosbox.conf: qv-install cannot use these lines of its [autoexec] section:\n"
-      "  line 7: imgmount d game.iso -t iso (an ISO image cannot serve as a drive: qv-install takes diskette images "
-      "with -t floppy)\n"
+      "  line 7: imgmout d game.iso -t iso (imgmout is not a command: write imgmount)\n"
       "  line 8: mount (a drive letter and one folder are needed)\n"
       "  line 9: mount -u (-u takes one drive letter)\n"
       "  line 10: mount e /srv -t overlay (a drive of type overlay is not one qv-install can serve (dir, floppy or "
@@ -141,8 +186,8 @@ TEST(MountConfig, LinesItCannotUseAreNamedInOneMessage) {
       "  line 13: mount f \"/srv/open (a quote is not closed)\n"
       "  line 14: mount g /srv -label (the option -label has no value)\n"
       "  line 15: mount h /srv /more (a drive letter and one folder are needed)\n"
-      "mend or remove them: qv-install reads lines such as \"mount c ~/dos\", \"mount a /media/floppy -t floppy\" "
-      "and \"imgmount a disk1.img disk2.img -t floppy\"";
+      "mend or remove them: qv-install reads lines such as \"mount c ~/dos\", \"mount a /media/floppy -t floppy\", "
+      "\"imgmount a disk1.img disk2.img -t floppy\", \"imgmount c hdd.img -t hdd\" and \"imgmount d game.iso -t iso\"";
   EXPECT_EQ(s.problems[0], expected);
   ASSERT_EQ(s.drives.size(), 1u);  // the one good line
   EXPECT_EQ(s.drives[0].letter, 'C');
@@ -211,6 +256,29 @@ TEST(MountConfig, NoMountLineOrNoFileIsAProblem) {
   const DriveSettings s = driveSettingsFromMountsFile(conf, "/home/ann");
   ASSERT_TRUE(s.problems.empty());
   EXPECT_EQ(s.drives[0].base, t / "conf");
+}
+
+// An image named in another case than its file's, on a host that tells
+// case: the drive's first disk is missing, and that is the cause told first,
+// with the file of the other case.
+TEST(MountConfig, AnImageNamedInAnotherCaseIsTheCauseToldFirst) {
+  test::TempFolder t;
+  t.folder("c");
+  t.folder("elsewhere");
+  const fat::BuiltImage diskette = fat::buildImage(fat::ImageSpec{});
+  t.file("disk1.img", std::string(diskette.bytes.begin(), diskette.bytes.end()));
+  std::istringstream in("[autoexec]\nimgmount a DISK1.IMG -t floppy -pr\nmount c c -pr\n");
+  const DriveSettings s = driveSettingsFromMounts(in, "dosbox.conf", t.path(), {});
+  std::vector<std::string> problems;
+  const auto config = machineConfigOf(s, t / "elsewhere", {}, hostDisks(), problems);
+  ASSERT_TRUE(config) << problems.front();
+  std::string error;
+  EXPECT_FALSE(DosMachine::create(*config, hostDisks(), error));
+  EXPECT_EQ(error, "the first disk of drive A:, " + (t / "DISK1.IMG").string() +
+                       " (dosbox.conf line 2 (imgmount a DISK1.IMG -t floppy -pr)), does not exist (there is "
+                       "disk1.img: names differ in case here), and the working directory " +
+                       (t / "elsewhere").string() +
+                       " is on no other drive: name a disk that exists, or start qv-install inside a drive folder");
 }
 
 }  // namespace

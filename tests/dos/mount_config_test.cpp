@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "console/shown_quote.h"
+#include "disks/fat/fat_image_writer.h"
+#include "disks/host_disks.h"
 #include "dos/mount_config.h"
 #include "tests/support/temp_drive.h"
 
@@ -153,17 +155,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MountFileRead, ImgmountOfAFolderIsRefusedNamingIt) {
   test::TempFolder t;
   t.folder("disk1");
-  t.file("disk2.img", std::string(1440 * 1024, '\0'));
+  const fat::BuiltImage diskette = fat::buildImage(fat::ImageSpec{});
+  t.file("disk2.img", std::string(diskette.bytes.begin(), diskette.bytes.end()));
   std::istringstream in("[autoexec]\nimgmount a disk1 disk2.img -t floppy\nmount c hd\n");
   const DriveSettings s = driveSettingsFromMounts(in, "dosbox.conf", t.path(), {});
   ASSERT_TRUE(s.problems.empty()) << s.problems.front();
   t.folder("hd");
   std::vector<std::string> problems;
-  EXPECT_FALSE(machineConfigOf(s, t.path(), {}, problems));
+  EXPECT_FALSE(machineConfigOf(s, t.path(), {}, hostDisks(), problems));
   ASSERT_EQ(problems.size(), 1u);
-  EXPECT_EQ(problems[0],
-            "dosbox.conf line 2 (imgmount a disk1 disk2.img -t floppy): " + shown(t / "disk1") +
-                " is a folder, not a diskette image: mount a folder with a mount line, or name image files");
+  EXPECT_EQ(problems[0], "dosbox.conf line 2 (imgmount a disk1 disk2.img -t floppy): " + shown(t / "disk1") +
+                             " is a folder, not a disk image: mount a folder with a mount line, or name image files");
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST(ProgramStartWin32, ProgramsRunInFoldersLongerThanCreateProcessTakes) {
     config.drives = {{'C', {root}, false}};
     config.hostCwd = root;
     std::string error;
-    const auto machine = DosMachine::create(config, error);
+    const auto machine = DosMachine::create(config, hostDisks(), error);
     ASSERT_TRUE(machine) << error;
     ASSERT_TRUE(machine->setCurrentDirectory('C', {"WORK"}));
     SimulatedConsole console;

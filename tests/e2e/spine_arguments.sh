@@ -77,19 +77,21 @@ mkfifo "$E2E_TMP/a-pipe"
   DOSDRIVE_F="$drive" "$QV_INSTALL" </dev/null >"$out" 2>"$err")
 [ $? = 2 ] || e2e_fail "bad drive settings: the exit status is not 2"
 for text in "qv-install: DOSDRIVE_C: the folder $drive/no-such-folder does not exist" \
-  "qv-install: DOSDRIVE_D: $E2E_TMP/a-pipe is neither a folder nor a diskette image" "qv-install: DOSDRIVE_E is empty" \
+  "qv-install: DOSDRIVE_D: $E2E_TMP/a-pipe is neither a folder nor a disk image" "qv-install: DOSDRIVE_E is empty" \
   "qv-install: DOSDRIVE_A and DOSDRIVE_F name the same folder $drive"; do
   grep -qF -- "$text" "$err" || e2e_fail "bad drive settings: no \"$text\" in \"$(cat "$err")\""
 done
 [ "$(wc -l <"$err")" = 4 ] || e2e_fail "bad drive settings: \"$(cat "$err")\""
 grep -q terminal "$err" && e2e_fail "bad drive settings: the terminal was looked at first"
 
-# --mounts with lines it cannot use: one message naming them, exit 2.
-printf '[autoexec]\nmount c %s\nimgmount d cd.iso -t iso\nmount e %s -z\n' "$drive" "$drive" >"$E2E_TMP/dosbox.conf"
+# --mounts with lines it cannot use: one message naming them, exit 2. A CD
+# drive whose image is not there is a drive with its door open.
+printf '[autoexec]\nmount c %s\nimgmount d cd.iso -t iso\nmout f %s\nmount e %s -z\n' "$drive" "$drive" "$drive" \
+  >"$E2E_TMP/dosbox.conf"
 (cd "$drive" && "$QV_INSTALL" --mounts "$E2E_TMP/dosbox.conf" </dev/null >"$out" 2>"$err")
 [ $? = 2 ] || e2e_fail "--mounts with bad lines: the exit status is not 2"
-grep -qx "  line 3: imgmount d cd.iso -t iso (an ISO image cannot serve as a drive: qv-install takes diskette images with -t floppy)" "$err" &&
-  grep -qx "  line 4: mount e $drive -z (the option -z is not one qv-install can follow)" "$err" &&
+grep -qx "  line 4: mout f $drive (mout is not a command: write mount)" "$err" &&
+  grep -qx "  line 5: mount e $drive -z (the option -z is not one qv-install can follow)" "$err" &&
   [ "$(grep -c '^qv-install: ' "$err")" = 1 ] || e2e_fail "--mounts with bad lines: \"$(cat "$err")\""
 [ -e "$E2E_TMP/data" ] && e2e_fail "a setup error made the default hard disk"
 

@@ -24,6 +24,7 @@
 #include <system_error>
 
 #include "console/simulated_console.h"
+#include "disks/host_disks.h"
 #include "dos/command_interpreter.h"
 #include "dos/dos_machine.h"
 #include "tests/fuzz/fuzz_check.h"
@@ -199,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     config.drives = {{'A', {root / "a"}, false}, {'B', {root / "no-disk"}, true}, {'C', {root / "c"}, false}};
     config.hostCwd = root / "c";
     std::string error;
-    std::unique_ptr<qv::DosMachine> machine = qv::DosMachine::create(config, error);
+    std::unique_ptr<qv::DosMachine> machine = qv::DosMachine::create(config, qv::hostDisks(), error);
     FUZZ_CHECK(machine, "machine: %s", error.c_str());
     qv::SimulatedConsole console;
     console.setTextMode();

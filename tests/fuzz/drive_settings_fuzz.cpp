@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "disks/host_disks.h"
 #include "dos/drive_settings.h"
 #include "host/host_environment.h"
 #include "tests/fuzz/fuzz_check.h"
@@ -147,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)qv::homeRelative(root / "start" / "hd", home);
   (void)qv::defaultHardDiskFolder(environment.get());
   std::vector<std::string> problems;
-  const auto config = qv::machineConfigOf(settings, root / "start", root / "start" / "hd", problems);
+  const auto config = qv::machineConfigOf(settings, root / "start", root / "start" / "hd", qv::hostDisks(), problems);
   FUZZ_CHECK(config.has_value() == (problems.empty() && settings.problems.empty()),
              "a machine made despite problems, or refused without one");
   checkMessages(problems);

@@ -19,11 +19,13 @@
 #include <vector>
 
 #include "console/simulated_console.h"
+#include "disks/fat/fat_partition.h"
 #include "disks/fat/fat_source.h"
 #include "disks/fat/fat_volume.h"
+#include "disks/fat_image_disk.h"
+#include "disks/host_disks.h"
 #include "dos/command_interpreter.h"
 #include "dos/dos_machine.h"
-#include "dos/image_disk.h"
 #include "tests/fuzz/fat_oracle.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/scratch_folder.h"
@@ -61,11 +63,13 @@ std::vector<std::uint8_t> hostBytes(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void walk(qv::ImageDisk& disk, const qv::fuzz::FatOracle& oracle, std::vector<std::string>& dirs, bool root,
+void walk(qv::Disk& disk, const qv::fuzz::FatOracle& oracle, std::vector<std::string>& dirs, bool root,
           std::uint32_t cluster) {
   const std::optional<std::vector<Listed>> expected = oracle.directory(root, cluster);
   std::vector<qv::DosEntry> entries;
-  const qv::DosFault fault = disk.entries(dirs, entries);
+  qv::DosFault fault = qv::DosFault::None;
+  const std::unique_ptr<qv::DiskDirectory> directory = disk.openDirectory(dirs, fault);
+  if (directory) fault = directory->list(entries);
   FUZZ_CHECK(expected.has_value() == (fault == qv::DosFault::None), "a folder %zu deep lists as fault %d", dirs.size(),
              static_cast<int>(fault));
   if (!expected) return;
@@ -97,7 +101,7 @@ void walk(qv::ImageDisk& disk, const qv::fuzz::FatOracle& oracle, std::vector<st
       continue;
     }
     std::vector<std::uint8_t> bytes;
-    const qv::DosFault read = disk.readFile(dirs, entry.dosName, [&](std::span<const std::uint8_t> chunk) {
+    const qv::DosFault read = directory->readFile(entry, [&](std::span<const std::uint8_t> chunk) {
       bytes.insert(bytes.end(), chunk.begin(), chunk.end());
       return true;
     });
@@ -152,22 +156,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (opened.status == qv::fat::Status::ok) oracle.emplace(bytes, opened.volume->geometry());
 
   qv::fuzz::withinMemoryOf(size, [&] {
-    qv::DosFault fault = qv::DosFault::None;
-    std::unique_ptr<qv::ImageDisk> disk = qv::ImageDisk::open(image, fault);
-    FUZZ_CHECK(static_cast<bool>(disk) == oracle.has_value(), "the disk opens as fault %d where the volume is %s",
-               static_cast<int>(fault), std::string(qv::fat::statusText(opened.status)).c_str());
-    if (disk) {
+    // The volume as the whole image, as the oracle reads it.
+    std::unique_ptr<qv::Disk> disk = qv::openFatImageDisk(std::make_unique<qv::fat::MemorySource>(bytes));
+    if (oracle) {
       std::vector<std::string> dirs;
       walk(*disk, *oracle, dirs, true, 0);
+    } else {
+      qv::DosFault fault = qv::DosFault::None;
+      FUZZ_CHECK(!disk->openDirectory({}, fault), "the disk lists where the volume is %s",
+                 std::string(qv::fat::statusText(opened.status)).c_str());
     }
   });
+  // The drive reads a partition where the first sector holds a table
+  // instead of a volume: the oracle's copies are of the whole image.
+  if (qv::fat::findVolume(memory).partitioned()) oracle.reset();
 
   {
     qv::MachineConfig config;
     config.drives = {{'A', {image}, true}, {'C', {c}, false}};
     config.hostCwd = c;
     std::string error;
-    std::unique_ptr<qv::DosMachine> machine = qv::DosMachine::create(config, error);
+    std::unique_ptr<qv::DosMachine> machine = qv::DosMachine::create(config, qv::hostDisks(), error);
     FUZZ_CHECK(machine, "machine: %s", error.c_str());
     qv::SimulatedConsole console;
     console.setTextMode();
@@ -182,8 +191,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (top) {
       checkCopies(c / "ROOT", *oracle, *top);
       const Listed* qv = named(*top, "QV");
+      // A hidden or system folder is not there for the DOS layer, as such
+      // files are not.
       const std::optional<std::vector<Listed>> inQv =
-          qv && qv->isDirectory() ? oracle->directory(false, qv->firstCluster) : std::nullopt;
+          qv && qv->isDirectory() && plainlyVisible(*qv) ? oracle->directory(false, qv->firstCluster) : std::nullopt;
       if (inQv) checkCopies(c / "QV", *oracle, *inQv);
       if (fs::exists(c / "COPY.TXT")) {
         const Listed* readme = named(*top, "README.TXT");

@@ -101,6 +101,21 @@ py("hostile-names.zip", [("../up.txt", b"x", zipfile.ZIP_STORED, None), ("/abs.t
 py("case-twins.zip", [("QVDATA/A.TXT", b"a", zipfile.ZIP_STORED, None), ("qvdata/B.TXT", b"b", zipfile.ZIP_STORED, None),
                       ("QvData/C.TXT", b"c", zipfile.ZIP_STORED, None), ("a.txt", b"1", zipfile.ZIP_STORED, None), ("A.TXT", b"2", zipfile.ZIP_STORED, None)])
 py("empty.zip", [])
+# Destinations that already hold names, as the "QVDST" lines before the ZIP
+# make them: links that lead out only through a name there in another
+# letter case or through a link there, and files and folders in the way.
+def filled(name, there, entries):
+    py(name, entries, prefix=("QVDST\n" + "".join(line + "\n" for line in there) + "\n").encode())
+S, L, F = zipfile.ZIP_STORED, 0o120777, 0o100644
+filled("filled-folder-case.zip", ["d SUB"], [("sub/d", b"..", S, L), ("L", b"SUB/d/../escaped", S, L)])
+filled("filled-file-case.zip", ["f README.TXT"], [("readme.txt", b".", S, L), ("L", b"README.TXT/../escaped", S, L)])
+filled("filled-three-up.zip", ["d A/B/C"], [("a/b/c/x", b"../../..", S, L), ("L", b"A/B/C/x/../escaped", S, L)])
+filled("filled-link-case.zip", ["l D x/y"], [("d", b".", S, L), ("L", b"D/../..", S, L)])
+filled("filled-in-the-way.zip", ["d REAL", "l sub REAL", "f QV", "d qv.bat", "l OUT ../outside"],
+       [("A.TXT", b"a", S, F), ("SUB/B.TXT", b"b", S, F), ("qv/C.TXT", b"c", S, F), ("QV.BAT", b"q", S, F),
+        ("X", b"OUT/secret.txt", S, L)])
+filled("filled-inside.zip", ["d Sub", "l D Sub", "f readme.txt"],
+       [("SUB/A.TXT", b"a", S, F), ("README.TXT", b"r", S, F), ("M", b"D/../Sub/A.TXT", S, L)])
 shutil.rmtree(work)
 
 # Small diskette images, made with mtools: FAT12 with a label, folders in

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/shown_text.h"
+#include "disks/host_disks.h"
 #include "dos/mount_config.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/scratch_folder.h"
@@ -111,7 +112,7 @@ Described described(std::string_view input, const fs::path& configFolder) {
     qv::DriveSetting drive;
     drive.letter = static_cast<char>('A' + letter);
     const int kind = head / 26 % 4;
-    drive.images = kind == 2;
+    if (kind == 2) drive.images = qv::ImageKind::Diskette;
     drive.removable = kind == 1 || kind == 2;
     if (kind == 3) drive.base = configFolder;
     while (true) {
@@ -206,7 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   std::vector<std::string> problems;
-  const auto config = qv::machineConfigOf(settings, root / "start", root / "home" / "hd", problems);
+  const auto config = qv::machineConfigOf(settings, root / "start", root / "home" / "hd", qv::hostDisks(), problems);
   FUZZ_CHECK(config.has_value() == (problems.empty() && settings.problems.empty()),
              "a machine made despite problems, or refused without one");
   for (const std::string& problem : problems)

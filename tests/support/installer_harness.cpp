@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "dialogue/exits.h"
+#include "disks/host_disks.h"
 #include "dos/dos_disk_services.h"
 #include "flow/run_installer.h"
 #include "tests/support/links.h"
@@ -109,7 +110,7 @@ DosMachine& InstallerHarness::machine() {
       config.drives.push_back(DriveConfig{.letter = letter, .disks = drive.disks, .removable = drive.removable});
     config.hostCwd = hostCwd_;
     std::string error;
-    machine_ = DosMachine::create(config, error);
+    machine_ = DosMachine::create(config, hostDisks(), error);
     if (!machine_) throw std::runtime_error("the test machine cannot be built: " + error);
   }
   return *machine_;

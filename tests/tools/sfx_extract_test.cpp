@@ -80,6 +80,50 @@ TEST(SfxExtract, ReadsAnArchiveWhoseOffsetsWereNotAdjusted) {
   EXPECT_EQ(readText(t / "out/A.TXT"), "alpha");
 }
 
+// A comment length that runs past the file, as other tools read it: the
+// comment is cut short, the archive sound. Behind the stub too, whose own
+// bytes may hold an end record's signature (the Windows stub's do): the
+// end record is never looked for in the program.
+TEST(SfxExtract, ReadsAnEndRecordWhoseCommentRunsPastTheFile) {
+  TempFolder t;
+  auto zip = rawZip({rawFile("A.TXT", "alpha")});
+  put16At(zip, zip.size() - 2, 40);
+  std::vector<char> stub = readBytes(QV_SFX_BINARY);
+  ASSERT_GT(stub.size(), 64u);
+  // Where the program ends: after its section headers.
+  auto u16 = [&](std::size_t at) { return static_cast<std::size_t>((stub[at] & 0xff) | (stub[at + 1] & 0xff) << 8); };
+  std::size_t end = get32At(stub, 0x28) + u16(0x3a) * u16(0x3c);
+  ASSERT_LE(end, stub.size());
+  std::vector<char> planted(stub.begin(), stub.begin() + static_cast<long>(end));
+  const char falseEnd[22] = {'P', 'K', 5, 6};
+  std::copy(falseEnd, falseEnd + 22, planted.end() - 40);
+  for (const auto& prefix : {std::vector<char>{}, planted}) {
+    fs::remove_all(t / "out");
+    fs::create_directory(t / "out");
+    std::vector<char> whole = prefix;
+    whole.insert(whole.end(), zip.begin(), zip.end());
+    writeBytes(t / "A.EXE", whole);
+    auto r = extract(t / "A.EXE", t / "out");
+    ASSERT_TRUE(r.result.ok) << r.error();
+    EXPECT_EQ(readText(t / "out/A.TXT"), "alpha");
+  }
+}
+
+// A deflated entry whose packed size leaves out only the stream's end mark:
+// its data has its size and CRC, and other tools read it.
+TEST(SfxExtract, ExpandsAnEntryWhoseStreamEndsPastItsPackedSize) {
+  TempFolder t;
+  fs::create_directory(t / "out");
+  auto zip = rawZip({rawFile("QV.BAT", "@echo off\r\n"), rawFile("B.TXT", "b")});
+  for (std::size_t at : {centralHeaderOf(zip, "QV.BAT") + 20, localHeaderOf(zip, "QV.BAT") + 18}) {
+    put32At(zip, at, get32At(zip, at) - 1);
+  }
+  writeBytes(t / "A.EXE", zip);
+  auto r = extract(t / "A.EXE", t / "out");
+  ASSERT_TRUE(r.result.ok) << r.error();
+  EXPECT_EQ(readText(t / "out/QV.BAT"), "@echo off\r\n");
+}
+
 TEST(SfxExtract, ReplacesOlderFilesAndKeepsOthers) {
   // Small and large files take different ways to their place.
   TempFolder t;
@@ -219,6 +263,23 @@ TEST(SfxExtract, ReplacesAFileThatDiffersInCaseOnlyUnderItsSpelling) {
   EXPECT_EQ(readText(t / "out/Sub/ReadMe.Txt"), std::string(300000, 'r'));
 }
 
+// Whether an entry is a folder is told by its name ending in a slash, as
+// other tools read it, not by a mode that says otherwise: a "folder" with
+// data is a file and keeps its data.
+TEST(SfxExtract, TakesAFolderFromItsNameNotItsMode) {
+  TempFolder t;
+  fs::create_directory(t / "out");
+  auto zip = rawZip({rawFile("DATA.TXT", "data"), rawDir("SUB/"), rawFile("SUB/A.TXT", "a")});
+  put32At(zip, centralHeaderOf(zip, "DATA.TXT") + 38, (S_IFDIR | 0755u) << 16);
+  put32At(zip, centralHeaderOf(zip, "SUB/") + 38, (S_IFREG | 0644u) << 16);
+  writeBytes(t / "A.EXE", zip);
+  auto r = extract(t / "A.EXE", t / "out");
+  ASSERT_TRUE(r.result.ok) << r.error();
+  EXPECT_EQ(readText(t / "out/DATA.TXT"), "data");
+  EXPECT_TRUE(fs::is_directory(t / "out/SUB"));
+  EXPECT_EQ(readText(t / "out/SUB/A.TXT"), "a");
+}
+
 TEST(SfxExtract, TestModeChecksEveryFileAndWritesNothing) {
   TempFolder t;
   fs::create_directory(t / "out");
@@ -243,6 +304,11 @@ TEST(SfxExtract, TestModeRefusesALinkThatLeadsOut) {
   }
   EXPECT_TRUE(namesIn(t / "out").empty());
 }
+
+constexpr const char* kOutside = "refused, the name leads outside this folder";
+constexpr const char* kLinkOut = "refused, a link that leads outside this folder";
+constexpr const char* kThroughLink = "refused, the name passes through a link";
+constexpr const char* kSameName = "refused, another entry has the same name";
 
 // A hostile or unusable archive: refused as a whole before anything is
 // written, with the entry named and the reason given.
@@ -288,11 +354,6 @@ TEST_P(SfxRefuses, AnEntryAndWritesNothing) {
   expectHostileBoxUntouched(t);
 }
 
-constexpr const char* kOutside = "refused, the name leads outside this folder";
-constexpr const char* kLinkOut = "refused, a link that leads outside this folder";
-constexpr const char* kThroughLink = "refused, the name passes through a link";
-constexpr const char* kSameName = "refused, another entry has the same name";
-
 INSTANTIATE_TEST_SUITE_P(
     Hostile, SfxRefuses,
     ::testing::Values(
@@ -307,6 +368,11 @@ INSTANTIATE_TEST_SUITE_P(
                     kLinkOut},
         RefusedCase{"link_through_a_link_to_itself", {rawLink("a", "."), rawLink("b", "a/..")}, "b", kLinkOut},
         RefusedCase{"link_through_users_link", {rawLink("X", "OUTLINK/..")}, "X", kLinkOut},
+        // qvdata/d is made as QVDATA/d, the way M goes.
+        RefusedCase{"link_through_a_folder_spelled_two_ways",
+                    {rawDir("QVDATA/"), rawLink("qvdata/d", ".."), rawLink("M", "QVDATA/d/../x")},
+                    "M",
+                    kLinkOut},
         RefusedCase{"links_in_a_circle",
                     {rawLink("a", "b/x"), rawLink("b", "a")},
                     "a",
@@ -316,6 +382,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "LINK/EVIL.TXT",
                     kThroughLink},
         RefusedCase{"through_users_link", {rawFile("OUTLINK/EVIL.TXT", "x")}, "OUTLINK/EVIL.TXT", kThroughLink},
+        RefusedCase{"link_target_too_long",
+                    {rawLink("LINK", std::string(5000, 'a'))},
+                    "LINK",
+                    "refused, the link's target is too long"},
         RefusedCase{
             "through_users_link_by_another_case", {rawFile("outlink/EVIL.TXT", "x")}, "outlink/EVIL.TXT", kThroughLink},
         RefusedCase{
@@ -335,6 +405,153 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{
             "file_named_as_a_folder_by_case", {rawFile("SUB/A.TXT", "a"), rawFile("sub", "x")}, "sub", kSameName}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// What a destination holds before the archive comes, made for a test.
+struct Existing {
+  enum Kind { Folder, File, Link } kind;
+  const char* path;
+  const char* target = "";  // a link's
+};
+
+void makeExisting(const fs::path& dest, const std::vector<Existing>& there) {
+  for (const Existing& x : there) {
+    fs::path p = dest / x.path;
+    fs::create_directories(p.parent_path());
+    switch (x.kind) {
+      case Existing::Folder: fs::create_directories(p); break;
+      case Existing::File: writeText(p, "the user's own\n"); break;
+      case Existing::Link: fs::create_symlink(x.target, p); break;
+    }
+  }
+}
+
+// Everything below `root` as it is, links not followed: each name with
+// what it is, a file's contents, a link's target.
+std::vector<std::string> snapshotOf(const fs::path& root) {
+  std::vector<std::string> all;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    std::string name = it->path().lexically_relative(root).string();
+    if (it->is_symlink()) {
+      all.push_back(name + " -> " + fs::read_symlink(it->path()).string());
+    } else if (it->is_directory()) {
+      all.push_back(name + "/");
+    } else {
+      all.push_back(name + ": " + readText(it->path()));
+    }
+  }
+  std::sort(all.begin(), all.end());
+  return all;
+}
+
+// An archive refused because of what the destination already holds: a
+// name there in another letter case is the one the entry is written as, so
+// a link is followed through the names as they will really be, and through
+// the links already there. The test and the expansion refuse alike, in the
+// library and in the program with -d, before anything is written.
+struct FilledCase {
+  const char* what;
+  std::vector<Existing> there;
+  std::vector<RawEntry> entries;
+  const char* entry;  // named in the message
+  const char* why;
+  tools::FailureKind kind = tools::FailureKind::Refused;
+};
+void PrintTo(const FilledCase& c, std::ostream* os) { *os << c.what; }
+
+class SfxRefusesInAFilledFolder : public ::testing::TestWithParam<FilledCase> {};
+
+TEST_P(SfxRefusesInAFilledFolder, InTheTestAndTheExpansionAlike) {
+  const FilledCase& c = GetParam();
+  TempFolder t;
+  fs::create_directories(t / "box/out");
+  makeExisting(t / "box/out", c.there);
+  writeBytes(t / "EVIL.EXE", rawZip(c.entries));
+  const std::vector<std::string> before = snapshotOf(t / "box");
+  const std::string message = std::string(c.entry) + ": " + c.why;
+  for (auto mode : {tools::ExtractMode::Test, tools::ExtractMode::Expand}) {
+    auto r = extract(t / "EVIL.EXE", t / "box/out", mode);
+    EXPECT_FALSE(r.result.ok) << static_cast<int>(mode);
+    EXPECT_EQ(r.result.failure.kind, c.kind) << r.error();
+    EXPECT_EQ(r.error(), message);
+    EXPECT_EQ(snapshotOf(t / "box"), before);
+  }
+  // The stub itself, told the folder with -d.
+  std::vector<char> stub = readBytes(QV_SFX_BINARY);
+  std::vector<char> zip = rawZip(c.entries);
+  stub.insert(stub.end(), zip.begin(), zip.end());
+  writeBytes(t / "EVIL.EXE", stub);
+  ::chmod((t / "EVIL.EXE").c_str(), 0755);
+  for (const char* test : {"-t", ""}) {
+    std::vector<std::string> argv{(t / "EVIL.EXE").string(), "-d", "box/out"};
+    if (*test) argv.emplace_back(test);
+    std::string out;
+    EXPECT_EQ(runProgram(argv, t.path(), &out), 1) << out;
+    EXPECT_NE(out.find("  ERROR: " + message + "\n"), std::string::npos) << out;
+    EXPECT_EQ(snapshotOf(t / "box"), before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, SfxRefusesInAFilledFolder,
+                         ::testing::Values(
+                             // sub/d is made as SUB/d, the way L goes: L leads to box/escaped.
+                             FilledCase{"folder_in_another_case",
+                                        {{Existing::Folder, "SUB"}},
+                                        {rawLink("sub/d", ".."), rawLink("L", "SUB/d/../escaped")},
+                                        "L",
+                                        kLinkOut},
+                             // readme.txt replaces README.TXT.
+                             FilledCase{"file_in_another_case",
+                                        {{Existing::File, "README.TXT"}},
+                                        {rawLink("readme.txt", "."), rawLink("L", "README.TXT/../escaped")},
+                                        "L",
+                                        kLinkOut},
+                             FilledCase{"folders_three_levels_up",
+                                        {{Existing::Folder, "A/B/C"}},
+                                        {rawLink("a/b/c/x", "../../.."), rawLink("L", "A/B/C/x/../escaped")},
+                                        "L",
+                                        kLinkOut},
+                             // d replaces the link D, which leads deeper than d does.
+                             FilledCase{"link_in_another_case",
+                                        {{Existing::Link, "D", "x/y"}},
+                                        {rawLink("d", "."), rawLink("L", "D/../..")},
+                                        "L",
+                                        kLinkOut},
+                             FilledCase{"link_on_the_way_in_another_case",
+                                        {{Existing::Folder, "REAL"}, {Existing::Link, "sub", "REAL"}},
+                                        {rawFile("A.TXT", "a"), rawFile("SUB/B.TXT", "b")},
+                                        "SUB/B.TXT",
+                                        kThroughLink},
+                             FilledCase{"file_where_a_folder_goes",
+                                        {{Existing::File, "SUB"}},
+                                        {rawFile("A.TXT", "a"), rawFile("sub/B.TXT", "b")},
+                                        "sub/B.TXT",
+                                        "cannot open its folder: Not a directory",
+                                        tools::FailureKind::System},
+                             FilledCase{"folder_where_a_file_goes",
+                                        {{Existing::Folder, "qv.bat"}},
+                                        {rawFile("A.TXT", "a"), rawFile("QV.BAT", "new")},
+                                        "QV.BAT",
+                                        "refused, a folder of that name is there already"},
+                             FilledCase{"folder_where_a_link_goes",
+                                        {{Existing::Folder, "LIB/x"}},
+                                        {rawFile("A.TXT", "a"), rawLink("lib", "A.TXT")},
+                                        "lib",
+                                        "refused, a folder of that name is there already"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// A link already there is followed as the system will follow it, by the
+// test as by the expansion: D/../.. is the folder itself.
+TEST(SfxExtract, FollowsALinkAlreadyThereAsTheSystemWill) {
+  TempFolder t;
+  fs::create_directories(t / "out/x/y");
+  fs::create_symlink("x/y", t / "out/D");
+  writeBytes(t / "A.EXE", rawZip({rawLink("M", "D/../..")}));
+  for (auto mode : {tools::ExtractMode::Test, tools::ExtractMode::Expand}) {
+    auto r = extract(t / "A.EXE", t / "out", mode);
+    EXPECT_TRUE(r.result.ok) << r.error();
+  }
+  EXPECT_EQ(fs::canonical(t / "out/M"), fs::canonical(t / "out"));
+}
 
 // Archives whose entries share bytes or whose local headers tell another
 // story than the directory: refused as damaged before anything is written,
@@ -375,6 +592,35 @@ std::vector<char> localSizeDiffers() {
   return zip;
 }
 
+// The end record of a ZIP: where it starts.
+std::size_t endRecordOf(const std::vector<char>& zip) { return zip.size() - 22; }
+
+std::vector<char> zip64SizesMissing() {
+  auto zip = rawZip({rawFile("A.TXT", "a"), rawFile("B.TXT", "b")});
+  put32At(zip, centralHeaderOf(zip, "B.TXT") + 24, 0xffffffffu);
+  return zip;
+}
+
+std::vector<char> entryOutsideTheArchive() {
+  auto zip = rawZip({rawFile("A.TXT", "a"), rawFile("B.TXT", "b")});
+  put32At(zip, centralHeaderOf(zip, "B.TXT") + 42, 0x7fffffffu);
+  return zip;
+}
+
+// An end record that counts fewer entries than its directory holds.
+std::vector<char> endRecordCounts(unsigned count) {
+  auto zip = rawZip({rawFile("A.TXT", "a"), rawFile("B.TXT", "b")});
+  put16At(zip, endRecordOf(zip) + 8, count);
+  put16At(zip, endRecordOf(zip) + 10, count);
+  return zip;
+}
+
+std::vector<char> directoryEntryDamaged() {
+  auto zip = rawZip({rawFile("A.TXT", "a"), rawFile("B.TXT", "b")});
+  zip[centralHeaderOf(zip, "B.TXT") + 3] = 0x7f;
+  return zip;
+}
+
 class SfxRefusesLayout : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(SfxRefusesLayout, BeforeWritingAnything) {
@@ -404,7 +650,19 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"local_method_differs", localMethodDiffers,
                    "B.TXT: damaged in the archive: its local header does not match the directory"},
         LayoutCase{"local_size_differs", localSizeDiffers,
-                   "A.TXT: damaged in the archive: its local header does not match the directory"}),
+                   "A.TXT: damaged in the archive: its local header does not match the directory"},
+        LayoutCase{"zip64_sizes_missing", zip64SizesMissing,
+                   "B.TXT: damaged in the archive: its ZIP64 sizes are missing"},
+        LayoutCase{"entry_outside_the_archive", entryOutsideTheArchive,
+                   "B.TXT: damaged in the archive: it lies outside the archive"},
+        LayoutCase{"end_record_counts_none", [] { return endRecordCounts(0); },
+                   "the archive is damaged: its end record counts fewer entries (0) than its directory holds"},
+        LayoutCase{"end_record_counts_fewer", [] { return endRecordCounts(1); },
+                   "the archive is damaged: its end record counts fewer entries (1) than its directory holds"},
+        LayoutCase{"end_record_counts_more", [] { return endRecordCounts(3); },
+                   "the archive is damaged: its end record counts more entries (3) than its directory holds"},
+        LayoutCase{"directory_entry_damaged", directoryEntryDamaged,
+                   "the archive is damaged: the entry after A.TXT in its directory is damaged"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // The same archives through the Windows stub under wine: refused with the

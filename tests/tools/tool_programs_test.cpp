@@ -94,7 +94,7 @@ TEST(ToolPrograms, MkdistExitStatuses) {
   // A named pipe that nobody writes to is not waited for (the open once
   // hung), nor a device read without end.
   ASSERT_EQ(::mkfifo((t / "pipe").c_str(), 0600), 0);
-  for (const std::string stub : {(t / "pipe").string(), std::string("/dev/zero")}) {
+  for (const std::string& stub : {(t / "pipe").string(), std::string("/dev/zero")}) {
     EXPECT_EQ(runProgram({"timeout", "20", kMkdist, "--stub", stub, kSample.string(), "out"}, t.path(), &out), 1);
     EXPECT_NE(out.find("qv-mkdist: " + stub + " is not a qv-sfx stub"), std::string::npos) << out;
   }

@@ -80,6 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowsName{"C:EVIL.TXT", kColon},
                       WindowsName{"SUB\\EVIL.TXT", "refused, a backslash separates folders on Windows"},
                       WindowsName{"WHAT?.TXT", "refused, the name holds a character Windows does not allow"},
+                      WindowsName{"SUB/CAF\xc9.TXT", "refused, the name is not UTF-8, as names on Windows must be"},
                       WindowsName{"COM0", "refused, COM0 is the name of a device on Windows"},
                       WindowsName{"lpt0.txt", "refused, lpt0 is the name of a device on Windows"},
                       WindowsName{"COM\u00b2", "refused, COM\u00b2 is the name of a device on Windows"},

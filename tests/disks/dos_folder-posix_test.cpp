@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "dos/dos_folder.h"
+#include "disks/dos_folder.h"
 #include "tests/support/temp_drive.h"
 
 namespace qv {

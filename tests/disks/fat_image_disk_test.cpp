@@ -14,8 +14,10 @@
 
 #include "console/simulated_console.h"
 #include "disks/fat/fat_image_writer.h"
+#include "disks/host_disks.h"
 #include "dos/dos_disk_services.h"
 #include "dos/dos_machine.h"
+#include "tests/support/dos_screen.h"
 #include "tests/support/temp_drive.h"
 
 namespace qv {
@@ -40,11 +42,6 @@ void writeBytes(const fs::path& file, const Bytes& bytes) {
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string trimmed(std::string row) {
-  row.erase(row.find_last_not_of(' ') + 1);
-  return row;
-}
-
 class PortableImageDisk : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -67,22 +64,15 @@ class PortableImageDisk : public ::testing::Test {
 
   void makeMachine(std::vector<fs::path> disksOfA) {
     std::string error;
-    machine = DosMachine::create({{{'A', std::move(disksOfA), true}, {'C', {t / "c"}, false}}, t / "c"}, error);
+    machine =
+        DosMachine::create({{{'A', std::move(disksOfA), true}, {'C', {t / "c"}, false}}, t / "c"}, hostDisks(), error);
     ASSERT_TRUE(machine) << error;
     services = std::make_unique<DosDiskServices>(*machine, console);
     console.setTextMode();
   }
 
   // The rows a command line printed.
-  std::vector<std::string> run(const std::string& line) {
-    console.clearScreen();
-    console.moveCursor(1, 1);
-    services->runCommand(line);
-    std::vector<std::string> rows;
-    for (int r = 1; r <= 25; ++r) rows.push_back(trimmed(console.rowText(r)));
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    return rows;
-  }
+  std::vector<std::string> run(const std::string& line) { return test::commandRows(console, *services, line); }
 
   test::TempFolder t;
   Bytes archive, image;
@@ -98,7 +88,7 @@ TEST_F(PortableImageDisk, ReadsAndCopiesAsAFolderDiskAndRefusesWrites) {
   console.clearScreen();
   console.moveCursor(1, 1);
   EXPECT_EQ(services->listFiles("A:QUENVIS1.EXE"), ServiceResult{});
-  EXPECT_EQ(trimmed(console.rowText(2)), "QUENVIS1.EXE");
+  EXPECT_EQ(test::trimmedRow(console.rowText(2)), "QUENVIS1.EXE");
   EXPECT_EQ(services->listFiles("A:QUENVIS2.EXE"), ServiceResult{ServiceError::FileNotFound});
   EXPECT_EQ(services->listFiles("A:\\NOSUCH\\*.*"), ServiceResult{ServiceError::PathNotFound});
 

@@ -17,15 +17,10 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/disk.h"
 #include "host/host_handle.h"
 
 namespace qv {
-
-struct DosEntry {
-  std::string dosName;   // upper case 8.3 ("QV_READ.ME")
-  std::string hostName;  // the name on the host ("qv_read.me")
-  bool directory = false;
-};
 
 // The visible entries of `folder` in one read of the directory ("." and ".."
 // not included). Empty when the folder cannot be read; `readable` says which.

@@ -1,4 +1,4 @@
-#include "dos/dos_folder.h"
+#include "disks/dos_folder.h"
 
 #include <gtest/gtest.h>
 

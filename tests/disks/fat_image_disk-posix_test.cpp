@@ -1,7 +1,7 @@
 // Diskette images as disks of a removable drive, through the DOS layer: the
 // disk services, COPY and program starts over real image files made by
 // mtools (the oracle for what the image holds) and by the image writer.
-#include "dos/image_disk.h"
+#include "disks/fat_image_disk.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,11 +16,13 @@
 
 #include "console/simulated_console.h"
 #include "disks/fat/fat_image_writer.h"
+#include "disks/host_disks.h"
 #include "dos/command_interpreter.h"
 #include "dos/dos_disk_services.h"
 #include "dos/dos_machine.h"
 #include "dos/dos_name.h"
 #include "tests/disks/fat/fat_test_support.h"
+#include "tests/support/dos_screen.h"
 #include "tests/support/temp_drive.h"
 
 namespace qv {
@@ -29,11 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::Bytes;
 using test::quoted;
-
-std::string trimmed(std::string row) {
-  row.erase(row.find_last_not_of(' ') + 1);
-  return row;
-}
 
 std::string text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -118,7 +115,8 @@ class ImageDiskTest : public ::testing::Test {
 
   void makeMachine(std::vector<fs::path> disksOfA) {
     std::string error;
-    machine = DosMachine::create({{{'A', std::move(disksOfA), true}, {'C', {t / "c"}, false}}, t / "c"}, error);
+    machine =
+        DosMachine::create({{{'A', std::move(disksOfA), true}, {'C', {t / "c"}, false}}, t / "c"}, hostDisks(), error);
     ASSERT_TRUE(machine) << error;
     services = std::make_unique<DosDiskServices>(*machine, console);
     console.setTextMode();
@@ -126,34 +124,11 @@ class ImageDiskTest : public ::testing::Test {
 
   // The cells of a listing printed from row 1, and its free-space line.
   std::vector<std::string> listed(std::string_view pattern, std::string* freeLine = nullptr) {
-    console.clearScreen();
-    console.moveCursor(1, 1);
-    EXPECT_EQ(services->listFiles(pattern), ServiceResult{}) << pattern;
-    std::vector<std::string> cells;
-    for (int row = 2; row <= 25; ++row) {
-      const std::string r = console.rowText(row);
-      if (r.find("Bytes free") != std::string::npos) {
-        if (freeLine) *freeLine = trimmed(r);
-        break;
-      }
-      for (int cell = 0; cell < 4; ++cell) {
-        std::string name = trimmed(r.substr(static_cast<std::size_t>(cell) * 18, 18));
-        if (!name.empty()) cells.push_back(name);
-      }
-    }
-    return cells;
+    return test::listingCells(console, *services, pattern, freeLine);
   }
 
   // The screen rows a command line printed.
-  std::vector<std::string> run(const std::string& line) {
-    console.clearScreen();
-    console.moveCursor(1, 1);
-    services->runCommand(line);
-    std::vector<std::string> rows;
-    for (int r = 1; r <= 25; ++r) rows.push_back(trimmed(console.rowText(r)));
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    return rows;
-  }
+  std::vector<std::string> run(const std::string& line) { return test::commandRows(console, *services, line); }
 
   void TearDown() override {
     // Whatever was done, the image files are as they were, times included.
@@ -200,7 +175,7 @@ TEST_F(ImageDiskTest, ListingIsMtoolsListingInDirectoryOrder) {
         cell.resize(12, ' ');
         cell += "<DIR>";
       }
-      expected.push_back(trimmed(cell));
+      expected.push_back(test::trimmedRow(cell));
     }
     std::string freeLine;
     const std::vector<std::string> cells = listed("A:\\" + dir + (dir.empty() ? "" : "\\"), &freeLine);
@@ -314,11 +289,11 @@ TEST_F(ImageDiskTest, DisksChangeBetweenImagesAndFolders) {
 // drive, at its root; a folder given where an image could be is a folder.
 TEST_F(ImageDiskTest, StartsOnTheImageDriveWhenTheFolderIsOnNone) {
   std::string error;
-  auto started = DosMachine::create({{{'A', {disk1}, true}, {'C', {t / "c"}, false}}, t / "disk3"}, error);
+  auto started = DosMachine::create({{{'A', {disk1}, true}, {'C', {t / "c"}, false}}, t / "disk3"}, hostDisks(), error);
   ASSERT_TRUE(started) << error;
   EXPECT_EQ(started->currentDrive(), 'A');
   EXPECT_EQ(started->currentDirectoryText('A'), "\\");
-  EXPECT_FALSE(DosMachine::create({{{'C', {t / "c"}, false}}, t / "disk3"}, error));
+  EXPECT_FALSE(DosMachine::create({{{'C', {t / "c"}, false}}, t / "disk3"}, hostDisks(), error));
 
   t.file("folder.img/QUENVIS1.EXE", "in a folder");
   makeMachine({t / "folder.img"});
@@ -440,7 +415,7 @@ TEST_F(ImageDiskTest, DamagedImagesAreDisksWithReadErrors) {
     console.moveCursor(1, 1);
     EXPECT_EQ(services->listFiles("A:QUENVIS1.EXE"), c.probe);
     if (c.probe.ok()) {
-      EXPECT_EQ(trimmed(console.rowText(2)), "QUENVIS1.EXE");
+      EXPECT_EQ(test::trimmedRow(console.rowText(2)), "QUENVIS1.EXE");
     }
     fs::remove(t / "c/QUENVIS1.EXE");
     EXPECT_EQ(run("COPY A:QUENVIS1.EXE C:\\"), c.copy);

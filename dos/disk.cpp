@@ -1,0 +1,22 @@
+// What every disk does the same way, unless it knows a quicker one.
+#include "dos/disk.h"
+
+namespace qv {
+
+DosFault DiskDirectory::find(std::string_view name, DosEntry& entry) {
+  std::vector<DosEntry> entries;
+  if (const DosFault fault = list(entries); fault != DosFault::None) return fault;
+  for (DosEntry& e : entries) {
+    if (e.dosName != name) continue;
+    entry = std::move(e);
+    return DosFault::None;
+  }
+  return DosFault::FileNotFound;
+}
+
+DosFault Disk::findDirectory(const std::vector<std::string>& dirs) {
+  DosFault fault = DosFault::None;
+  return openDirectory(dirs, fault) ? DosFault::None : fault;
+}
+
+}  // namespace qv
