@@ -73,9 +73,18 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, cons
     d.origin = dc.origin;
     d.makeOnUse = dc.madeOnFirstUse;
     // Each disk is made once, here, and again when it goes into the drive.
+    // The fixed drives an installation may go to are written: their images
+    // are opened to be written now, and held until the run ends.
+    const bool writable = !d.removable && letter >= 'C' && letter <= 'G';
     for (const auto& disk : dc.disks) {
       d.sources.push_back(canonicalFolder(disk));
-      d.disks.push_back(disks.open(d.sources.back()));
+      std::string problem;
+      d.disks.push_back(writable ? disks.openForWriting(d.sources.back(), problem) : disks.open(d.sources.back()));
+      if (!problem.empty()) {
+        error = "the image " + shown(disk) + (d.origin.empty() ? "" : " (" + d.origin + ")") + " of drive " +
+                std::string(1, letter) + ": " + problem;
+        return nullptr;
+      }
     }
     machine->drives_.push_back(std::move(d));
   }

@@ -103,6 +103,10 @@ class DosMachine : public MachineStatus {
   std::size_t diskIndex(char letter) const;
   std::size_t diskCount(char letter) const;
 
+  // What makes the disks of the drives, for a disk of its own (a program's
+  // private folder).
+  const DiskOpener& diskOpener() const { return opener_; }
+
   // Why the folder of a drive made on first use could not be made (the drive
   // then has no disk); empty when nothing went wrong.
   const std::string& firstUseProblem() const { return firstUseProblem_; }
