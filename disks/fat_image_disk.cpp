@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "disks/fat/fat_deferred_store.h"
 #include "disks/fat/fat_volume.h"
 #include "disks/fat/fat_volume_writer.h"
 #include "disks/fat_disk_rules.h"
@@ -44,16 +45,20 @@ class FatDirectory final : public ImageDirectory {
 
 class FatImageDisk final : public Disk {
  public:
-  FatImageDisk(std::unique_ptr<fat::ByteSource> source, fat::Volume volume, std::optional<ImagePlace> place)
-      : source_(std::move(source)), volume_(std::move(volume)), place_(std::move(place)) {}
+  FatImageDisk(std::unique_ptr<fat::ByteSource> source, std::unique_ptr<fat::DeferredStore> deferred,
+               fat::Volume volume, std::optional<ImagePlace> place)
+      : source_(std::move(source)),
+        deferred_(std::move(deferred)),
+        volume_(std::move(volume)),
+        place_(std::move(place)) {}
   ~FatImageDisk() override {
     if (writer_) writer_->finish();
   }
 
   // Writes go through a writer of the volume from here on; false, with the
   // problem, when the volume is not sound enough to be written.
-  bool makeWritable(fat::ByteStore& store, std::string& problem) {
-    fat::VolumeWriter::Opened opened = fat::VolumeWriter::open(volume_, store);
+  bool makeWritable(std::string& problem) {
+    fat::VolumeWriter::Opened opened = fat::VolumeWriter::open(volume_, *deferred_);
     switch (opened.refusal) {
       case fat::Refusal::none: break;
       case fat::Refusal::truncated:
@@ -111,7 +116,8 @@ class FatImageDisk final : public Disk {
   std::optional<ImagePlace> imagePlace() const override { return place_; }
 
  private:
-  std::unique_ptr<fat::ByteSource> source_;  // before the volume, which reads it
+  std::unique_ptr<fat::ByteSource> source_;       // before the volume, which reads it
+  std::unique_ptr<fat::DeferredStore> deferred_;  // over the source, when the volume is written
   fat::Volume volume_;
   std::optional<ImagePlace> place_;
   std::optional<fat::VolumeWriter> writer_;  // after the volume, which it writes
@@ -125,19 +131,22 @@ std::unique_ptr<Disk> openFatImageDisk(std::unique_ptr<fat::ByteSource> source, 
   if (opened.status != fat::Status::ok || !opened.volume)
     return unreadableDisk(opened.status == fat::Status::notFat ? DosFault::Unformatted : DosFault::ReadError,
                           DosFault::WriteProtected);
-  return std::make_unique<FatImageDisk>(std::move(source), std::move(*opened.volume), std::move(place));
+  return std::make_unique<FatImageDisk>(std::move(source), nullptr, std::move(*opened.volume), std::move(place));
 }
 
 std::unique_ptr<Disk> openWritableFatImageDisk(std::unique_ptr<fat::ByteStore> store, fat::Extent extent,
                                                Disk::ImagePlace place, std::string& problem) {
-  fat::ByteStore& writable = *store;
-  fat::Volume::Opened opened = fat::Volume::open(writable, extent);
+  // The volume is read through what holds its entries back, so that it
+  // reads what was written at once.
+  auto deferred = std::make_unique<fat::DeferredStore>(*store);
+  fat::Volume::Opened opened = fat::Volume::open(*deferred, extent);
   if (opened.status != fat::Status::ok || !opened.volume) {
     problem = opened.status == fat::Status::readError ? "cannot be read" : "holds a FAT volume that cannot be read";
     return nullptr;
   }
-  auto disk = std::make_unique<FatImageDisk>(std::move(store), std::move(*opened.volume), std::move(place));
-  if (!disk->makeWritable(writable, problem)) return nullptr;
+  auto disk = std::make_unique<FatImageDisk>(std::move(store), std::move(deferred), std::move(*opened.volume),
+                                             std::move(place));
+  if (!disk->makeWritable(problem)) return nullptr;
   return disk;
 }
 

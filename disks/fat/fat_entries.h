@@ -34,7 +34,8 @@ inline std::uint16_t endOfChainLeast(bool fat12) { return fat12 ? 0x0FF8 : 0xFFF
 // creation and access stamps) zero.
 void putEntry(std::span<std::uint8_t> at, const StoredName& name, std::uint8_t attributes, DosStamp stamp,
               std::uint32_t cluster, std::uint32_t size);
-// The creation and access stamps that later systems keep in those bytes.
+// The creation and access stamps that later systems keep in those bytes,
+// and that emulators show (dosbox's DIR shows the creation stamp).
 void putCreationStamps(std::span<std::uint8_t> at, DosStamp stamp);
 
 // The names of the "." and ".." entries of a subdirectory.

@@ -123,7 +123,7 @@ class VolumeCheck {
   std::vector<bool> used_;
 };
 
-VolumeWriter::Opened VolumeWriter::open(Volume& volume, ByteStore& store) {
+VolumeWriter::Opened VolumeWriter::open(Volume& volume, DeferredStore& store) {
   Opened opened;
   VolumeCheck check(volume);
   opened.refusal = check.run(opened.problem);

@@ -17,6 +17,9 @@ namespace {
 constexpr std::size_t kRunBytes = 256 * 1024;
 // No directory holds more entries (the reader looks no further).
 constexpr std::size_t kMaxDirectoryEntries = 65536;
+// How much a commit leaves to the next settling at most.
+constexpr std::size_t kMostHeldBytes = 256 * 1024;
+constexpr std::size_t kMostHeldCells = 65536;
 
 using Slot = std::array<std::uint8_t, kEntryBytes>;
 
@@ -140,19 +143,26 @@ WriteStatus FileData::write(std::span<const std::uint8_t> bytes) {
 
 // ---- the writer ----
 
-VolumeWriter::VolumeWriter(Volume& volume, ByteStore& store)
-    : volume_(&volume), store_(&store), reserved_(std::size_t{volume.geometry().clusterCount()} + 2) {}
+VolumeWriter::VolumeWriter(Volume& volume, DeferredStore& store)
+    : volume_(&volume),
+      store_(&store),
+      reserved_(std::size_t{volume.geometry().clusterCount()} + 2),
+      waitsForEntries_(reserved_.size()) {}
 
 std::uint64_t VolumeWriter::freeBytes() const {
   return std::uint64_t{volume_->freeClusters_ - reservedCount_} * clusterBytes();
 }
 
 bool VolumeWriter::isFree(std::uint32_t cluster) const {
-  return !reserved_[cluster] && volume_->fatEntry(cluster) == 0;
+  return !reserved_[cluster] && !waitsForEntries_[cluster] && volume_->fatEntry(cluster) == 0;
 }
 
 bool VolumeWriter::reserve(std::uint32_t count, std::vector<std::uint32_t>& clusters) {
-  if (count > volume_->freeClusters_ - reservedCount_) return false;
+  // Clusters freed since the last settling may still hold what an entry on
+  // the disk leads to: they are taken only once that entry is gone there.
+  if (count > volume_->freeClusters_ - reservedCount_ - freedCount_) {
+    if (count > volume_->freeClusters_ - reservedCount_ || !settle()) return false;
+  }
   const std::size_t before = clusters.size();
   const std::uint32_t last = lastCluster();
   // From where the last search ended, round to it: files made one after
@@ -186,7 +196,7 @@ WriteStatus VolumeWriter::writeRun(FileData& file, std::span<const std::uint8_t>
   const std::uint32_t size = clusterBytes();
   const auto count = static_cast<std::uint32_t>((bytes.size() + size - 1) / size);
   std::vector<std::uint32_t> taken;
-  if (!reserve(count, taken)) return WriteStatus::diskFull;
+  if (!reserve(count, taken)) return broken_ ? WriteStatus::writeError : WriteStatus::diskFull;
   file.clusters_.insert(file.clusters_.end(), taken.begin(), taken.end());
   return writeClusters(taken, bytes);
 }
@@ -210,19 +220,31 @@ WriteStatus VolumeWriter::writeClusters(std::vector<std::uint32_t>& clusters, st
   return WriteStatus::ok;
 }
 
-bool VolumeWriter::write(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-  if (broken_) return false;
-  // Never past the volume, whatever the caller computed.
+bool VolumeWriter::inVolume(std::uint64_t offset, std::size_t length) const {
+  // Never before the first FAT nor past the volume, whatever the caller
+  // computed.
   const std::uint64_t end = std::min(volume_->geometry().totalBytes(), volume_->extent().length);
   const std::uint64_t firstWritable =
       std::uint64_t{volume_->geometry().firstFatSector()} * volume_->geometry().bytesPerSector;
-  if (offset < firstWritable || offset > end || bytes.size() > end - offset ||
-      !store_->writeAt(volume_->extent().offset + offset, bytes)) {
+  return offset >= firstWritable && offset <= end && length <= end - offset;
+}
+
+bool VolumeWriter::write(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  if (broken_) return false;
+  if (!inVolume(offset, bytes.size()) || !store_->writeAt(volume_->extent().offset + offset, bytes)) {
     broken_ = true;
     return false;
   }
   writtenSinceFlush_ = true;
   return true;
+}
+
+void VolumeWriter::writeLater(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  if (!inVolume(offset, bytes.size())) {
+    broken_ = true;
+    return;
+  }
+  store_->defer(volume_->extent().offset + offset, bytes);
 }
 
 bool VolumeWriter::flush() {
@@ -236,60 +258,79 @@ bool VolumeWriter::flush() {
   return true;
 }
 
-bool VolumeWriter::finish() { return flush(); }
-
 void VolumeWriter::setCell(std::uint32_t cluster, std::uint16_t value) {
   const bool was = volume_->fatEntry(cluster) == 0;
   setFatCell(volume_->fat_, fat12(), cluster, value);
   const bool now = value == 0;
   if (was && !now) --volume_->freeClusters_;
   if (!was && now) ++volume_->freeClusters_;
-  const std::size_t at = fatCellOffset(fat12(), cluster);
-  const std::uint32_t sector = volume_->geometry().bytesPerSector;
-  dirtyFatSectors_.push_back(static_cast<std::uint32_t>(at / sector));
-  dirtyFatSectors_.push_back(static_cast<std::uint32_t>((at + 1) / sector));
 }
 
-bool VolumeWriter::writeFatSectors() {
-  std::sort(dirtyFatSectors_.begin(), dirtyFatSectors_.end());
-  dirtyFatSectors_.erase(std::unique(dirtyFatSectors_.begin(), dirtyFatSectors_.end()), dirtyFatSectors_.end());
+std::vector<std::uint32_t> VolumeWriter::sectorsOf(std::span<const std::uint32_t> cells) const {
+  std::vector<std::uint32_t> sectors;
+  const std::uint32_t sector = volume_->geometry().bytesPerSector;
+  for (std::uint32_t c : cells) {
+    const std::size_t at = fatCellOffset(fat12(), c);
+    sectors.push_back(static_cast<std::uint32_t>(at / sector));
+    sectors.push_back(static_cast<std::uint32_t>((at + 1) / sector));
+  }
+  std::sort(sectors.begin(), sectors.end());
+  sectors.erase(std::unique(sectors.begin(), sectors.end()), sectors.end());
+  return sectors;
+}
+
+bool VolumeWriter::writeFatSectors(std::span<const std::uint32_t> sectors, bool withHeld) {
   const Geometry& g = volume_->geometry();
-  const std::vector<std::uint8_t>& fat = volume_->fat_;
+  // What the FAT may say on the disk now: the FAT as it is, but for the
+  // cells whose change waits for the entries, which keep their old values.
+  std::vector<std::uint8_t> fat = volume_->fat_;
+  if (withHeld)
+    for (const auto& [cell, old] : heldCells_) setFatCell(fat, fat12(), cell, old);
   // Every FAT in turn, the first one first: stopped in between, the copies
-  // differ only in the cells of this commit.
+  // differ only in the cells being written.
   for (std::uint32_t copy = 0; copy < g.fatCount; ++copy) {
     const std::uint64_t start =
         (std::uint64_t{g.firstFatSector()} + std::uint64_t{copy} * g.sectorsPerFat) * g.bytesPerSector;
-    for (std::size_t i = 0; i < dirtyFatSectors_.size();) {
+    for (std::size_t i = 0; i < sectors.size();) {
       std::size_t j = i + 1;
-      while (j < dirtyFatSectors_.size() && dirtyFatSectors_[j] == dirtyFatSectors_[j - 1] + 1) ++j;
-      const std::size_t from = std::size_t{dirtyFatSectors_[i]} * g.bytesPerSector;
-      const std::size_t to = std::min(fat.size(), (std::size_t{dirtyFatSectors_[j - 1]} + 1) * g.bytesPerSector);
+      while (j < sectors.size() && sectors[j] == sectors[j - 1] + 1) ++j;
+      const std::size_t from = std::size_t{sectors[i]} * g.bytesPerSector;
+      const std::size_t to = std::min(fat.size(), (std::size_t{sectors[j - 1]} + 1) * g.bytesPerSector);
       if (from < to && !write(start + from, std::span(fat).subspan(from, to - from))) return false;
       i = j;
     }
   }
-  dirtyFatSectors_.clear();
   return true;
 }
 
-bool VolumeWriter::rewriteSlots(const std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>>& slots) {
-  // Whole sectors, each read again and written once with all its entries.
-  const std::uint32_t sector = volume_->geometry().bytesPerSector;
-  std::map<std::uint64_t, std::vector<const std::pair<std::uint64_t, std::vector<std::uint8_t>>*>> bySector;
-  for (const auto& slot : slots) bySector[slot.first / sector * sector].push_back(&slot);
-  std::vector<std::uint8_t> bytes(sector);
-  for (const auto& [at, edits] : bySector) {
-    if (!volume_->read(at, bytes)) {
-      broken_ = true;
-      return false;
-    }
-    for (const auto* edit : edits)
-      std::copy(edit->second.begin(), edit->second.end(), bytes.begin() + (edit->first - at));
-    if (!write(at, bytes)) return false;
+bool VolumeWriter::settle() {
+  if (broken_) return false;
+  if (!store_->holds() && heldCells_.empty()) return true;
+  // What was written so far (data, chains, new directories' clusters) on
+  // the disk before the entries that lead to it; the entries, and the links
+  // that chain clusters to the directories they grow, before the frees.
+  std::vector<std::uint32_t> links, frees;
+  for (const auto& [cell, old] : heldCells_) (volume_->fatEntry(cell) == 0 ? frees : links).push_back(cell);
+  if (!flush()) return false;
+  if (!store_->release()) {
+    broken_ = true;
+    return false;
   }
+  writtenSinceFlush_ = true;
+  for (std::uint32_t c : links) heldCells_.erase(c);
+  if (!writeFatSectors(sectorsOf(links), true)) return false;
+  if (!frees.empty()) {
+    if (!flush()) return false;
+    heldCells_.clear();
+    if (!writeFatSectors(sectorsOf(frees), false)) return false;
+  }
+  heldCells_.clear();
+  std::fill(waitsForEntries_.begin(), waitsForEntries_.end(), false);
+  freedCount_ = 0;
   return true;
 }
+
+bool VolumeWriter::finish() { return settle() && flush(); }
 
 // ---- a commit ----
 
@@ -545,13 +586,18 @@ WriteStatus VolumeWriter::commit(std::span<Change> changes) {
       putEntry(bytes, p.stored, attr::directory, c.stamp, p.firstCluster, 0);
     else
       putEntry(bytes, p.stored, c.attributes, c.stamp, p.firstCluster, static_cast<std::uint32_t>(c.data->size()));
+    // The emulators' DIR shows the creation stamp that later systems keep
+    // beside DOS's own: the same time there.
+    putCreationStamps(bytes, c.stamp);
     return bytes;
   };
 
   // 1. Data: what no entry leads to yet. New directories' first clusters,
   // the clusters directories grow by (with the entries that go there),
   // and the slots past a directory's end that its new end passes (which
-  // must read as unused, not as what was left there).
+  // must read as unused, not as what was left there). Long-name parts of
+  // entries that go are marked deleted now: their file stays, under its
+  // short name.
   bool failed = false;
   for (Planned& p : planned) {
     if (p.change->kind != Change::Kind::makeDirectory) continue;
@@ -560,6 +606,8 @@ WriteStatus VolumeWriter::commit(std::span<Change> changes) {
     putEntry(bytes, dotName(), attr::directory, p.change->stamp, self, 0);
     putEntry(std::span(bytes).subspan(kEntryBytes), dotDotName(), attr::directory, p.change->stamp,
              p.directory->root ? 0 : p.directory->firstCluster, 0);
+    putCreationStamps(bytes, p.change->stamp);
+    putCreationStamps(std::span(bytes).subspan(kEntryBytes), p.change->stamp);
     failed = failed || !write(volume_->clusterOffset(self), bytes);
   }
   std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>> entryWrites;
@@ -578,32 +626,35 @@ WriteStatus VolumeWriter::commit(std::span<Change> changes) {
                     static_cast<std::ptrdiff_t>((grown % slotsPerCluster) * kEntryBytes));
     }
   }
-  std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>> clears;
+  const std::vector<std::uint8_t> unused(kEntryBytes, 0);
   for (auto& [path, d] : directories) {
     for (std::size_t i = 0; i < d.grownBy.size(); ++i)
       failed = failed || !write(volume_->clusterOffset(d.grownBy[i]), d.grownBytes[i]);
     for (std::size_t i = d.end + 1; i <= d.highestNew && i < d.slots.size(); ++i) {
       if (std::all_of(d.slots[i].begin(), d.slots[i].end(), [](std::uint8_t b) { return b == 0; })) continue;
-      clears.emplace_back(d.slotAt[i], std::vector<std::uint8_t>(kEntryBytes, 0));
+      failed = failed || !write(d.slotAt[i], unused);
     }
   }
-  if (!clears.empty()) failed = failed || !rewriteSlots(clears);
-  // Until the entries are written nothing leads to the data, whatever the
-  // FAT says of its clusters (a chain there is lost clusters, no file):
-  // the one flush before the entries orders both. But a directory with no
-  // end mark left shows the cluster it grows by as soon as the FAT chains
-  // it, so that cluster must be on the disk first.
-  const bool growsOpenly = std::any_of(directories.begin(), directories.end(), [](const auto& d) {
-    return !d.second.grownBy.empty() && d.second.end == d.second.slots.size();
-  });
-  if (growsOpenly) failed = failed || !flush();
+  for (Planned& p : planned) {
+    const DirectoryPlan& d = *p.directory;
+    for (std::uint64_t at : p.longNameSlots) {
+      Slot part = d.slots[indexOf(d, at)];
+      part[0] = kDeletedEntry;
+      failed = failed || !write(at, part);
+    }
+  }
 
-  // 2. The chains, in every FAT.
+  // 2. The chains, in every FAT; but a link that chains a cluster to the
+  // directory it grows waits for the entries (in a directory with no end
+  // mark left, it would show the cluster at once).
+  std::vector<std::uint32_t> cells;
   if (!failed) {
     const std::uint16_t end = endOfChainMark(fat12());
     const auto chainUp = [&](std::span<const std::uint32_t> clusters) {
-      for (std::size_t i = 0; i < clusters.size(); ++i)
+      for (std::size_t i = 0; i < clusters.size(); ++i) {
         setCell(clusters[i], i + 1 == clusters.size() ? end : static_cast<std::uint16_t>(clusters[i + 1]));
+        cells.push_back(clusters[i]);
+      }
       unreserve(clusters);
     };
     for (Planned& p : planned) {
@@ -613,9 +664,11 @@ WriteStatus VolumeWriter::commit(std::span<Change> changes) {
     for (auto& [path, d] : directories) {
       if (d.grownBy.empty()) continue;
       chainUp(d.grownBy);
-      setCell(d.clusters.back(), static_cast<std::uint16_t>(d.grownBy.front()));
+      const std::uint32_t link = d.clusters.back();
+      heldCells_.try_emplace(link, static_cast<std::uint16_t>(volume_->fatEntry(link)));
+      setCell(link, static_cast<std::uint16_t>(d.grownBy.front()));
     }
-    failed = !writeFatSectors() || !flush();
+    failed = !writeFatSectors(sectorsOf(cells), true);
   }
   // The clusters now belong to their files: nothing gives them back.
   for (Planned& p : planned) {
@@ -623,12 +676,10 @@ WriteStatus VolumeWriter::commit(std::span<Change> changes) {
     p.newClusters.clear();
   }
 
-  // 3. The entries: a replaced file's rewritten in place, a new one put in
-  // its slot, a deleted one marked (its long name's parts first).
-  bool frees = false;
-  std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>> longNames;
+  // 3. The entries, written once what they lead to is on the disk: a
+  // replaced file's rewritten in place (the one write that switches it to
+  // its new chain), a new one put in its slot, a deleted one marked.
   for (Planned& p : planned) {
-    frees = frees || !p.freed.empty();
     const Change& c = *p.change;
     if (c.kind == Change::Kind::putFile && p.existing) {
       entryWrites.emplace_back(p.existing->slot, entryOf(p));
@@ -637,23 +688,27 @@ WriteStatus VolumeWriter::commit(std::span<Change> changes) {
       Slot raw = d.slots[indexOf(d, p.existing->slot)];
       raw[0] = kDeletedEntry;
       entryWrites.emplace_back(p.existing->slot, std::vector<std::uint8_t>(raw.begin(), raw.end()));
-      for (std::uint64_t at : p.longNameSlots) {
-        Slot part = d.slots[indexOf(d, at)];
-        part[0] = kDeletedEntry;
-        longNames.emplace_back(at, std::vector<std::uint8_t>(part.begin(), part.end()));
+    }
+  }
+  if (!failed)
+    for (const auto& [at, bytes] : entryWrites) writeLater(at, bytes);
+
+  // 4. What no entry leads to any more is free, once the entries are on
+  // the disk: until then the clusters are not given out again.
+  if (!failed) {
+    for (Planned& p : planned) {
+      for (std::uint32_t c : p.freed) {
+        heldCells_.try_emplace(c, static_cast<std::uint16_t>(volume_->fatEntry(c)));
+        setCell(c, 0);
+        if (!waitsForEntries_[c]) ++freedCount_;
+        waitsForEntries_[c] = true;
       }
     }
   }
-  if (!failed && !longNames.empty()) failed = !rewriteSlots(longNames) || !flush();
-  if (!failed) failed = !rewriteSlots(entryWrites) || (frees && !flush());
-
-  // 4. What no entry leads to any more is free.
-  if (!failed && frees) {
-    for (Planned& p : planned)
-      for (std::uint32_t c : p.freed) setCell(c, 0);
-    failed = !writeFatSectors();
-  }
-  if (failed) {
+  // Held back without bound, the entries would cost memory and, at a kill,
+  // more of the work.
+  if (!failed && (store_->heldBytes() > kMostHeldBytes || heldCells_.size() > kMostHeldCells)) failed = !settle();
+  if (failed || broken_) {
     for (Planned& p : planned) p.change->status = WriteStatus::writeError;
     return WriteStatus::writeError;
   }

@@ -14,15 +14,23 @@
 //
 // Data and chains need no flush between them: until the entry is written
 // the chain leads from no file (a power cut there leaves lost clusters,
-// whichever of the two reached the disk). A directory that has no free
-// entry left grows by a cluster that is written and flushed before the FAT
-// chains it to the directory (where it shows at once when the directory
-// has no end mark left); slots past a directory's end mark that its new
-// entries pass are cleared before them. Nothing outside the FATs, the root
-// directory and the data area is written: not the boot sector, not the
-// reserved sectors, nothing past the volume. The writer reads the volume
-// through the reader, keeping the FAT the reader holds as it changes it,
-// so that what it wrote reads back at once.
+// whichever of the two reached the disk). The flushes are shared: a commit
+// writes its data and chains at once, and holds its entries back (reads
+// see them at once, through the DeferredStore the volume is read through),
+// and its frees, until the writer settles: one flush, every entry held,
+// one flush, every free. It settles when the clusters held by frees are
+// needed, when much is held, and at finish(); a freed cluster is not given
+// out again before, as an entry on the disk may still lead to it. A
+// directory that has no free entry left grows by a cluster written before
+// the FAT chains it to the directory, which is done with the entries
+// (where the directory has no end mark left, the link shows the cluster at
+// once); slots past a directory's end mark that its new entries pass are
+// cleared before them; a long name's parts go before the entry they name.
+// Nothing outside the FATs, the root directory and the data area is
+// written: not the boot sector, not the reserved sectors, nothing past the
+// volume. The writer reads the volume through the reader, keeping the FAT
+// the reader holds as it changes it, so that what it wrote reads back at
+// once.
 //
 // A volume is written only when it is sound: open() walks every directory
 // and every chain first, and refuses a volume that is cut short or whose
@@ -32,13 +40,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "disks/fat/fat_store.h"
+#include "disks/fat/fat_deferred_store.h"
 #include "disks/fat/fat_time.h"
 #include "disks/fat/fat_volume.h"
 
@@ -122,9 +131,10 @@ enum class Refusal {
 class VolumeWriter {
  public:
   struct Opened;
-  // The writer of `volume`, which was opened over `store`. Both must
-  // outlive the writer, and nothing else may write the store meanwhile.
-  static Opened open(Volume& volume, ByteStore& store);
+  // The writer of `volume`, which was opened over `store` (which holds the
+  // entries back). Both must outlive the writer, and nothing else may write
+  // the store meanwhile.
+  static Opened open(Volume& volume, DeferredStore& store);
 
   VolumeWriter(VolumeWriter&&) = default;
   VolumeWriter& operator=(VolumeWriter&&) = delete;
@@ -132,18 +142,17 @@ class VolumeWriter {
   // A new file's bytes, to put under a name by a change.
   FileData newFile() { return FileData(*this); }
 
-  // Makes the changes, all in one pass of the order above: their data and
-  // their chains, one flush, their entries, and (when a change frees
-  // clusters) one flush before the frees. Each change gets its own
-  // status; one refused leaves the others going. Returns writeError when
-  // the store failed (what was not yet made then is not), else ok.
+  // Makes the changes: their data and chains are written, their entries
+  // and frees held back for the next settling (they read as made at once).
+  // Each change gets its own status; one refused leaves the others going.
+  // Returns writeError when the store failed (what was not yet on the disk
+  // then never is: no more is written), else ok.
   WriteStatus commit(std::span<Change> changes);
   // One change alone: its status.
   WriteStatus commit(Change change);
 
-  // Flushes what the last commit left unflushed (freed clusters need no
-  // flush before the next commit's data: they are no file's). False when
-  // the flush failed.
+  // Puts everything held back on the disk in the order above, and flushes
+  // it: at the end of the writing. False when the store failed.
   bool finish();
 
   Volume& volume() const { return *volume_; }
@@ -154,7 +163,7 @@ class VolumeWriter {
   friend class FileData;
   struct DirectoryPlan;
   struct Planned;
-  VolumeWriter(Volume& volume, ByteStore& store);
+  VolumeWriter(Volume& volume, DeferredStore& store);
 
   bool fat12() const { return volume_->isFat12(); }
   std::uint32_t lastCluster() const { return volume_->geometry().clusterCount() + 1; }
@@ -164,24 +173,36 @@ class VolumeWriter {
   // none, when there are not that many.
   bool reserve(std::uint32_t count, std::vector<std::uint32_t>& clusters);
   void unreserve(std::span<const std::uint32_t> clusters);
-  // Writes `bytes` (a whole number of clusters but for the last) into the
-  // clusters that follow `file`'s last ones.
+  // Writes `bytes` (a whole number of clusters but for the last) into
+  // `clusters`, in order.
   WriteStatus writeClusters(std::vector<std::uint32_t>& clusters, std::span<const std::uint8_t> bytes);
   WriteStatus writeRun(FileData& file, std::span<const std::uint8_t> bytes);
-  // Writes at an offset from the start of the volume, inside it.
+  // Offsets from the start of the volume, inside what may be written.
+  bool inVolume(std::uint64_t offset, std::size_t length) const;
   bool write(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+  void writeLater(std::uint64_t offset, std::span<const std::uint8_t> bytes);
   bool flush();
+  // Changes a cell of the FAT held in the reader.
   void setCell(std::uint32_t cluster, std::uint16_t value);
-  // The FAT sectors changed since the last call, into every FAT in turn.
-  bool writeFatSectors();
-  bool rewriteSlots(const std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>>& slots);
+  // The FAT sectors that hold `cells`.
+  std::vector<std::uint32_t> sectorsOf(std::span<const std::uint32_t> cells) const;
+  // `sectors` into every FAT in turn, with the held cells at their old
+  // values when `withHeld`.
+  bool writeFatSectors(std::span<const std::uint32_t> sectors, bool withHeld);
+  // The entries held back, then the cells waiting for them.
+  bool settle();
 
   Volume* volume_;
-  ByteStore* store_;
+  DeferredStore* store_;
   std::vector<bool> reserved_;
   std::uint32_t reservedCount_ = 0;
   std::uint32_t cursor_ = 2;  // where the search for a free cluster goes on
-  std::vector<std::uint32_t> dirtyFatSectors_;
+  // Cells whose change waits for the entries held back (the links of grown
+  // directories, the frees), with the value they have on the disk.
+  std::map<std::uint32_t, std::uint16_t> heldCells_;
+  // Clusters freed whose free waits: not given out before it is made.
+  std::vector<bool> waitsForEntries_;
+  std::uint32_t freedCount_ = 0;
   bool writtenSinceFlush_ = false;
   bool broken_ = false;  // a write failed: nothing more is written
 };

@@ -115,6 +115,7 @@ TEST_P(WrittenImages, TakeTheInstallersWritesAsAFolderDoes) {
     ::utimensat(AT_FDCWD, file.c_str(), times, 0);
   };
 
+  std::string freeLine;
   {
     ImageRun r(image, t);
     ASSERT_TRUE(r.machine) << r.error;
@@ -134,13 +135,12 @@ TEST_P(WrittenImages, TakeTheInstallersWritesAsAFolderDoes) {
     EXPECT_EQ(s.deleteFiles("C:\\QV\\*.DOC"), ServiceResult{ServiceError::FileNotFound});
     EXPECT_EQ(r.run("COPY C:\\QV\\QV_READ.ME C:\\QV"),
               (std::vector<std::string>{"File cannot be copied onto itself", "        0 file(s) copied"}));
-    std::string freeLine;
     EXPECT_EQ(test::listingCells(r.console, s, "C:\\QV\\", &freeLine),
               (std::vector<std::string>{"        .   <DIR>", "        ..  <DIR>", "QV_READ .ME", "QUENVIS1.EXE"}));
-    EXPECT_EQ(freeLine, " " + std::to_string(mdirFree(dos)) + " Bytes free");
   }
 
-  // What mtools and fsck.fat read there.
+  // What mtools and fsck.fat read there once the run has ended.
+  EXPECT_EQ(freeLine, " " + std::to_string(mdirFree(dos)) + " Bytes free");
   EXPECT_EQ(fsck(image, m.start, t), "clean");
   EXPECT_EQ(mtype(dos, "/QV/QV_READ.ME"), "read me again\r\n");
   EXPECT_TRUE(mtype(dos, "/QV/QUENVIS1.EXE") == std::string(archive.begin(), archive.end()));

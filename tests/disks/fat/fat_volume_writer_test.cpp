@@ -61,12 +61,14 @@ Change put(VolumeWriter& writer, Path dir, std::string name, const Bytes& bytes)
 struct Opened {
   Bytes& bytes;
   MemoryStore store;
+  DeferredStore deferred;
   Extent extent;
   std::optional<Volume> volume;
   std::optional<VolumeWriter> writer;
 
-  explicit Opened(Bytes& image, ByteStore* over = nullptr) : bytes(image), store(image) {
-    ByteStore& s = over ? *over : store;
+  explicit Opened(Bytes& image, ByteStore* over = nullptr)
+      : bytes(image), store(image), deferred(over ? *over : store) {
+    DeferredStore& s = deferred;
     const ImageLayout layout = findVolume(s);
     EXPECT_EQ(layout.status, Status::ok);
     extent = layout.extent;
@@ -232,6 +234,7 @@ TEST(VolumeWriter, NewDirectoryHoldsDotAndDotDot) {
   EXPECT_EQ(le16(first, 32 + 26), sub.firstCluster);
   EXPECT_EQ(first[11], attr::directory);
   EXPECT_EQ(le16(first, 24), kStamp.date);
+  EXPECT_EQ(le16(first, 16), kStamp.date);  // created then too, for the emulators that show it
   EXPECT_TRUE(std::all_of(first.begin() + 64, first.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
@@ -255,6 +258,7 @@ Bytes withOddEntries() {
     o.writer->commit(Change::putFile({}, "HIDDEN.SYS", dataOf(*o.writer, test::patterned(10, 2)), kStamp,
                                      attr::archive | attr::hidden));
     o.writer->commit(put(*o.writer, {}, "LOWER.TXT", test::patterned(10, 3)));
+    o.writer->finish();
   }
   // The name's stored bytes put in lower case by hand.
   const std::optional<Geometry> g = geometryFromBootSector(image);
@@ -424,6 +428,7 @@ TEST(VolumeWriter, LongNamePartsGoWithTheirFile) {
   }
   Opened o(image);
   ASSERT_EQ(o.writer->commit(Change::deleteFile({}, "README.TXT")), WriteStatus::ok);
+  ASSERT_TRUE(o.writer->finish());
   for (int slot = 4; slot < 7; ++slot) EXPECT_EQ(image[root + slot * 32], kDeletedEntry) << slot;
   EXPECT_EQ(image[root + 3 * 32], 'O');
 }
@@ -454,7 +459,8 @@ TEST_P(DamagedVolumesToWrite, AreRefusedAndNamed) {
     ASSERT_EQ(v.volume->find(Path{"SUB"}, "KEEP.TXT", keep), Status::ok);
     GetParam().apply(image, v.volume->geometry(), inner, keep);
   }
-  MemoryStore store(image);
+  MemoryStore memory(image);
+  DeferredStore store(memory);
   Volume::Opened v = Volume::open(store);
   ASSERT_EQ(v.status, Status::ok);
   const VolumeWriter::Opened w = VolumeWriter::open(*v.volume, store);
@@ -527,7 +533,8 @@ void changeEverything(VolumeWriter& w) {
 // not there, and the volume sound enough to be written again.
 void expectSound(Bytes image, const std::string& moment) {
   SCOPED_TRACE(moment);
-  MemoryStore store(image);
+  MemoryStore memory(image);
+  DeferredStore store(memory);
   const ImageLayout layout = findVolume(store);
   Volume::Opened v = Volume::open(store, layout.extent);
   ASSERT_EQ(v.status, Status::ok);

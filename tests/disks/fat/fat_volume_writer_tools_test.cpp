@@ -7,6 +7,7 @@
 
 #include <sstream>
 
+#include "disks/fat/fat_deferred_store.h"
 #include "disks/fat/fat_partition.h"
 #include "disks/fat/fat_volume_writer.h"
 #include "tests/disks/fat/fat_mtools_compare.h"
@@ -142,7 +143,8 @@ TEST_P(ToolsVolumesWritten, ReadAsTheToolsReadThemAndCheckClean) {
   const Bytes before = image.bytes;
   std::map<std::string, Bytes> earlier;
   {
-    MemoryStore store(image.bytes);
+    MemoryStore memory(image.bytes);
+    DeferredStore store(memory);
     Volume::Opened v = Volume::open(store, image.extent);
     everyFile(*v.volume, {}, earlier);
     VolumeWriter::Opened w = VolumeWriter::open(*v.volume, store);
@@ -187,13 +189,14 @@ TEST_P(ToolsVolumesWritten, StoppedAnywhereLeaveOnlyLostClusters) {
   std::size_t writes = 0;
   {
     Image image = start;
-    test::StoppingStore store(image.bytes, SIZE_MAX);
+    test::StoppingStore stopping(image.bytes, SIZE_MAX);
+    DeferredStore store(stopping);
     Volume::Opened v = Volume::open(store, image.extent);
     everyFile(*v.volume, {}, earlier);
     VolumeWriter::Opened w = VolumeWriter::open(*v.volume, store);
     ASSERT_EQ(w.refusal, Refusal::none) << w.problem;
     install(*w.writer);
-    writes = store.writes();
+    writes = stopping.writes();
   }
   const std::size_t moments = 12;
   for (std::size_t m = 0; m < moments; ++m) {
@@ -201,7 +204,8 @@ TEST_P(ToolsVolumesWritten, StoppedAnywhereLeaveOnlyLostClusters) {
     SCOPED_TRACE("stopped after " + std::to_string(limit) + " of " + std::to_string(writes) + " writes");
     Image image = start;
     {
-      test::StoppingStore store(image.bytes, limit);
+      test::StoppingStore stopping(image.bytes, limit);
+      DeferredStore store(stopping);
       Volume::Opened v = Volume::open(store, image.extent);
       VolumeWriter::Opened w = VolumeWriter::open(*v.volume, store);
       ASSERT_EQ(w.refusal, Refusal::none) << w.problem;
