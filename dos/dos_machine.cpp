@@ -274,8 +274,11 @@ std::string DosMachine::statusLine() const {
       line += d.letter == selected ? "[" + disk + "]" : disk;
   }
   if (removable > 1) line += std::string("  ") + kSwapKeyName + " swaps [ ], " + kSelectDriveKeyNames + " selects";
+  // A note that does not fit whole after what the row says already is
+  // left out, not cut.
   for (const Drive& d : drives_) {
     if (d.statusNote.empty()) continue;
+    if (!line.empty() && line.size() + 2 + d.statusNote.size() > 80) continue;
     if (!line.empty()) line += "  ";
     line += d.statusNote;
   }

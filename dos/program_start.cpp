@@ -108,7 +108,10 @@ std::optional<int> startProgram(DosMachine& machine, Console& console, std::stri
     }
     privateCopy = PrivateCopy::make(*disk, current.dirs, machine.diskOpener(), fault);
     if (!privateCopy) {
-      reportFault(machine, console, fault, current.drive);
+      // The image could not be read, in its own words; or the host has no
+      // room for the copy: the program cannot be started there.
+      const message::FaultText said = message::forFault(fault, current.drive, message::Access::Reading);
+      message::printLine(console, said.critical ? std::string_view(said.text) : message::kAccessDenied);
       return std::nullopt;
     }
   } else if (!programFolder) {
