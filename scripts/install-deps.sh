@@ -9,7 +9,8 @@ set -euo pipefail
 # builder's peak memory in its benchmark. mtools and dosfstools (fsck.fat,
 # mkfs.fat) are the oracles of the diskette and hard-disk image tests, whose
 # partition tables fdisk's sfdisk writes; dosbox, where it runs, reads
-# the written images as emulator users would. clang-14 and libclang-rt-14-dev
+# the written images as emulator users would, and strace stops an
+# installation into one at a chosen write. clang-14 and libclang-rt-14-dev
 # build the fuzz targets with libFuzzer; lintian checks the Debian package.
 # The Windows build uses mingw-w64 with its zlib and runs its tests under
 # wine; dpkg-dev unpacks the sources of the libraries Debian has no mingw
@@ -20,7 +21,7 @@ packages=(
   zlib1g-dev libbz2-dev liblzma-dev
   tmux unzip zip libarchive-tools python3 procps util-linux time
   dpkg-dev file lintian
-  mtools dosfstools fdisk dosbox
+  mtools dosfstools fdisk dosbox strace
   clang-14 libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
 )
