@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "console/shown_quote.h"
 #include "dialogue/exits.h"
 #include "host/host_paths.h"
 
@@ -10,20 +11,17 @@ namespace qv {
 
 namespace {
 
-// In UTF-8 on every host (a Windows path is wide characters).
-std::string shownPath(const std::filesystem::path& path) { return host::pathText(path); }
-
 // "C:\QV is the host folder /home/ann/dos/QV", "C:\QV is \QV in
 // /home/ann/dos/hdd.img, partition 1": the drive's current directory, where
 // it lies on the host.
 std::optional<std::string> whereOnHost(const DosMachine& machine, char drive) {
   const std::string directory = std::string(1, drive) + ":" + machine.currentDirectoryText(drive);
   if (const auto folder = machine.hostPath(drive, machine.currentDirectory(drive)))
-    return directory + " is the host folder " + shownPath(*folder);
+    return directory + " is the host folder " + shown(*folder);
   const Disk* disk = machine.disk(drive);
   const std::optional<Disk::ImagePlace> place = disk ? disk->imagePlace() : std::nullopt;
   if (!place) return std::nullopt;
-  return directory + " is " + machine.currentDirectoryText(drive) + " in " + shownPath(place->image) +
+  return directory + " is " + machine.currentDirectoryText(drive) + " in " + shown(place->image) +
          (place->partition ? ", partition " + std::to_string(*place->partition) : "");
 }
 
@@ -39,8 +37,7 @@ std::vector<std::string> lastLines(int status, const InstallState& end, const Do
   if (!end.targetChanged || end.targetDrive.empty()) {
     std::vector<std::string> lines{how + " before anything was changed."};
     if (!machine.madeFolder().empty())
-      lines.push_back("Only the folder of the hard disk, " + shownPath(machine.madeFolder()) +
-                      ", was made; it is empty.");
+      lines.push_back("Only the folder of the hard disk, " + shown(machine.madeFolder()) + ", was made; it is empty.");
     return lines;
   }
   // Directory preparation left the target directory current on its drive.

@@ -195,6 +195,10 @@ def mdir_listing(image_path):
         rest = line[12:].split()
         if not rest: continue
         name = base + ("." + ext if ext else "")
+        # Bytes mdir shows its own way (a tab, a ? as _) make the columns no
+        # name of the entry's.
+        if not all(c in DOS_NAME_BYTES or c == " " for c in line[0:12]) or " " in base or " " in ext:
+            name = "\x01" + name
         # A name no DOS program can open: a dot inside a field, an empty
         # name field.
         unopenable = "." in line[0:8] + line[9:12] or not base.strip()
@@ -231,9 +235,14 @@ def left_out_by_rule(name, unopenable, names_before):
     return unopenable or name.upper() in names_before
 
 
+DOS_NAME_BYTES = set("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!#$%&'()-@^_`{}~")
+
+
 def comparable(name):
-    """Names both sides spell alike: printable, no blank inside."""
-    return all(32 < ord(c) < 127 for c in name)
+    """Names both sides spell alike: the bytes DOS allows in a name (mtools
+    shows others its own way: a ? as _, a NUL as the end), no blank inside."""
+    base, _, ext = name.partition(".")
+    return bool(base) and all(c in DOS_NAME_BYTES for c in base + ext)
 
 
 class Chains:
@@ -360,6 +369,10 @@ def run_case(args):
             seen = set()
             for name, is_dir, size, unopenable in entries:
                 upper = name.upper()
+                if not is_dir and unopenable:
+                    result["left_out"] += 1
+                    seen.add(upper)
+                    continue
                 if is_dir or not comparable(name) or not all(comparable(p) for p in path):
                     result["not_comparable"] += 0 if is_dir else 1
                     seen.add(upper)
@@ -389,7 +402,14 @@ def run_case(args):
                     continue
                 entry = next((e for e in mine["entries"] if e["name"].upper() == upper), None)
                 if entry is None:
-                    if left_out_by_rule(name, unopenable, seen): result["left_out"] += 1
+                    # mtools shows a name with bytes DOS allows in no name its
+                    # own way (ends it at a NUL, blanks a byte it cannot show):
+                    # an entry of such a name and of this size is the one.
+                    spelt = any(not comparable(e["name"]) and e["size"] == size for e in mine["entries"])
+                    if spelt:
+                        result["files"] -= 1
+                        result["not_comparable"] += 1
+                    elif left_out_by_rule(name, unopenable, seen): result["left_out"] += 1
                     else: result["faults"].append(f"{where}: mtools reads it, the FAT room does not list it")
                     seen.add(upper)
                     continue

@@ -1,9 +1,9 @@
 // Listing and copying from each kind of image disk against the same files
 // in a folder: the presence probe, the listing of the whole disk, COPY of a
-// 1 MiB archive and of every file. A diskette image, and a hard-disk image
-// whose partition table leads to the same volume; every disk is read
-// through the same DOS layer, taking turns, best of several rounds. Prints;
-// asserts nothing.
+// 1 MiB archive and of every file. A diskette image, a hard-disk image
+// whose partition table leads to the same volume, and a CD image of the
+// same files; every disk is read through the same DOS layer, taking turns,
+// best of several rounds. Prints; asserts nothing.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include "console/simulated_console.h"
 #include "disks/fat/fat_image_writer.h"
 #include "disks/host_disks.h"
+#include "disks/iso/iso_image_writer.h"
 #include "dos/dos_disk_services.h"
 #include "dos/dos_machine.h"
 
@@ -38,12 +39,14 @@ std::vector<std::uint8_t> bytesOf(std::size_t size, unsigned seed) {
 
 // The files, in a folder and on the images: one archive and small
 // documents.
-void makeDisks(const fs::path& folder, const fs::path& image, const fs::path& hardDisk) {
+void makeDisks(const fs::path& folder, const fs::path& image, const fs::path& hardDisk, const fs::path& cd) {
   fs::create_directories(folder);
   qv::fat::ImageSpec spec;
+  qv::iso::ImageSpec cdSpec;
   auto add = [&](const std::string& name, std::vector<std::uint8_t> bytes) {
     std::ofstream(folder / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    cdSpec.files.push_back(qv::iso::imageFileOf({}, name, bytes));
     spec.files.push_back(qv::fat::imageFileOf({}, name, std::move(bytes)));
   };
   add("QUENVIS1.EXE", bytesOf(kArchiveBytes, 1));
@@ -73,6 +76,13 @@ void makeDisks(const fs::path& folder, const fs::path& image, const fs::path& ha
   disk.insert(disk.end(), built.bytes.begin(), built.bytes.end());
   std::ofstream(hardDisk, std::ios::binary)
       .write(reinterpret_cast<const char*>(disk.data()), static_cast<std::streamsize>(disk.size()));
+  const qv::iso::BuiltImage disc = qv::iso::buildImage(cdSpec);
+  if (disc.plan.error != qv::iso::BuildError::none) {
+    std::fprintf(stderr, "image_disk: the CD image cannot be built\n");
+    std::exit(1);
+  }
+  std::ofstream(cd, std::ios::binary)
+      .write(reinterpret_cast<const char*>(disc.bytes.data()), static_cast<std::streamsize>(disc.bytes.size()));
 }
 
 double seconds(const std::function<void()>& work) {
@@ -86,12 +96,12 @@ double seconds(const std::function<void()>& work) {
 int main() {
   const BenchOutput out(
       "image_disk",
-      "listing and COPY from a 1.44 MB diskette image and a hard-disk image against the same files in a "
-      "folder, best of 15");
+      "listing and COPY from a 1.44 MB diskette image, a hard-disk image and a CD image against the same "
+      "files in a folder, best of 15");
   std::string pattern = (fs::temp_directory_path() / "qv-bench-XXXXXX").string();
   if (!mkdtemp(pattern.data())) return 1;
   const fs::path root = pattern;
-  makeDisks(root / "folder", root / "disk.img", root / "hdd.img");
+  makeDisks(root / "folder", root / "disk.img", root / "hdd.img", root / "cd.iso");
   fs::create_directories(root / "c");
 
   std::string error;
@@ -101,11 +111,13 @@ int main() {
     const char* ratio;  // the name of its ratio to the folder's figure
     char drive;
   };
-  const std::vector<Kind> kinds = {{"folder", "", 'B'}, {"image", "", 'A'}, {"hard_disk", "_hdd", 'D'}};
+  const std::vector<Kind> kinds = {
+      {"folder", "", 'B'}, {"image", "", 'A'}, {"hard_disk", "_hdd", 'D'}, {"cd_image", "_cd", 'E'}};
   auto machine = qv::DosMachine::create({{{'A', {root / "disk.img"}, true},
                                           {'B', {root / "folder"}, true},
                                           {'C', {root / "c"}, false},
-                                          {'D', {root / "hdd.img"}, false}},
+                                          {'D', {root / "hdd.img"}, false},
+                                          {'E', {root / "cd.iso"}, true}},
                                          root / "c"},
                                         qv::hostDisks(), error);
   if (!machine) {

@@ -15,8 +15,11 @@
 namespace qv {
 
 // Bytes of outside text a message quotes before it cuts the quote short
-// with "...": more than any real path or line of a setting holds.
+// with "...": more than any real line of a file or value of a setting
+// holds; and of a path, which may be as long as the host allows (Linux
+// takes 4096 bytes, Windows more, but no real one comes near).
 inline constexpr std::size_t kShownQuote = 300;
+inline constexpr std::size_t kShownPath = 4096;
 
 // How this host shows a backslash: as itself where it separates folders.
 inline constexpr Backslash kHostBackslash =
@@ -32,6 +35,6 @@ inline std::string shown(const char* text, std::size_t limit = kShownQuote) {
   return shown(std::string_view(text), limit);
 }
 // A path, in UTF-8 on every host, in the host's own spelling.
-std::string shown(const std::filesystem::path& path, std::size_t limit = kShownQuote);
+std::string shown(const std::filesystem::path& path, std::size_t limit = kShownPath);
 
 }  // namespace qv

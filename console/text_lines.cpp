@@ -10,9 +10,21 @@ constexpr std::string_view kUtf8Mark = "\xef\xbb\xbf";
 constexpr std::string_view kUtf16LittleMark = "\xff\xfe";
 constexpr std::string_view kUtf16BigMark = "\xfe\xff";
 
-// A code point as UTF-8. A lone surrogate comes out in the form UTF-8 does
-// not allow (ED A0 80 to ED BF BF), so that the line it is in is marked as
-// any other broken line is.
+// Where the first sequence of `text` stands that is no valid UTF-8
+// character; npos when there is none.
+std::size_t firstBroken(std::string_view text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned code = 0;
+    const unsigned n = utf8Character(s + i, text.size() - i, &code);
+    if (n == 0) return i;
+    i += n;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
 void appendUtf8(std::string& out, unsigned code) {
   if (code < 0x80) {
     out += static_cast<char>(code);
@@ -30,21 +42,6 @@ void appendUtf8(std::string& out, unsigned code) {
     out += static_cast<char>(0x80 | (code & 0x3f));
   }
 }
-
-// Where the first sequence of `text` stands that is no valid UTF-8
-// character; npos when there is none.
-std::size_t firstBroken(std::string_view text) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  for (std::size_t i = 0; i < text.size();) {
-    unsigned code = 0;
-    const unsigned n = utf8Character(s + i, text.size() - i, &code);
-    if (n == 0) return i;
-    i += n;
-  }
-  return std::string_view::npos;
-}
-
-}  // namespace
 
 TextLines::TextLines(TextBounds bounds, std::function<bool(const TextLine&)> onLine)
     : bounds_(std::move(bounds)), onLine_(std::move(onLine)) {}

@@ -7,6 +7,8 @@
 #include "disks/folder_disk.h"
 #include "disks/image_disk.h"
 #include "disks/image_identity.h"
+#include "disks/iso/iso_volume.h"
+#include "disks/iso_image_disk.h"
 #include "host/image_file.h"
 #include "host/writable_image.h"
 
@@ -61,6 +63,8 @@ class HostDisks final : public DiskOpener {
     // An image that cannot be opened for reading is no disk in the drive.
     if (!file) return nullptr;
     auto image = std::make_unique<ImageFileSource>(std::move(file));
+    // A CD image is read as DOS reads a CD.
+    if (iso::isIso9660(*image)) return openIsoImageDisk(std::move(image));
     // The volume of a hard disk lies in its first DOS partition.
     const fat::ImageLayout layout = fat::findVolume(*image);
     if (layout.status != fat::Status::ok) return unreadableImage(layout);

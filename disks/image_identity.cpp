@@ -1,7 +1,6 @@
 #include "disks/image_identity.h"
 
 #include <algorithm>
-#include <array>
 #include <string>
 #include <vector>
 

@@ -23,6 +23,11 @@ FaultText forFault(DosFault fault, char drive, Access access, std::string_view n
     case DosFault::InvalidName:
       return {reading ? std::string(kFileNotFound) + std::string(name) : std::string(kCreationError)};
     case DosFault::FileNotFound: return {std::string(kFileNotFound) + std::string(name)};
+    // Also every write on a CD-ROM drive: the CD-ROM extensions answer it
+    // with DOS error 5, which COPY reports in these words (MS-DOS 4.0's
+    // COPYPR1.ASM, PROCDEST: a failed create prints its extended error;
+    // dosbox-staging's src/dos/drive_iso.cpp sets DOSERR_ACCESS_DENIED for
+    // every create, delete, rename and directory made or removed).
     case DosFault::AccessDenied: return {std::string(kAccessDenied)};
     case DosFault::DiskFull: return {std::string(kDiskFull)};
     case DosFault::CannotCreate: return {std::string(kCreationError)};

@@ -10,8 +10,10 @@
 
 namespace qv::iso {
 
-// Volume descriptors are 2048 bytes from sector 16 on, whatever the
-// logical block size; the first 16 sectors are the system area.
+// Logical sectors are 2048 bytes, whatever the size of the volume's
+// blocks: the volume descriptors fill one each from sector 16 on (the
+// first 16 are the system area), and no directory record crosses the end
+// of one.
 constexpr std::uint64_t kDescriptorBytes = 2048;
 constexpr std::uint64_t kFirstDescriptor = 16;
 constexpr std::uint8_t kPrimaryDescriptor = 1;

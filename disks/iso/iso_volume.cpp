@@ -180,12 +180,17 @@ Status Volume::readPathTable(std::uint32_t block, std::uint32_t bytes) {
   return Status::ok;
 }
 
-Status Volume::parseDirectory(std::span<const std::uint8_t> bytes, std::vector<Entry>& entries) const {
+// The records of a directory whose bytes lie at `offset` of the image. A
+// record ends in the logical sector (2048 bytes) it begins in, whatever
+// the size of the volume's blocks.
+Status Volume::parseDirectory(std::span<const std::uint8_t> bytes, std::uint64_t offset,
+                              std::vector<Entry>& entries) const {
   entries.clear();
   std::set<std::string> seen;
   std::optional<Entry> pending;  // a file of several extents so far
   for (std::size_t at = 0; at < bytes.size();) {
-    const std::size_t sectorEnd = std::min<std::size_t>((at / blockSize_ + 1) * blockSize_, bytes.size());
+    const std::uint64_t nextSector = ((offset + at) / kDescriptorBytes + 1) * kDescriptorBytes;
+    const std::size_t sectorEnd = static_cast<std::size_t>(std::min<std::uint64_t>(nextSector - offset, bytes.size()));
     const std::size_t length = bytes[at];
     // A zero length: the rest of the sector is padding.
     if (length == 0) {
@@ -237,7 +242,7 @@ Status Volume::directoryAt(const Entry& record, std::uint32_t pathIndex, const D
   if (!source_->readAt(extent.offset, bytes)) return Status::readError;
   auto directory = std::make_shared<Directory>();
   directory->pathIndex = pathIndex;
-  if (const Status s = parseDirectory(bytes, directory->entries); s != Status::ok) return s;
+  if (const Status s = parseDirectory(bytes, extent.offset, directory->entries); s != Status::ok) return s;
   out = directory.get();
   directories_.emplace(record.block, std::move(directory));
   return Status::ok;

@@ -125,7 +125,7 @@ class Volume {
   explicit Volume(ByteSource& source) : source_(&source) {}
   Status readPathTable(std::uint32_t block, std::uint32_t bytes);
   Status directoryAt(const Entry& record, std::uint32_t pathIndex, const Directory*& out);
-  Status parseDirectory(std::span<const std::uint8_t> bytes, std::vector<Entry>& entries) const;
+  Status parseDirectory(std::span<const std::uint8_t> bytes, std::uint64_t offset, std::vector<Entry>& entries) const;
   Status resolve(DirPath directory, const Directory*& out);
   bool inVolume(std::uint64_t offset, std::uint64_t length) const;
 

@@ -22,12 +22,12 @@ namespace fs = std::filesystem;
 class RunEnding : public ::testing::Test {
  protected:
   // A: the distribution, C: a hard disk (the default one, made on first
-  // use, when `defaultC`), the run started on A:.
-  std::unique_ptr<DosMachine> machine(bool defaultC = false) {
+  // use, when `defaultC`) in the folder `c`, the run started on A:.
+  std::unique_ptr<DosMachine> machine(bool defaultC = false, const std::string& c = "c") {
     t.folder("dist");
-    if (!defaultC) t.folder("c");
+    if (!defaultC) t.folder(c);
     const MachineConfig config{{DriveConfig{.letter = 'A', .disks = {t / "dist"}},
-                                DriveConfig{.letter = 'C', .disks = {t / "c"}, .madeOnFirstUse = defaultC}},
+                                DriveConfig{.letter = 'C', .disks = {t / c}, .madeOnFirstUse = defaultC}},
                                t / "dist"};
     std::string error;
     std::unique_ptr<DosMachine> m = DosMachine::create(config, hostDisks(), error);
@@ -58,6 +58,17 @@ TEST_F(RunEnding, ACompletedRunSaysWhereQvIs) {
   prepareTarget(*m, t / "c" / "QV");
   EXPECT_EQ(lastLines(kExitCompleted, target(true), *m),
             std::vector<std::string>{"C:\\QV is the host folder " + qvFolder()});
+}
+
+// A host folder's name reaches the shell only as text: a DEL in it (a
+// character names may hold on every host) is shown escaped.
+TEST_F(RunEnding, TheHostFolderIsShownAsText) {
+  const auto m = machine(false, "c\x7f");
+  const fs::path c = t / "c\x7f";
+  prepareTarget(*m, c / "QV");
+  EXPECT_EQ(lastLines(kExitCompleted, target(true), *m),
+            std::vector<std::string>{"C:\\QV is the host folder " + (t / "c").string() + "\\x7f" +
+                                     (c / "QV").string().substr(c.string().size())});
 }
 
 TEST_F(RunEnding, ARunThatChangedTheTargetSaysWhereThePartialQvIsAndWhatTheNextRunOffers) {

@@ -17,6 +17,7 @@
 #include "disks/host_disks.h"
 #include "dos/dos_disk_services.h"
 #include "dos/dos_machine.h"
+#include "dos/drive_settings.h"
 #include "tests/support/dos_screen.h"
 #include "tests/support/temp_drive.h"
 
@@ -125,6 +126,39 @@ TEST_F(PortableImageDisk, AnImageCutShortIsADiskWithReadErrors) {
   for (const auto& e : fs::directory_iterator(t / "c")) left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"QV"});  // no temporary left behind
   EXPECT_EQ(readBytes(damaged), cut);
+}
+
+// The same volume as the FAT12 partition (type 01) of a hard-disk image, set
+// up as a user sets it: a fixed drive, read and copied from as the diskette
+// is, on every platform.
+TEST_F(PortableImageDisk, AHardDiskImageIsAFixedDriveThatReadsTheSame) {
+  Bytes disk(2048 * 512, 0);
+  const auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) disk[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(v >> (8 * k));
+  };
+  disk[0x1BE + 4] = 0x01;
+  put32(0x1BE + 8, 2048);
+  put32(0x1BE + 12, static_cast<std::uint32_t>(image.size() / 512));
+  disk[510] = 0x55;
+  disk[511] = 0xAA;
+  disk.insert(disk.end(), image.begin(), image.end());
+  writeBytes(t / "HDD.IMG", disk);
+
+  DriveSettings settings;
+  settings.drives = {{'D', "DOSDRIVE_D", {(t / "HDD.IMG").string()}, false, {}, {}},
+                     {'C', "DOSDRIVE_C", {(t / "c").string()}, false, {}, {}}};
+  std::vector<std::string> problems;
+  const std::optional<MachineConfig> config = machineConfigOf(settings, t / "c", {}, hostDisks(), problems);
+  ASSERT_TRUE(config) << problems.front();
+  std::string error;
+  machine = DosMachine::create(*config, hostDisks(), error);
+  ASSERT_TRUE(machine) << error;
+  services = std::make_unique<DosDiskServices>(*machine, console);
+  EXPECT_FALSE(machine->isRemovable('D'));
+  EXPECT_EQ(run("COPY D:\\SUB C:\\QV"), (std::vector<std::string>{"D:\\SUB\\INNER.TXT", "        1 file(s) copied"}));
+  EXPECT_EQ(run("COPY D:QUENVIS1.EXE C:\\QV"), (std::vector<std::string>{"        1 file(s) copied"}));
+  EXPECT_EQ(readBytes(t / "c/QV/QUENVIS1.EXE"), archive);
+  EXPECT_EQ(readBytes(t / "HDD.IMG"), disk);
 }
 
 }  // namespace

@@ -237,5 +237,37 @@ TEST(HardDiskTables, ThatLieAreDisksWithReadErrors) {
   }
 }
 
+// A table without a DOS partition holds no drive DOS reads: refused at
+// start, and, put in a drive later (F12 brings it), a disk without a file
+// system DOS knows, as an unformatted one.
+TEST(HardDiskTables, WithoutADosPartitionAreNoDrive) {
+  test::TempFolder t;
+  t.folder("c");
+  for (const auto& [table, mkfs] : std::vector<std::pair<std::string, std::string>>{
+           {"start=2048, type=0c", "-F 32"}, {"start=2048, type=05", "-F 16"}, {"start=2048, type=83", "-F 16"}}) {
+    SCOPED_TRACE(table);
+    const fs::path image = t / "hdd.img";
+    test::makeHardDisk(image, table, 2048, 40, mkfs);
+    DriveSettings settings;
+    settings.drives = {{'D', "DOSDRIVE_D", {image.string()}, false, {}, {}}};
+    std::vector<std::string> problems;
+    EXPECT_FALSE(machineConfigOf(settings, t / "c", t / "c", hostDisks(), problems));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find(": DOS reads no drive of it"), std::string::npos) << problems[0];
+
+    std::string error;
+    auto machine = DosMachine::create({{{'A', {t / "none.img", image}, true}, {'C', {t / "c"}, false}}, t / "c"},
+                                      hostDisks(), error);
+    ASSERT_TRUE(machine) << error;
+    machine->swapDisk('A');
+    SimulatedConsole console;
+    console.setTextMode();
+    DosDiskServices services(*machine, console);
+    EXPECT_EQ(test::commandRows(console, services, "COPY A:*.* C:\\"),
+              std::vector<std::string>{"General failure reading drive A"});
+    EXPECT_EQ(services.listFiles("A:"), ServiceResult{ServiceError::DiskMediaError});
+  }
+}
+
 }  // namespace
 }  // namespace qv

@@ -5,9 +5,11 @@
 
 #include <map>
 #include <memory>
+#include <sstream>
 
 #include "disks/host_disks.h"
 #include "dos/dos_machine.h"
+#include "dos/mount_config.h"
 #include "tests/disks/image_files.h"
 #include "tests/support/temp_drive.h"
 
@@ -205,6 +207,37 @@ TEST_F(DriveSettingsTest, AFileThatIsNoDiskImageIsAProblemThatSaysWhatItIs) {
   }
   const Settled damaged = setUp(Environment{"DOSDRIVE_A=cut.img", "DOSDRIVE_C=hd"}, start(), hardDisk());
   EXPECT_TRUE(damaged.config) << joined(damaged.problems);
+}
+
+// An imgmount line names the medium of its images: an image of another
+// medium is no disk the emulator would mount so.
+TEST_F(DriveSettingsTest, AnImageOfAnotherMediumThanItsLineIsAProblem) {
+  test::makeDiskette(start() / "disk.img");
+  t.file("cd/README.TXT", "cd");
+  test::makeCdImage(start() / "game.iso", t / "cd");
+  test::makeHardDisk(start() / "hdd.img", "start=2048, type=06", 2048, 16);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"imgmount a game.iso -t floppy", "game.iso is a CD image, not a diskette image: mount it with -t iso"},
+      {"imgmount d disk.img -t iso", "disk.img is a diskette image, not a CD image: mount it with -t floppy"},
+      {"imgmount d hdd.img -t cdrom", "hdd.img is a hard-disk image, not a CD image: mount it with -t hdd"},
+  };
+  for (const auto& [line, says] : cases) {
+    std::istringstream in("[autoexec]\nmount c hd\n" + line + "\n");
+    const DriveSettings settings = driveSettingsFromMounts(in, "dosbox.conf", start(), {});
+    std::vector<std::string> problems;
+    EXPECT_FALSE(machineConfigOf(settings, start(), hardDisk(), hostDisks(), problems)) << line;
+    EXPECT_EQ(joined(problems), "dosbox.conf line 3 (" + line + "): " + (start() / says).string() + "\n");
+  }
+  // Within the FAT media the line decides: a diskette image as a hard disk
+  // is a fixed drive, a hard-disk image as a diskette a removable one.
+  std::istringstream in("[autoexec]\nmount c hd\nimgmount e disk.img -t hdd\nimgmount a hdd.img -t floppy\n");
+  std::vector<std::string> problems;
+  const auto config = machineConfigOf(driveSettingsFromMounts(in, "dosbox.conf", start(), {}), start(), hardDisk(),
+                                      hostDisks(), problems);
+  ASSERT_TRUE(config) << joined(problems);
+  std::map<char, bool> removable;
+  for (const DriveConfig& d : config->drives) removable[d.letter] = d.removable;
+  EXPECT_EQ(removable, (std::map<char, bool>{{'A', true}, {'C', false}, {'E', false}}));
 }
 
 TEST_F(DriveSettingsTest, DefaultHardDiskInTheWayOrSharedIsAProblem) {

@@ -2,8 +2,9 @@
 # Whole installations with the Windows programs under wine, keys typed as a
 # user types them: the sample distribution built by qv-mkdist.exe with the
 # Windows stub (the same bytes as the Linux qv-mkdist makes with it), a new
-# installation from one folder and from three diskettes with F12, an upgrade
-# of version 2, the same from a read-only distribution; each installed tree
+# installation from one folder, from three diskettes with F12 and from the
+# CD image qv-mkdist.exe writes (in a CD-ROM drive D:), an upgrade of
+# version 2, the same from a read-only distribution; each installed tree
 # (names, sizes, contents, read-only bits) equals the Linux build's run.
 # Then the exit statuses 0, 1 (a damaged archive), 2 and 3, and the last
 # lines after each run: where C:\QV is, where the partial one is and what
@@ -58,6 +59,21 @@ for layout in single disks; do
   "$LINUX/qv-mkdist" --layout "$layout" "$QV_SOURCE/sample/app" "$E2E_TMP/linux-$layout" >/dev/null ||
     e2e_fail "qv-mkdist failed"
 done
+# The CD images hold the same files as the Linux builder's with the
+# Windows stub.
+(cd "$QV_SOURCE" && "$WINE" "$WINDOWS/qv-mkdist.exe" --layout iso sample\\app "$(wine_path "$E2E_TMP/win-cd")" \
+  >"$E2E_TMP/mkdist.out" 2>&1) || e2e_fail "qv-mkdist.exe --layout iso failed: $(cat "$E2E_TMP/mkdist.out")"
+"$LINUX/qv-mkdist" --stub "$WINDOWS/qv-sfx.exe" --layout iso "$QV_SOURCE/sample/app" "$E2E_TMP/cross-cd" >/dev/null ||
+  e2e_fail "qv-mkdist --stub qv-sfx.exe --layout iso failed"
+"$LINUX/qv-mkdist" --layout iso "$QV_SOURCE/sample/app" "$E2E_TMP/linux-cd" >/dev/null || e2e_fail "qv-mkdist failed"
+if command -v xorriso >/dev/null; then
+  for cd in win-cd cross-cd; do
+    xorriso -osirrox on -indev "$E2E_TMP/$cd/QV.ISO" -extract / "$E2E_TMP/$cd-files" >/dev/null 2>&1 ||
+      e2e_fail "xorriso cannot read $cd/QV.ISO"
+  done
+  same_distribution "$E2E_TMP/win-cd-files" "$E2E_TMP/cross-cd-files" ||
+    e2e_fail "qv-mkdist.exe and qv-mkdist --stub qv-sfx.exe made different CD images"
+fi
 cp -r "$E2E_TMP/win-single" "$E2E_TMP/win-single-ro"
 chmod -R a-w "$E2E_TMP/win-single-ro"
 
@@ -75,13 +91,22 @@ tree_of() {
 eval "linux_$(declare -f e2e_expect_colours)"
 e2e_expect_colours() { [ "${IN_WINE:-0}" = 1 ] || linux_e2e_expect_colours "$@"; }
 
-# One installation: $1 linux or win, $2 the distribution (single, disks or
-# single-ro), $3 the hard disk folder, $4 y for an upgrade of C:\QV.
+# One installation: $1 linux or win, $2 the distribution (single, disks,
+# single-ro, or cd: its CD image in drive D:, started on C:), $3 the hard
+# disk folder, $4 y for an upgrade of C:\QV.
 install_with() {
   local dist="$E2E_TMP/$1-$2" start stack
   mkdir -p "$3"
   if [ "${2%-ro}" = disks ]; then start="$dist/DISK1"; else start="$dist"; fi
-  if [ "$1" = linux ]; then
+  if [ "$2" = cd ]; then
+    if [ "$1" = linux ]; then
+      IN_WINE=0
+      e2e_start "$3" env DOSDRIVE_C="$3" DOSDRIVE_D="$dist/QV.ISO" "$LINUX/qv-install"
+    else
+      IN_WINE=1
+      e2e_start "$3" env DOSDRIVE_C="$(wine_path "$3")" DOSDRIVE_D="$(wine_path "$dist/QV.ISO")" "$WINE" "$QV_INSTALL"
+    fi
+  elif [ "$1" = linux ]; then
     [ "$2" = disks ] && stack="$dist/DISK1:$dist/DISK2:$dist/DISK3" || stack="$dist"
     IN_WINE=0
     e2e_start "$start" env DOSDRIVE_A="$stack" DOSDRIVE_C="$3" "$LINUX/qv-install"
@@ -94,10 +119,29 @@ install_with() {
     fi
     e2e_start "$start" env DOSDRIVE_A="$stack" DOSDRIVE_C="$(wine_path "$3")" "$WINE" "$QV_INSTALL"
   fi
-  inst_opening "$4"
+  if [ "$2" = cd ]; then
+    e2e_wait_for "Are you using a color monitor"
+    e2e_send Enter
+    e2e_wait_for "Continue with the installation of QV"
+    e2e_send Enter
+    e2e_wait_for "Are you UPGRADING from an EARLIER version of QV"
+    e2e_send "$4"
+    e2e_wait_for "Where is the DISTRIBUTION disk"
+    e2e_send d
+  else
+    inst_opening "$4"
+  fi
   [ "$4" = y ] && e2e_wait_for "Which DRIVE contains the earlier VERSION of QV"
   inst_target
-  inst_disks_and_manuals "$2"
+  if [ "$2" = cd ]; then
+    for disk in 2 3; do
+      e2e_wait_for " PUT DISTRIBUTION DISK # $disk IN DRIVE D: Press any key when ready"
+      e2e_send Enter
+    done
+    inst_manuals
+  else
+    inst_disks_and_manuals "$2"
+  fi
   inst_expect_completion
   # Back in the console: where QV is, as the user's system names it.
   if [ "$1" = linux ]; then
@@ -125,6 +169,9 @@ $(diff <(tree_of "$E2E_TMP/c-$name-linux") <(tree_of "$E2E_TMP/c-$name-win"))"
 compare new-single single n
 inst_expect_files "$E2E_TMP/c-new-single-win/QV" "${INSTALLED_SAMPLE[@]}"
 compare new-disks disks n
+compare new-cd cd n
+[ "$(tree_of "$E2E_TMP/c-new-cd-win")" = "$(tree_of "$E2E_TMP/c-new-single-win")" ] ||
+  e2e_fail "the installation from the CD image differs from the one from a folder"
 compare upgrade-v2 single y old-v2
 # A read-only distribution installs as a writable one, and stays as it was.
 rm -rf "$E2E_TMP/c-ro" && mkdir -p "$E2E_TMP/c-ro"

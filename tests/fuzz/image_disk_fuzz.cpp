@@ -1,4 +1,5 @@
-// A diskette image from outside as drive A: of the DOS layer: its folders are
+// A disk image from outside as drive A: of the DOS layer (a diskette, or a
+// hard disk whose volume lies in its first DOS partition): its folders are
 // listed and its files read through the image disk, a few levels deep, and
 // the interpreter copies from it to C:. The oracle (fat_oracle.h) walks the
 // image by code of its own: a directory lists only entries it finds, in its
@@ -24,6 +25,7 @@
 #include "disks/fat/fat_volume.h"
 #include "disks/fat_image_disk.h"
 #include "disks/host_disks.h"
+#include "disks/iso/iso_volume.h"
 #include "dos/command_interpreter.h"
 #include "dos/dos_machine.h"
 #include "tests/fuzz/fat_oracle.h"
@@ -151,25 +153,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::span<const std::uint8_t> bytes(data, size);
   qv::fat::MemorySource memory(bytes);
-  qv::fat::Volume::Opened opened = qv::fat::Volume::open(memory);
+  // The volume where the drive finds it: the whole image, or the first DOS
+  // partition of a hard disk's table. The oracle reads those bytes alone.
+  const qv::fat::ImageLayout layout = qv::fat::findVolume(memory);
+  const qv::fat::Extent extent = layout.status == qv::fat::Status::ok ? layout.extent : qv::fat::Extent{};
+  const std::uint64_t from = std::min<std::uint64_t>(extent.offset, size);
+  const std::span<const std::uint8_t> volumeBytes =
+      bytes.subspan(from, std::min<std::uint64_t>(extent.length, size - from));
+  qv::fat::Volume::Opened opened = qv::fat::Volume::open(memory, extent);
   std::optional<qv::fuzz::FatOracle> oracle;
-  if (opened.status == qv::fat::Status::ok) oracle.emplace(bytes, opened.volume->geometry());
+  if (layout.status == qv::fat::Status::ok && opened.status == qv::fat::Status::ok)
+    oracle.emplace(volumeBytes, opened.volume->geometry());
 
   qv::fuzz::withinMemoryOf(size, [&] {
-    // The volume as the whole image, as the oracle reads it.
-    std::unique_ptr<qv::Disk> disk = qv::openFatImageDisk(std::make_unique<qv::fat::MemorySource>(bytes));
+    std::unique_ptr<qv::Disk> disk = qv::openFatImageDisk(std::make_unique<qv::fat::MemorySource>(bytes), extent);
     if (oracle) {
       std::vector<std::string> dirs;
       walk(*disk, *oracle, dirs, true, 0);
-    } else {
+    } else if (layout.status == qv::fat::Status::ok) {
       qv::DosFault fault = qv::DosFault::None;
       FUZZ_CHECK(!disk->openDirectory({}, fault), "the disk lists where the volume is %s",
                  std::string(qv::fat::statusText(opened.status)).c_str());
     }
   });
-  // The drive reads a partition where the first sector holds a table
-  // instead of a volume: the oracle's copies are of the whole image.
-  if (qv::fat::findVolume(memory).partitioned()) oracle.reset();
+  // An image that is also an ISO 9660 image is a CD in the drive.
+  if (qv::iso::isIso9660(memory)) oracle.reset();
 
   {
     qv::MachineConfig config;
@@ -196,8 +204,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::optional<std::vector<Listed>> inQv =
           qv && qv->isDirectory() && plainlyVisible(*qv) ? oracle->directory(false, qv->firstCluster) : std::nullopt;
       if (inQv) checkCopies(c / "QV", *oracle, *inQv);
-      if (fs::exists(c / "COPY.TXT")) {
-        const Listed* readme = named(*top, "README.TXT");
+      // (A folder README.TXT is copied as the files in it.)
+      const Listed* readme = named(*top, "README.TXT");
+      if (fs::exists(c / "COPY.TXT") && !(readme && readme->isDirectory())) {
         FUZZ_CHECK(readme, "COPY.TXT made without a README.TXT");
         const std::optional<std::vector<std::uint8_t>> chain = oracle->file(readme->firstCluster, readme->size);
         FUZZ_CHECK(chain && hostBytes(c / "COPY.TXT") == *chain, "COPY.TXT is not the bytes of README.TXT's chain");

@@ -76,7 +76,8 @@ std::string dosName(std::string id) {
 }
 
 // The entries of the directory whose records lie at [at, at + length), as
-// DOS would see them; nullopt when its records cannot be walked.
+// DOS would see them (no record crosses the end of a sector of 2048 bytes);
+// nullopt when its records cannot be walked.
 std::optional<std::vector<RawEntry>> rawDirectory(const Bytes& image, std::uint64_t at, std::uint64_t length,
                                                   std::uint32_t blockSize) {
   if (at > image.size() || length > image.size() - at) return std::nullopt;
@@ -84,7 +85,7 @@ std::optional<std::vector<RawEntry>> rawDirectory(const Bytes& image, std::uint6
   std::set<std::string> seen;
   std::optional<RawEntry> open;
   for (std::uint64_t pos = 0; pos < length;) {
-    const std::uint64_t blockEnd = std::min<std::uint64_t>((pos / blockSize + 1) * blockSize, length);
+    const std::uint64_t blockEnd = std::min<std::uint64_t>(((at + pos) / 2048 + 1) * 2048 - at, length);
     const std::size_t len = image[at + pos];
     if (len == 0) {
       pos = blockEnd;

@@ -135,6 +135,12 @@ if shutil.which("mformat"):
     for target in ("fat_volume", "image_disk"):
         shutil.copy(os.path.join(work, "a.img"), os.path.join(base, target, "fat12-small.img"))
         shutil.copy(os.path.join(work, "b.img"), os.path.join(base, target, "fat12-longname.img"))
+    # The small diskette as the one partition of a hard disk, behind its table.
+    small = open(os.path.join(work, "a.img"), "rb").read()
+    table = bytearray(512)
+    struct.pack_into("<B3xB3xII", table, 0x1BE, 0x80, 0x01, 1, len(small) // 512)
+    table[510:512] = b"\x55\xaa"
+    put("image_disk", "partitioned-fat12-at-1", bytes(table) + small)
     shutil.rmtree(work)
 
 # Geometries no formatter writes (as in the damaged-image table, but small):
