@@ -65,14 +65,18 @@ WritableOpened openWritableImage(const std::filesystem::path& path) {
   // Others may read the image while it is written, but neither write it
   // nor have it open for writing: then this open fails with a sharing
   // violation.
-  HANDLE opened = ::CreateFileW(win32::longPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const std::wstring name = win32::longPath(path);
+  HANDLE opened = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
   if (opened == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     result.error = win32::errnoOf(error);
+    // A folder refuses the access too, and is no image.
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
     if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
       result.status = WritableStatus::locked;
-    else if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT)
+    else if ((error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) && !folder)
       result.status = WritableStatus::readOnly;
     return result;
   }
@@ -81,6 +85,12 @@ WritableOpened openWritableImage(const std::filesystem::path& path) {
   if (!::GetFileInformationByHandle(opened, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
       ::GetFileType(opened) != FILE_TYPE_DISK) {
     result.error = EINVAL;
+    return result;
+  }
+  // A read-only file is read-only here too, whoever may write it anyway.
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+    result.error = EACCES;
+    result.status = WritableStatus::readOnly;
     return result;
   }
   result.status = WritableStatus::opened;

@@ -85,13 +85,5 @@ TEST(WritableImageLocks, APipeInTheImagesPlaceOpensNothing) {
   EXPECT_EQ(host::openWritableImage(temp / "HDD.IMG").status, host::WritableStatus::failed);
 }
 
-// Nobody may write it: read-only even for the superuser.
-TEST(WritableImageLocks, AFileNobodyMayWriteIsReadOnly) {
-  test::TempFolder temp;
-  const auto path = temp.file("HDD.IMG", std::string(512, 0));
-  ::chmod(path.c_str(), 0444);
-  EXPECT_EQ(host::openWritableImage(path).status, host::WritableStatus::readOnly);
-}
-
 }  // namespace
 }  // namespace qv

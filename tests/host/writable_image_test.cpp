@@ -42,6 +42,18 @@ TEST(WritableImage, ReadsAndWritesInsideTheFileAndHoldsItAlone) {
   EXPECT_EQ(host::openWritableImage(path).status, host::WritableStatus::opened);
 }
 
+// Nobody may write it (on POSIX hosts, also not the superuser): it is
+// read, as an image that takes no writes.
+TEST(WritableImage, AFileNobodyMayWriteIsReadOnly) {
+  test::TempFolder temp;
+  const auto path = temp.file("HDD.IMG", std::string(512, 0));
+  namespace fs = std::filesystem;
+  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  EXPECT_EQ(host::openWritableImage(path).status, host::WritableStatus::readOnly);
+  fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+}
+
 TEST(WritableImage, WhatIsNoFileIsNotOpened) {
   test::TempFolder temp;
   EXPECT_EQ(host::openWritableImage(temp / "MISSING.IMG").status, host::WritableStatus::failed);
