@@ -51,8 +51,11 @@ class FatImageDisk final : public Disk {
         deferred_(std::move(deferred)),
         volume_(std::move(volume)),
         place_(std::move(place)) {}
-  ~FatImageDisk() override {
-    if (writer_) writer_->finish();
+  ~FatImageDisk() override { finishWrites(); }
+
+  DosFault finishWrites() override {
+    if (!writer_) return DosFault::None;
+    return writer_->finish() ? DosFault::None : DosFault::ReadError;
   }
 
   // Writes go through a writer of the volume from here on; false, with the

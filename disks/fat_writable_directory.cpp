@@ -70,6 +70,14 @@ std::optional<host::LocalTime> FatWritableDirectory::modified(const DosEntry& fi
   return fat_disk::localTimeOf(e);
 }
 
+std::string FatWritableDirectory::contentToken(const DosEntry& file) {
+  fat::Entry e;
+  if (findEntry(file.dosName, e) != DosFault::None || e.isDirectory()) return {};
+  // A cluster given out again is given out later: its file is another.
+  return std::to_string(e.firstCluster) + "/" + std::to_string(writer_.allocationOf(e.firstCluster)) + "/" +
+         std::to_string(e.size) + "/" + std::to_string(e.date) + "/" + std::to_string(e.time);
+}
+
 DosFault FatWritableDirectory::makeDirectory(std::string_view name) {
   const WriteStatus status = writer_.commit(fat::Change::makeDirectory(dirs_, std::string(name), now()));
   return status == WriteStatus::ok ? DosFault::None : DosFault::CannotCreate;

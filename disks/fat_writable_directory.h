@@ -28,6 +28,8 @@ class FatWritableDirectory final : public DiskDirectory {
   DosFault find(std::string_view name, DosEntry& entry) override;
   DosFault readFile(const DosEntry& file, const ByteSink& sink) override;
   std::optional<host::LocalTime> modified(const DosEntry& file) override;
+  // Its entry's first cluster, when the writer gave it out, size and stamp.
+  std::string contentToken(const DosEntry& file) override;
 
   DosFault makeDirectory(std::string_view name) override;
   DosFault removeDirectory(std::string_view name) override;

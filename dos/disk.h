@@ -89,6 +89,15 @@ class DiskDirectory {
   // still holds entries or cannot go.
   virtual DosFault removeDirectory(std::string_view name);
 
+  // A token of the visible file's content as it is now, which changes with
+  // every write of the file through the disk: a copy of the file made when
+  // the token was this one still holds its bytes. Empty when the disk
+  // cannot tell (then the file is read again).
+  virtual std::string contentToken(const DosEntry& file) {
+    (void)file;
+    return {};
+  }
+
   // When the visible file `file` was last written, on the host's clock (the
   // local time DOS keeps); nullopt when the disk cannot tell.
   virtual std::optional<host::LocalTime> modified(const DosEntry& file) {
@@ -128,6 +137,11 @@ class Disk {
     (void)dirs;
     return std::nullopt;
   }
+
+  // Puts on the medium whatever the disk still holds back of what was
+  // written to it (an image orders its last writes so): None, or the fault
+  // of a write that could not be made (what was held back may be missing).
+  virtual DosFault finishWrites() { return DosFault::None; }
 
   // The image file a disk lies in and, on a partitioned hard disk, its
   // partition (1 to 4), for the user; nullopt for a folder.

@@ -7,6 +7,7 @@
 #include "console/shown_quote.h"
 #include "dos/dos_name.h"
 #include "dos/drive_settings.h"
+#include "dos/private_copy.h"
 #include "host/host_paths.h"
 
 namespace qv {
@@ -253,6 +254,21 @@ bool DosMachine::setCurrentDirectory(char letter, const std::vector<std::string>
   if (!diskPresent(in) || in->findDirectory(dirs) != DosFault::None) return false;
   d->cwd = dirs;
   return true;
+}
+
+DosMachine::DosMachine(const DiskOpener& disks) : opener_(disks) {}
+DosMachine::~DosMachine() = default;
+
+std::vector<std::string> DosMachine::finishWrites() {
+  std::vector<std::string> problems;
+  for (Drive& d : drives_) {
+    for (std::size_t i = 0; i < d.disks.size(); ++i) {
+      if (!d.disks[i] || d.disks[i]->finishWrites() == DosFault::None) continue;
+      problems.push_back("the last writes to " + shown(d.sources[i]) + " (drive " + std::string(1, d.letter) +
+                         ":) failed: the host could not write or flush it; what this run put there may be missing");
+    }
+  }
+  return problems;
 }
 
 std::string DosMachine::statusLine() const {

@@ -33,10 +33,16 @@ std::optional<fs::path> makePrivateFolder() {
   return std::nullopt;
 }
 
+const DosEntry* entryNamed(const std::vector<DosEntry>& entries, const std::string& name, bool directory) {
+  for (const DosEntry& e : entries)
+    if (e.dosName == name && e.directory == directory) return &e;
+  return nullptr;
+}
+
 }  // namespace
 
-std::unique_ptr<PrivateCopy> PrivateCopy::make(Disk& disk, const std::vector<std::string>& dirs,
-                                               const DiskOpener& opener, DosFault& fault) {
+std::unique_ptr<PrivateCopy> PrivateCopy::make(Disk& disk, const Path& dirs, const DiskOpener& opener,
+                                               DosFault& fault) {
   const std::optional<fs::path> folder = makePrivateFolder();
   fault = DosFault::CannotCreate;
   if (!folder) return nullptr;
@@ -44,7 +50,7 @@ std::unique_ptr<PrivateCopy> PrivateCopy::make(Disk& disk, const std::vector<std
   copy->copy_ = opener.open(*folder);
   if (copy->copy_) copy->root_ = copy->copy_->openDirectory({}, fault);
   if (!copy->root_) return nullptr;
-  fault = copy->copyIn({});
+  fault = copy->sync({});
   if (fault != DosFault::None) return nullptr;
   return copy;
 }
@@ -62,41 +68,79 @@ PrivateCopy::Path PrivateCopy::onDisk(const Path& below) const {
   return path;
 }
 
-std::optional<PrivateCopy::Known> PrivateCopy::knownOf(NativeHandle folder, const std::string& hostName) {
+std::optional<PrivateCopy::Known> PrivateCopy::hostStatusOf(NativeHandle folder, const std::string& hostName) {
   const auto status = host::entryStatus(folder, hostName);
   if (!status || status->kind != host::EntryKind::File) return std::nullopt;
-  return Known{status->size, status->modifiedNs, status->inode};
+  return Known{status->size, status->modifiedNs, status->inode, {}};
 }
 
-DosFault PrivateCopy::copyIn(const Path& below) {
+void PrivateCopy::forget(const Path& below) {
+  for (auto it = known_.begin(); it != known_.end();) {
+    const bool under = it->first.size() >= below.size() && std::equal(below.begin(), below.end(), it->first.begin());
+    it = under ? known_.erase(it) : std::next(it);
+  }
+}
+
+DosFault PrivateCopy::sync(const Path& below) {
   DosFault fault = DosFault::None;
   const std::unique_ptr<DiskDirectory> from = disk_.openDirectory(onDisk(below), fault);
+  if (!from) return fault;
   const std::unique_ptr<DiskDirectory> to = copy_->openDirectory(below, fault);
-  if (!from || !to) return fault;
-  std::vector<DosEntry> entries;
-  if ((fault = from->list(entries)) != DosFault::None) return fault;
-  std::vector<DosEntry> files;
-  std::copy_if(entries.begin(), entries.end(), std::back_inserter(files),
-               [](const DosEntry& e) { return !e.directory; });
-  for (const CopyEnd& end : to->copyInAll(*from, files))
-    if (!end.ok()) return end.fault;
-  // What each copy is now, to tell later whether the program changed it.
+  if (!to) return fault;
+  std::vector<DosEntry> image, copied;
+  if ((fault = from->list(image)) != DosFault::None || (fault = to->list(copied)) != DosFault::None) return fault;
   std::map<std::string, Known>& known = known_[below];
-  std::vector<DosEntry> copied;
-  if ((fault = to->list(copied)) != DosFault::None) return fault;
-  for (const DosEntry& e : copied)
-    if (const auto k = knownOf(to->hostFolder(), e.hostName); k && !e.directory) known[e.dosName] = *k;
-  for (const DosEntry& e : entries) {
-    if (!e.directory) continue;
-    if ((fault = to->makeDirectory(e.dosName)) != DosFault::None) return fault;
+
+  // What the copy holds that the directory does not (any more).
+  for (const DosEntry& e : copied) {
+    if (entryNamed(image, e.dosName, e.directory)) continue;
     Path deeper = below;
     deeper.push_back(e.dosName);
-    if ((fault = copyIn(deeper)) != DosFault::None) return fault;
+    if (e.directory) {
+      const std::optional<fs::path> folder = copy_->hostPath(deeper);
+      std::error_code ec;
+      if (!folder || fs::remove_all(*folder, ec) == static_cast<std::uintmax_t>(-1)) return DosFault::CannotCreate;
+      forget(deeper);
+    } else if ((fault = to->deleteFiles(e.dosName)) != DosFault::None) {
+      return fault;
+    } else {
+      known.erase(e.dosName);
+    }
+  }
+
+  // The directory's files that the copy lacks, or holds otherwise than
+  // they are now (written on the disk, or by a program since).
+  std::vector<DosEntry> files;
+  for (const DosEntry& e : image) {
+    if (e.directory) continue;
+    const auto was = known.find(e.dosName);
+    const DosEntry* held = entryNamed(copied, e.dosName, false);
+    const std::optional<Known> now = held ? hostStatusOf(to->hostFolder(), held->hostName) : std::nullopt;
+    const std::string token = from->contentToken(e);
+    const bool inLine =
+        was != known.end() && now && was->second.sameHostFile(*now) && !token.empty() && token == was->second.token;
+    if (!inLine) files.push_back(e);
+  }
+  const std::vector<CopyEnd> ends = to->copyInAll(*from, files);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!ends[i].ok()) return ends[i].fault;
+    DosEntry held;
+    if ((fault = to->find(files[i].dosName, held)) != DosFault::None) return fault;
+    std::optional<Known> now = hostStatusOf(to->hostFolder(), held.hostName);
+    if (!now) return DosFault::CannotCreate;
+    now->token = from->contentToken(files[i]);
+    known[files[i].dosName] = *now;
+  }
+
+  for (const DosEntry& e : image) {
+    if (!e.directory) continue;
+    if (!entryNamed(copied, e.dosName, true) && (fault = to->makeDirectory(e.dosName)) != DosFault::None) return fault;
+    Path deeper = below;
+    deeper.push_back(e.dosName);
+    if ((fault = sync(deeper)) != DosFault::None) return fault;
   }
   return DosFault::None;
 }
-
-DosFault PrivateCopy::writeBack() { return writeBack({}); }
 
 DosFault PrivateCopy::writeBack(const Path& below) {
   DosFault fault = DosFault::None;
@@ -110,45 +154,59 @@ DosFault PrivateCopy::writeBack(const Path& below) {
   const auto note = [&](DosFault f) {
     if (first == DosFault::None) first = f;
   };
-  const std::map<std::string, Known> known = known_[below];
-  std::set<std::string> there;
-  for (const DosEntry& e : entries) there.insert(e.dosName);
+  std::map<std::string, Known>& known = known_[below];
 
   // What went: its files, and folders with all they held.
-  for (const auto& [name, was] : known)
-    if (!there.count(name) || std::any_of(entries.begin(), entries.end(),
-                                          [&](const DosEntry& e) { return e.dosName == name && e.directory; }))
-      if (const DosFault f = to->deleteFiles(name); f != DosFault::None && f != DosFault::FileNotFound) note(f);
+  for (auto it = known.begin(); it != known.end();) {
+    if (entryNamed(entries, it->first, false)) {
+      ++it;
+      continue;
+    }
+    if (const DosFault f = to->deleteFiles(it->first); f != DosFault::None && f != DosFault::FileNotFound) note(f);
+    it = known.erase(it);
+  }
+  std::vector<Path> gone;
   for (const auto& [folder, files] : known_) {
     if (folder.size() != below.size() + 1 || !std::equal(below.begin(), below.end(), folder.begin())) continue;
-    const bool stays = std::any_of(entries.begin(), entries.end(),
-                                   [&](const DosEntry& e) { return e.directory && e.dosName == folder.back(); });
-    if (!stays)
-      if (const DosFault f = removeFromDisk(folder); f != DosFault::None) note(f);
+    if (!entryNamed(entries, folder.back(), true)) gone.push_back(folder);
+  }
+  for (const Path& folder : gone) {
+    if (const DosFault f = removeFromDisk(folder); f != DosFault::None) note(f);
+    forget(folder);
   }
 
   // What is new or changed, all at once.
   std::vector<DosEntry> changed;
   for (const DosEntry& e : entries) {
     if (e.directory) continue;
-    const auto now = knownOf(from->hostFolder(), e.hostName);
+    const std::optional<Known> now = hostStatusOf(from->hostFolder(), e.hostName);
     const auto was = known.find(e.dosName);
-    if (!now || was == known.end() || !(was->second == *now)) changed.push_back(e);
+    if (!now || was == known.end() || !was->second.sameHostFile(*now)) changed.push_back(e);
   }
-  for (const CopyEnd& end : to->copyInAll(*from, changed))
-    if (!end.ok()) note(end.fault);
+  const std::vector<CopyEnd> ends = to->copyInAll(*from, changed);
+  for (std::size_t i = 0; i < changed.size(); ++i) {
+    if (!ends[i].ok()) {
+      note(ends[i].fault);
+      known.erase(changed[i].dosName);  // out of line: copied again next time
+      continue;
+    }
+    std::optional<Known> now = hostStatusOf(from->hostFolder(), changed[i].hostName);
+    DosEntry written;
+    if (now && to->find(changed[i].dosName, written) == DosFault::None) {
+      now->token = to->contentToken(written);
+      known[changed[i].dosName] = *now;
+    }
+  }
 
   // And the folders, new ones made first.
   for (const DosEntry& e : entries) {
     if (!e.directory) continue;
     Path deeper = below;
     deeper.push_back(e.dosName);
-    if (!known_.count(deeper)) {
-      DosEntry already;
-      if (to->find(e.dosName, already) != DosFault::None && to->makeDirectory(e.dosName) != DosFault::None) {
-        note(DosFault::CannotCreate);
-        continue;
-      }
+    DosEntry already;
+    if (to->find(e.dosName, already) != DosFault::None && to->makeDirectory(e.dosName) != DosFault::None) {
+      note(DosFault::CannotCreate);
+      continue;
     }
     if (const DosFault f = writeBack(deeper); f != DosFault::None) note(f);
   }

@@ -99,14 +99,18 @@ std::optional<int> startProgram(DosMachine& machine, Console& console, std::stri
     message::printLine(console, message::kBadCommand);
     return std::nullopt;
   }
-  std::unique_ptr<PrivateCopy> privateCopy;
+  PrivateCopy* privateCopy = nullptr;
   if (working->hostFolder() == kNoHandle) {
     Disk* disk = machine.disk(current.drive);
     if (!disk || disk->writeFault() != DosFault::None || (!programFolder && !inWorkingFolder)) {
       message::printLine(console, message::kAccessDenied);
       return std::nullopt;
     }
-    privateCopy = PrivateCopy::make(*disk, current.dirs, machine.diskOpener(), fault);
+    // The copy the last program here ran in, brought in line; else a new one.
+    std::unique_ptr<PrivateCopy>& kept = machine.lastPrivateCopy();
+    if (kept && (!kept->isOf(*disk, current.dirs) || kept->refresh() != DosFault::None)) kept.reset();
+    if (!kept) kept = PrivateCopy::make(*disk, current.dirs, machine.diskOpener(), fault);
+    privateCopy = kept.get();
     if (!privateCopy) {
       // The image could not be read, in its own words; or the host has no
       // room for the copy: the program cannot be started there.

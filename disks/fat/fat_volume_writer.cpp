@@ -147,7 +147,8 @@ VolumeWriter::VolumeWriter(Volume& volume, DeferredStore& store)
     : volume_(&volume),
       store_(&store),
       reserved_(std::size_t{volume.geometry().clusterCount()} + 2),
-      waitsForEntries_(reserved_.size()) {}
+      waitsForEntries_(reserved_.size()),
+      allocation_(reserved_.size()) {}
 
 std::uint64_t VolumeWriter::freeBytes() const {
   return std::uint64_t{volume_->freeClusters_ - reservedCount_} * clusterBytes();
@@ -651,6 +652,7 @@ WriteStatus VolumeWriter::commit(std::span<Change> changes) {
   if (!failed) {
     const std::uint16_t end = endOfChainMark(fat12());
     const auto chainUp = [&](std::span<const std::uint32_t> clusters) {
+      if (!clusters.empty()) allocation_[clusters.front()] = ++chainsMade_;
       for (std::size_t i = 0; i < clusters.size(); ++i) {
         setCell(clusters[i], i + 1 == clusters.size() ? end : static_cast<std::uint16_t>(clusters[i + 1]));
         cells.push_back(clusters[i]);

@@ -158,6 +158,12 @@ class VolumeWriter {
   Volume& volume() const { return *volume_; }
   // Free clusters, less those that new files' data holds now.
   std::uint64_t freeBytes() const;
+  // How many chains this writer had made when it gave out `cluster` last
+  // (0: never): a file whose first cluster and this are the same is the
+  // same file.
+  std::uint32_t allocationOf(std::uint32_t cluster) const {
+    return cluster < allocation_.size() ? allocation_[cluster] : 0;
+  }
 
  private:
   friend class FileData;
@@ -203,6 +209,8 @@ class VolumeWriter {
   // Clusters freed whose free waits: not given out before it is made.
   std::vector<bool> waitsForEntries_;
   std::uint32_t freedCount_ = 0;
+  std::vector<std::uint32_t> allocation_;
+  std::uint32_t chainsMade_ = 0;
   bool writtenSinceFlush_ = false;
   bool broken_ = false;  // a write failed: nothing more is written
 };

@@ -313,6 +313,29 @@ TEST(WrittenImages, WhatCannotBeWrittenSafelyIsRefusedAtStart) {
   EXPECT_EQ(test::readBytes(image), good);
 }
 
+// Only the fixed drives an installation may go to, C: to G:, write their
+// images; an image on a removable drive or on H: and after is read only.
+TEST(WrittenImages, OnlyFixedDrivesCToGWriteTheirImages) {
+  test::TempFolder t;
+  for (const char* name : {"c.img", "g.img", "h.img", "a1.img", "a2.img"})
+    test::makeHardDisk(t / name, "start=2048, type=06", 2048, 16);
+  DriveSettings settings;
+  settings.drives = {{'A', "DOSDRIVE_A", {(t / "a1.img").string(), (t / "a2.img").string()}, true, {}, {}},
+                     {'C', "DOSDRIVE_C", {(t / "c.img").string()}, false, {}, {}},
+                     {'G', "DOSDRIVE_G", {(t / "g.img").string()}, false, {}, {}},
+                     {'H', "DOSDRIVE_H", {(t / "h.img").string()}, false, {}, {}}};
+  std::vector<std::string> problems;
+  const std::optional<MachineConfig> config = machineConfigOf(settings, t.path(), {}, hostDisks(), problems);
+  ASSERT_TRUE(config) << problems.front();
+  std::string error;
+  const auto machine = DosMachine::create(*config, hostDisks(), error);
+  ASSERT_TRUE(machine) << error;
+  EXPECT_EQ(machine->disk('C')->writeFault(), DosFault::None);
+  EXPECT_EQ(machine->disk('G')->writeFault(), DosFault::None);
+  EXPECT_EQ(machine->disk('H')->writeFault(), DosFault::WriteProtected);
+  EXPECT_EQ(machine->disk('A')->writeFault(), DosFault::WriteProtected);
+}
+
 // A program started in a directory of the image works in a private host
 // copy of it: what it makes, changes and deletes there, subfolders
 // included, is in the image afterwards, what it left alone is as it was,
@@ -356,6 +379,54 @@ TEST(WrittenImages, AProgramWorksInAPrivateCopyWrittenBack) {
   const std::string qv = mtools("mdir -b " + i + "::QV");
   EXPECT_EQ(qv.find("GONE"), std::string::npos) << qv;
   EXPECT_EQ(qv.find("OLDDIR"), std::string::npos) << qv;
+  EXPECT_EQ(fsck(image, 2048, t), "clean");
+}
+
+// The copy of a directory is kept for the next program started there, and
+// brought in line with what was written meanwhile: a file deleted, another
+// put in its place with the same size and time, and on a full disk in the
+// very cluster the first one had.
+TEST(WrittenImages, TheNextProgramSeesTheDirectoryAsItIsThen) {
+  test::TempFolder t;
+  const fs::path image = t / "hdd.img";
+  const std::string dos = test::makeHardDisk(image, "start=2048, type=06", 2048, 16);
+  const std::string i = "-i " + quoted(dos) + " ";
+  t.file("first", "one");
+  t.file("other", "other");
+  // What it sees goes to a host folder, so that it needs no room on the disk.
+  t.file("prog", "#!/bin/sh\ncat A.TXT >>\"$SEEN\"/seen; ls >\"$SEEN\"/list\n");
+  mtools("mmd " + i + "::QV");
+  mtools("mcopy " + i + quoted((t / "first").string()) + " ::QV/A.TXT");
+  mtools("mcopy " + i + quoted((t / "other").string()) + " ::QV/B.TXT");
+  mtools("mcopy " + i + quoted((t / "prog").string()) + " ::QV/WORK.COM");
+  test::writeBytes(t / "filler", test::Bytes(mdirFree(dos), 'f'));
+  mtools("mcopy " + i + quoted((t / "filler").string()) + " ::FILLER.DAT");
+  ASSERT_EQ(mdirFree(dos), 0u);
+  const fs::path temporary = t.folder("tmp");
+  const fs::path seen = t.folder("seen");
+  ::setenv("TMPDIR", temporary.c_str(), 1);
+  ::setenv("SEEN", seen.c_str(), 1);
+  {
+    ImageRun r(image, t);
+    ASSERT_TRUE(r.machine) << r.error;
+    r.services->runCommand("C:");
+    EXPECT_EQ(r.services->changeDirectory("\\QV"), ServiceResult{});
+    EXPECT_EQ(r.run("WORK"), std::vector<std::string>{});
+    EXPECT_EQ(r.services->deleteFiles("C:\\QV\\A.TXT"), ServiceResult{});
+    EXPECT_EQ(r.services->deleteFiles("C:\\QV\\B.TXT"), ServiceResult{});
+    const fs::path two = t.file("a/A.TXT", "two");
+    fs::last_write_time(two, fs::last_write_time(t / "first"));
+    EXPECT_EQ(r.run("COPY A:A.TXT C:\\QV"), (std::vector<std::string>{"        1 file(s) copied"}));
+    EXPECT_EQ(r.run("WORK"), std::vector<std::string>{});
+    // One folder for both runs.
+    EXPECT_EQ(std::distance(fs::directory_iterator(temporary), fs::directory_iterator()), 1);
+  }
+  ::unsetenv("TMPDIR");
+  ::unsetenv("SEEN");
+  EXPECT_TRUE(fs::is_empty(temporary));
+  EXPECT_EQ(test::readBytes(seen / "seen"), (test::Bytes{'o', 'n', 'e', 't', 'w', 'o'}));
+  const test::Bytes list = test::readBytes(seen / "list");
+  EXPECT_EQ(std::string(list.begin(), list.end()), "A.TXT\nWORK.COM\n");
   EXPECT_EQ(fsck(image, 2048, t), "clean");
 }
 
