@@ -503,7 +503,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The changes of the moments below: a new directory, new files, a file
 // replaced, one deleted, a directory grown past its first cluster, an
 // empty directory removed.
-void changeEverything(VolumeWriter& w) {
+bool changeEverything(VolumeWriter& w) {
   // SUB filled to the end of its last cluster: no entry there marks its
   // end any more, and the cluster it grows by shows as soon as it is
   // chained.
@@ -525,7 +525,7 @@ void changeEverything(VolumeWriter& w) {
     many.push_back(put(w, {"SUB"}, "F" + std::to_string(i) + ".DAT", test::patterned(700, i)));
   w.commit(many);
   w.commit(Change::removeDirectory({}, "EMPTY"));
-  w.finish();
+  return w.finish();
 }
 
 // Every earlier file whole (or, for the one replaced, whole in one of its
@@ -568,7 +568,7 @@ TEST_P(StoppedVolumeWriters, LeaveEveryEarlierFileWholeAfterAnyWrite) {
     Bytes image = start;
     test::StoppingStore store(image, SIZE_MAX);
     Opened o(image, &store);
-    changeEverything(*o.writer);
+    EXPECT_TRUE(changeEverything(*o.writer));
     writes = store.writes();
   }
   ASSERT_GT(writes, 10u);
@@ -579,7 +579,8 @@ TEST_P(StoppedVolumeWriters, LeaveEveryEarlierFileWholeAfterAnyWrite) {
     {
       test::StoppingStore store(image, limit);
       Opened o(image, &store);
-      changeEverything(*o.writer);
+      // A writer stopped (before its last flush at the latest) says so.
+      EXPECT_FALSE(changeEverything(*o.writer)) << limit;
     }
     const std::string moment = "stopped after " + std::to_string(limit) + " of " + std::to_string(writes) + " writes";
     expectSound(image, moment);
