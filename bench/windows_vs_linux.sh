@@ -1,6 +1,6 @@
 #!/bin/bash
 # The Windows programs under wine side by side with the Linux build, in one
-# run: the Windows stub's size against its budget of 200 KiB and the DLLs it
+# run: the Windows stub's size against its budget of 100 KiB and the DLLs it
 # imports; the stub expanding one 100 MiB entry and 10 000 small ones (best
 # of 5); a whole installation of the sample with every key typed ahead (best
 # of 3). Each time is given as a ratio to the Linux figure.
@@ -29,7 +29,7 @@ bench_begin windows_vs_linux "The Windows programs under wine against the Linux 
 stub="$windows/qv-sfx.exe"
 size=$(stat -c %s "$stub")
 bench_figure stub.size bytes "$size"
-bench_ratio stub.budget size 200KiB "$size" 204800
+bench_ratio stub.budget size 100KiB "$size" 102400
 imports=$(x86_64-w64-mingw32-objdump -p "$stub" 2>/dev/null | awk '/DLL Name:/ { print $3 }' | sort | tr '\n' ' ')
 bench_note "the Windows stub imports: ${imports:-(objdump not installed)}"
 

@@ -11,19 +11,7 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 # The windows preset builds with -O2: at -O3 this compiler's string code
 # gives false warnings (-Wrestrict in char_traits.h).
 
-# The archive libraries built by scripts/build-mingw-deps.sh.
-if(DEFINED ENV{QV_MINGW_DEPS})
-  set(QV_MINGW_DEPS "$ENV{QV_MINGW_DEPS}")
-elseif(DEFINED ENV{XDG_CACHE_HOME})
-  set(QV_MINGW_DEPS "$ENV{XDG_CACHE_HOME}/qv-install/mingw-w64")
-else()
-  set(QV_MINGW_DEPS "$ENV{HOME}/.cache/qv-install/mingw-w64")
-endif()
-
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 "${QV_MINGW_DEPS}/prefix")
-# Their headers (bzlib.h, lzma.h) for every compiled file.
-set(CMAKE_C_STANDARD_INCLUDE_DIRECTORIES "${QV_MINGW_DEPS}/prefix/include")
-set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES "${QV_MINGW_DEPS}/prefix/include")
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

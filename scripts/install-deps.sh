@@ -3,9 +3,12 @@
 # only those that are missing. Safe to run again.
 set -euo pipefail
 
-# zlib1g-dev, libbz2-dev and liblzma-dev give the static libraries linked
-# into the self-extracting stub; zip, unzip, libarchive-tools (bsdtar) and
-# python3 make and check the archives of the stub's tests; time measures the
+# zlib1g-dev gives qv-mkdist its deflate; the self-extracting stub compiles
+# in the decoders of zlib and bzip2 from the sources of the installed
+# zlib1g-dev and libbz2-dev (fetch-decoder-sources.sh, with dpkg-dev) and
+# LZMA's from lzma-dev, which ships its decoder's source. zip, unzip,
+# libarchive-tools (bsdtar) and python3 make and check the archives of the
+# stub's tests; time measures the
 # builder's peak memory in its benchmark. mtools and dosfstools (fsck.fat,
 # mkfs.fat) are the oracles of the diskette and hard-disk image tests, whose
 # partition tables fdisk's sfdisk writes; xorriso and genisoimage (with its
@@ -14,12 +17,11 @@ set -euo pipefail
 # stops an installation into one at a chosen write. clang-14 and libclang-rt-14-dev
 # build the fuzz targets with libFuzzer; lintian checks the Debian package.
 # The Windows build uses mingw-w64 with its zlib and runs its tests under
-# wine; dpkg-dev unpacks the sources of the libraries Debian has no mingw
-# build of (build-mingw-deps.sh).
+# wine.
 packages=(
   g++ cmake ninja-build pkg-config clang-format git
   libncurses-dev libgtest-dev libgmock-dev libvterm-dev
-  zlib1g-dev libbz2-dev liblzma-dev
+  zlib1g-dev libbz2-dev lzma-dev
   tmux unzip zip libarchive-tools python3 procps util-linux time
   dpkg-dev file lintian
   mtools dosfstools fdisk xorriso genisoimage dosbox strace
@@ -36,7 +38,7 @@ done
 
 here="$(dirname "$0")"
 if [ ${#missing[@]} -eq 0 ]; then
-  "$here/build-mingw-deps.sh"
+  "$here/fetch-decoder-sources.sh"
   exit 0
 fi
 
@@ -53,4 +55,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-"$here/build-mingw-deps.sh"
+"$here/fetch-decoder-sources.sh"

@@ -63,6 +63,12 @@ std::optional<std::uint64_t> imageExcess(const BuiltDisk& disk) {
   return std::nullopt;
 }
 
+std::uint64_t imageFree(const BuiltDisk& disk) {
+  const fat::ImagePlan plan = fat::planImage(specOf(disk));
+  if (plan.error != fat::BuildError::none || plan.neededBytes > plan.capacityBytes) return 0;
+  return plan.capacityBytes - plan.neededBytes;
+}
+
 fat::DosStamp imageStamp(const char* sourceDateEpoch, const std::vector<fs::path>& files) {
   if (sourceDateEpoch) {
     const std::string_view text = sourceDateEpoch;

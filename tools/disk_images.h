@@ -24,6 +24,10 @@ std::uint64_t imageCapacity();
 // when that fits, else by how many bytes it does not.
 std::optional<std::uint64_t> imageExcess(const BuiltDisk& disk);
 
+// What stays free on a disk's image: its whole clusters that no file or
+// folder takes (0 when it does not fit).
+std::uint64_t imageFree(const BuiltDisk& disk);
+
 // The date of the images' entries: SOURCE_DATE_EPOCH when it is set (a
 // refusal when it is no number of seconds), else the newest modification
 // time among `files`.

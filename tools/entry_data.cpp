@@ -1,11 +1,11 @@
 #include "tools/entry_data.h"
 
 #include <bzlib.h>
-#include <lzma.h>
 #include <zlib.h>
 
 #include <cstring>
 
+#include "tools/lzma_decoder.h"
 #include "tools/sfx_host.h"
 #include "tools/zip_format.h"
 
@@ -151,52 +151,32 @@ bool expandBzip2(Input& in, Output& out) {
 }
 
 // ZIP's LZMA data: a version (2 bytes), the length of the properties (2
-// bytes, 5), the properties, then the raw stream. It is fed to liblzma as
-// the older .lzma form: the properties and an unknown size, then the stream.
+// bytes, 5), the properties, then the raw stream, with or without an end
+// mark.
 bool expandLzma(Input& in, Output& out) {
   unsigned long n = 0;
   if (!in.next(&n)) return readFailed(out);
   if (n < 9 || zip::get16(inBlock + 2) != 5) return out.damaged("its LZMA header is corrupt");
-  unsigned char header[13];
-  std::memcpy(header, inBlock + 4, 5);
-  std::memset(header + 5, 0xff, 8);
-  // No match reaches further back than the entry's own size, so a larger
-  // dictionary than that is never needed: the one the header asks for is
-  // cut down to it, and a few bytes cannot make the stub ask for gigabytes.
-  std::uint32_t dictionary = zip::get32(header + 1);
-  if (out.expectedSize() < dictionary) {
-    dictionary = static_cast<std::uint32_t>(out.expectedSize() < 4096 ? 4096 : out.expectedSize());
-    for (int i = 0; i < 4; ++i) header[1 + i] = static_cast<unsigned char>(dictionary >> (8 * i));
+  LzmaDecoder decoder;
+  switch (decoder.open(inBlock + 4, out.expectedSize(), kLzmaMemoryLimit)) {
+    case LzmaDecoder::Opened::Ok: break;
+    case LzmaDecoder::Opened::BadProperties: return out.damaged("its LZMA header is corrupt");
+    case LzmaDecoder::Opened::TooLarge: return out.damaged("its LZMA data needs a dictionary of more than 1 GiB");
+    case LzmaDecoder::Opened::NoMemory: return out.damaged("out of memory");
   }
-  lzma_stream s = LZMA_STREAM_INIT;
-  if (lzma_alone_decoder(&s, kLzmaMemoryLimit) != LZMA_OK) return out.damaged("out of memory");
-  struct End {
-    lzma_stream& s;
-    ~End() { lzma_end(&s); }
-  } end{s};
-  s.next_in = header;
-  s.avail_in = sizeof header;
-  s.next_out = outBlock;
-  s.avail_out = kBlock;
-  lzma_ret started = lzma_code(&s, LZMA_RUN);
-  if (started == LZMA_MEMLIMIT_ERROR) return out.damaged("its LZMA data needs a dictionary of more than 1 GiB");
-  if (started == LZMA_MEM_ERROR) return out.damaged("out of memory");
-  if (started != LZMA_OK || s.avail_in != 0) return out.damaged("its LZMA header is corrupt");
   const unsigned char* data = inBlock + 9;
   unsigned long length = n - 9;
-  lzma_ret r = LZMA_OK;
+  LzmaDecoder::Expanded r = LzmaDecoder::Expanded::Going;
   for (;;) {
-    s.next_in = data;
-    s.avail_in = length;
     do {
-      s.next_out = outBlock;
-      s.avail_out = kBlock;
-      r = lzma_code(&s, LZMA_RUN);
-      if (r != LZMA_OK && r != LZMA_STREAM_END) return out.damaged("its LZMA data is corrupt");
-      if (!out.put(outBlock, kBlock - s.avail_out)) return false;
-    } while (r != LZMA_STREAM_END && (s.avail_in > 0 || s.avail_out == 0));
-    // A stream without an end marker ends with its recorded size.
-    if (r == LZMA_STREAM_END || (in.done() && out.complete())) break;
+      const unsigned char* expanded = nullptr;
+      unsigned long expandedLength = 0;
+      r = decoder.expand(&data, &length, kBlock, &expanded, &expandedLength);
+      if (r == LzmaDecoder::Expanded::Corrupt) return out.damaged("its LZMA data is corrupt");
+      if (!out.put(expanded, expandedLength)) return false;
+    } while (r == LzmaDecoder::Expanded::Going);
+    // A stream without an end mark ends with its recorded size.
+    if (r == LzmaDecoder::Expanded::Ended || (in.done() && out.complete())) break;
     if (!in.next(&length)) return readFailed(out);
     if (length == 0) return out.damaged("its data is cut short");
     data = inBlock;

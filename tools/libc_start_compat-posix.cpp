@@ -1,4 +1,4 @@
-// The stub must start on every x86-64 Linux with glibc 2.31 or later. A
+// The stub must start on every x86-64 Linux with glibc 2.28 or later. A
 // program linked against glibc 2.34 or later calls __libc_start_main at its
 // 2.34 version; this file, linked with --wrap=__libc_start_main, sends that
 // call to the entry point every glibc since 2.2.5 has, which takes the

@@ -65,8 +65,8 @@ void printHelp() {
          "                   with --layout images or iso, also write FILE: the "
          "emulator's\n"
          "                   imgmount line for the images, for an [autoexec] section\n"
-         "  --dry-run        print the disks and the size of every file on them; "
-         "write nothing\n"
+         "  --dry-run        print the disks, the size of every file on them and what\n"
+         "                   stays free; write nothing\n"
          "  "
       << qv::helpOptionNames() << ", --version\n";
 }
@@ -135,7 +135,13 @@ void printPlan(const std::vector<qv::tools::BuiltDisk>& disks, const fs::path& o
   for (const auto& d : disks) {
     out << "  " << qv::tools::shown(qv::tools::diskFolder(output, layout, d.number)) << ": " << d.files.size()
         << " file(s), " << d.size() << " bytes";
-    if (capacity) out << " of " << *capacity;
+    // What stays free: on an image, whole clusters.
+    if (capacity) {
+      const std::uint64_t free = layout == DiskLayout::Images ? qv::tools::imageFree(d)
+                                 : d.size() < *capacity       ? *capacity - d.size()
+                                                              : 0;
+      out << " of " << *capacity << ", " << free << " free";
+    }
     out << "\n";
     for (const auto& f : d.files) {
       out << "    " << std::left << std::setw(14) << f.name << std::right << std::setw(12) << f.size << "\n";

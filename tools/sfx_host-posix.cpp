@@ -118,16 +118,22 @@ void localTime(long long seconds, std::tm* out) {
   ::localtime_r(&t, out);
 }
 
-HostFile openForReading(const char* path) { return ::open(path, O_RDONLY | O_CLOEXEC); }
+namespace {
 
-bool sizeOf(HostFile file, std::uint64_t* size) {
-  struct statx st;
-  if (::statx(fdOf(file), "", AT_EMPTY_PATH, STATX_SIZE, &st) != 0) return false;
-  *size = st.stx_size;
-  return true;
-}
+// The archive is read entry by entry, in order: a small read (a local
+// header, the data of a small entry) is served from one larger read ahead,
+// so that 10 000 small entries cost a few reads of the system, not 20 000.
+// What is read ahead belongs to the file last opened for reading, the only
+// one read while it is open.
+constexpr unsigned long kReadAhead = 64 * 1024;
+struct ReadAhead {
+  HostFile file = kNoFile;
+  std::uint64_t start = 0;
+  unsigned long length = 0;
+  unsigned char bytes[kReadAhead];
+} readAhead;
 
-bool readAt(HostFile file, void* buffer, unsigned long length, std::uint64_t offset) {
+bool readWhole(HostFile file, void* buffer, unsigned long length, std::uint64_t offset) {
   auto* p = static_cast<unsigned char*>(buffer);
   while (length > 0) {
     ssize_t n = ::pread(fdOf(file), p, length, static_cast<off_t>(offset));
@@ -138,6 +144,38 @@ bool readAt(HostFile file, void* buffer, unsigned long length, std::uint64_t off
     length -= static_cast<unsigned long>(n);
     offset += static_cast<std::uint64_t>(n);
   }
+  return true;
+}
+
+}  // namespace
+
+HostFile openForReading(const char* path) {
+  readAhead.file = kNoFile;
+  return ::open(path, O_RDONLY | O_CLOEXEC);
+}
+
+bool sizeOf(HostFile file, std::uint64_t* size) {
+  struct statx st;
+  if (::statx(fdOf(file), "", AT_EMPTY_PATH, STATX_SIZE, &st) != 0) return false;
+  *size = st.stx_size;
+  return true;
+}
+
+bool readAt(HostFile file, void* buffer, unsigned long length, std::uint64_t offset) {
+  if (length > kReadAhead / 4) return readWhole(file, buffer, length, offset);
+  if (readAhead.file != file || offset < readAhead.start || offset - readAhead.start > readAhead.length ||
+      length > readAhead.length - (offset - readAhead.start)) {
+    ssize_t n;
+    do {
+      n = ::pread(fdOf(file), readAhead.bytes, kReadAhead, static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    readAhead.file = n < 0 ? kNoFile : file;
+    readAhead.start = offset;
+    readAhead.length = n < 0 ? 0 : static_cast<unsigned long>(n);
+    // Less than asked for: the end or an error, told as a read of its own.
+    if (readAhead.length < length) return readWhole(file, buffer, length, offset);
+  }
+  std::memcpy(buffer, readAhead.bytes + (offset - readAhead.start), length);
   return true;
 }
 

@@ -4,7 +4,7 @@
 # programs with the README and its pages (docs/), the licence and the
 # changelog in one folder. The
 # programs are stripped console programs that import only DLLs every
-# Windows has, the stub is at most 200 KB and carries its marker, and from
+# Windows has, the stub is at most 100 KB and carries its marker, and from
 # the unpacked folder under wine qv-install.exe answers --version and
 # qv-mkdist.exe builds a distribution with the qv-sfx.exe beside it, whose
 # archives expand. QV_WINE names the command that runs a Windows program.
@@ -57,7 +57,7 @@ for program in qv-install qv-mkdist qv-sfx; do
   done
 done
 size="$(stat -c %s "$top/qv-sfx.exe")"
-[ "$size" -le 204800 ] || fail "qv-sfx.exe is $size bytes, more than 200 KB"
+[ "$size" -le 102400 ] || fail "qv-sfx.exe is $size bytes, more than 100 KB"
 grep -qF "qv-sfx: the stub of a self-extracting archive" "$top/qv-sfx.exe" || fail "qv-sfx.exe lacks the stub's marker"
 
 "$wine" "$top/qv-install.exe" --version </dev/null >"$tmp/version" 2>&1 || fail "qv-install.exe --version failed: $(cat "$tmp/version")"

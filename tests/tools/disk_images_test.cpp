@@ -4,6 +4,8 @@
 // line for the emulator.
 #include "tools/disk_images.h"
 
+#include <regex>
+
 #include "tests/tools/tools_fixture.h"
 #include "tools/distribution.h"
 
@@ -98,7 +100,17 @@ TEST(MkdistImages, EachImageHoldsNoMoreThanADiskette) {
   std::string out;
   ASSERT_EQ(runProgram({kMkdist, "--layout", "images", "--dry-run", "tree", "plan"}, t.path(), &out), 0) << out;
   EXPECT_NE(out.find("plan/DISK2.IMG: 1 file(s), "), std::string::npos) << out;
-  EXPECT_NE(out.find(" bytes of " + std::to_string(tools::imageCapacity())), std::string::npos) << out;
+  // What stays free on an image is whole clusters, fewer than the bytes
+  // alone would leave.
+  std::smatch disk2;
+  ASSERT_TRUE(std::regex_search(out, disk2,
+                                std::regex("DISK2.IMG: 1 file\\(s\\), ([0-9]+) bytes of " +
+                                           std::to_string(tools::imageCapacity()) + ", ([0-9]+) free\n")))
+      << out;
+  const std::uint64_t size = std::stoull(disk2[1]), free = std::stoull(disk2[2]);
+  EXPECT_EQ(free % 512, 0u) << out;
+  EXPECT_LE(free, tools::imageCapacity() - size) << out;
+  EXPECT_GT(free + 512, tools::imageCapacity() - size) << out;
   EXPECT_FALSE(fs::exists(t / "plan"));
 
   // Random bytes do not pack: QUENVIS2.EXE grows past the diskette.

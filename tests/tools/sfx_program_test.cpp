@@ -203,7 +203,8 @@ TEST(SfxProgram, RefusesAnEncryptedEntryByName) {
   EXPECT_TRUE(namesIn(t / "out").empty());
 }
 
-TEST(SfxProgram, NeedsTheCLibraryAloneAndFitsTwiceOnADiskette) {
+// Its size: tools.stub_size.
+TEST(SfxProgram, NeedsTheCLibraryAloneOfGlibc228) {
   std::string out;
   ASSERT_EQ(runProgram({"ldd", kSfx}, "/", &out), 0) << out;
   if (out.find("libasan") != std::string::npos) GTEST_SKIP() << "the sanitizer build's stub";
@@ -213,15 +214,14 @@ TEST(SfxProgram, NeedsTheCLibraryAloneAndFitsTwiceOnADiskette) {
                    line.find("ld-linux-x86-64.so") != std::string::npos;
     EXPECT_TRUE(allowed) << line;
   }
-  EXPECT_LE(fs::file_size(kSfx), 200u * 1024);
-  // No symbol of a glibc later than 2.31.
+  // No symbol of a glibc later than 2.28.
   ASSERT_EQ(
       runProgram({"sh", "-c", "objdump -T '" + kSfx + "' | grep -o 'GLIBC_[0-9.]*' | sort -uV | tail -1"}, "/", &out),
       0);
   std::string version = out.substr(out.find('_') + 1);
   int major = std::stoi(version);
   int minor = std::stoi(version.substr(version.find('.') + 1));
-  EXPECT_TRUE(major < 2 || (major == 2 && minor <= 31)) << out;
+  EXPECT_TRUE(major < 2 || (major == 2 && minor <= 28)) << out;
 }
 
 TEST(SfxProgram, OptionsListTestAndExpandElsewhere) {

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <regex>
 #include <thread>
 
 #include "tests/tools/tools_fixture.h"
@@ -127,7 +128,13 @@ TEST(ToolPrograms, MkdistDryRunPrintsThePlan) {
   std::string out;
   ASSERT_EQ(runProgram({kMkdist, "--dry-run", kSample.string(), "dist"}, t.path(), &out), 0) << out;
   EXPECT_NE(out.find("Disk plan (nothing is written):\n  dist/DISK1: 6 file(s), "), std::string::npos) << out;
-  EXPECT_NE(out.find(" bytes of 1457664\n    QV_FILES.DOC  "), std::string::npos) << out;
+  // Each disk with what stays free on it: here the stub's room counts.
+  std::smatch disk1;
+  ASSERT_TRUE(std::regex_search(out, disk1,
+                                std::regex("DISK1: 6 file\\(s\\), ([0-9]+) bytes of 1457664, ([0-9]+) free\n"
+                                           "    QV_FILES.DOC  ")))
+      << out;
+  EXPECT_EQ(std::stoull(disk1[1]) + std::stoull(disk1[2]), 1457664u) << out;
   EXPECT_NE(out.find("  dist/DISK3: 2 file(s), "), std::string::npos) << out;
   EXPECT_NE(out.find("    MANUALS.EXE   "), std::string::npos) << out;
   EXPECT_FALSE(fs::exists(t / "dist"));
@@ -238,10 +245,10 @@ TEST(ToolPrograms, InstalledMkdistFindsTheStubBesideIt) {
 
 TEST(ToolPrograms, MkdistOnAFullFileSystemLeavesNoPartialDistribution) {
   TempFolder t;
-  SmallFileSystem disk(t / "disk");
+  // The sample's distribution needs about 350 KB: on 256 KiB its last
+  // archives no longer fit.
+  SmallFileSystem disk(t / "disk", "256k");
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
-  // The sample's distribution needs more than 800 KiB: its last archives no
-  // longer fit.
   std::string out;
   EXPECT_EQ(runProgram({kMkdist, kSample.string(), "disk/dist"}, t.path(), &out), 1);
   EXPECT_NE(out.find(": No space left on device\n"), std::string::npos) << out;

@@ -180,9 +180,9 @@ inline std::vector<char> sharedHeaderZip(int count, std::size_t size) {
 // A file system of 512 KiB, mounted for the test where the system lets it.
 class SmallFileSystem {
  public:
-  explicit SmallFileSystem(const fs::path& at) : at_(at) {
+  explicit SmallFileSystem(const fs::path& at, const char* size = "512k") : at_(at) {
     fs::create_directories(at);
-    mounted_ = ::mount("qv-test", at.c_str(), "tmpfs", 0, "size=512k") == 0;
+    mounted_ = ::mount("qv-test", at.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
   }
   ~SmallFileSystem() {
     if (mounted_) ::umount(at_.c_str());
