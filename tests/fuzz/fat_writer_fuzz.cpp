@@ -81,8 +81,8 @@ class CheckedStore final : public qv::fat::ByteStore {
 
 // Every file the oracle finds two levels deep, with its bytes; false when
 // one cannot be read whole.
-bool filesOf(const qv::fuzz::FatOracle& oracle, bool root, std::uint32_t cluster, const std::string& path,
-             int depth, std::map<std::string, Bytes>& files) {
+bool filesOf(const qv::fuzz::FatOracle& oracle, bool root, std::uint32_t cluster, const std::string& path, int depth,
+             std::map<std::string, Bytes>& files) {
   const auto entries = oracle.directory(root, cluster);
   if (!entries) return false;
   for (const auto& e : *entries) {
