@@ -124,9 +124,11 @@ DosFault PrivateCopy::sync(const Path& below) {
   const std::vector<CopyEnd> ends = to->copyInAll(*from, files);
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (!ends[i].ok()) return ends[i].fault;
-    DosEntry held;
-    if ((fault = to->find(files[i].dosName, held)) != DosFault::None) return fault;
-    std::optional<Known> now = hostStatusOf(to->hostFolder(), held.hostName);
+    // A copy keeps the host spelling of the file it replaced, a new one has
+    // its DOS name. (Not listed again through this handle: a listing the
+    // host keeps for a handle may not show what was made since.)
+    const DosEntry* replaced = entryNamed(copied, files[i].dosName, false);
+    std::optional<Known> now = hostStatusOf(to->hostFolder(), replaced ? replaced->hostName : files[i].dosName);
     if (!now) return DosFault::CannotCreate;
     now->token = from->contentToken(files[i]);
     known[files[i].dosName] = *now;

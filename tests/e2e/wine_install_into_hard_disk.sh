@@ -41,7 +41,7 @@ dos="$image@@$((63 * 512))"
 head -c 54645 /dev/urandom >"$E2E_TMP/COMMAND.COM"
 mmd -i "$dos" ::DOS && mcopy -i "$dos" "$E2E_TMP/COMMAND.COM" ::DOS || e2e_fail "mtools could not fill the image"
 
-replay "$image" || e2e_fail "the installation into the image failed: $(cat "$E2E_TMP/replay.err")"
+replay "$image" || e2e_fail "the installation into the image failed ($?): $(cat "$E2E_TMP/replay.err") $(tr -d '\r' <"$E2E_TMP/replay.out" | tail -25)"
 tr -d '\r' <"$E2E_TMP/replay.out" | grep -qxF "C:\\QV is \\QV in $(wine_path "$image"), partition 1" ||
   e2e_fail "the last line does not name the image: $(tail -3 "$E2E_TMP/replay.out")"
 mkdir -p "$E2E_TMP/out"
