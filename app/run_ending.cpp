@@ -36,12 +36,21 @@ std::vector<std::string> lastLines(int status, const InstallState& end, const Do
   const std::string how = status == kExitCancelled ? "The installation was ended" : "The installation failed";
   if (!end.targetChanged || end.targetDrive.empty()) {
     std::vector<std::string> lines{how + " before anything was changed."};
-    if (!machine.madeFolder().empty())
-      lines.push_back("Only the folder of the hard disk, " + shown(machine.madeFolder()) + ", was made; it is empty.");
+    const std::filesystem::path& made = machine.madeFolder();
+    if (!made.empty() && machine.firstMadeFolder() == made)
+      lines.push_back("Only the folder of the hard disk, " + shown(made) + ", was made; it is empty.");
+    else if (!made.empty())
+      lines.push_back("Only the folder of the hard disk, " + shown(made) +
+                      ", was made, with the folders above it from " + shown(machine.firstMadeFolder()) +
+                      " on; they are empty.");
     return lines;
   }
-  // Directory preparation left the target directory current on its drive.
+  // A target that takes no writes (a CD, a write-protected image) holds
+  // nothing of the run, however far its steps went.
   const char drive = end.targetDrive.front();
+  if (const Disk* disk = machine.disk(drive); disk && disk->writeFault() != DosFault::None)
+    return {how + " before anything was changed: " + end.targetDrive + " takes no writes."};
+  // Directory preparation left the target directory current on its drive.
   const std::string directory = std::string(1, drive) + ":" + machine.currentDirectoryText(drive);
   std::vector<std::string> lines{how + " before it was complete: " + directory + " holds part of it."};
   if (const auto where = whereOnHost(machine, drive)) lines.push_back(*where);

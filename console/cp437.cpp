@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include "console/utf8_text.h"
+
 namespace qv::cp437 {
 
 namespace {
@@ -33,19 +35,6 @@ constexpr char32_t kUpperHalf[128] = {
 
 constexpr char32_t codePointOf(int code) { return code < 128 ? static_cast<char32_t>(code) : kUpperHalf[code - 128]; }
 
-void appendUtf8(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 struct Table {
   std::array<std::string, 256> utf8;
   // The upper half by code point, for the way back.
@@ -54,7 +43,7 @@ struct Table {
 
 Table buildTable() {
   Table table;
-  for (int code = 0; code < 256; ++code) appendUtf8(codePointOf(code), table.utf8[code]);
+  for (int code = 0; code < 256; ++code) appendUtf8(table.utf8[code], codePointOf(code));
   for (int i = 0; i < 128; ++i) table.byCodePoint[i] = {kUpperHalf[i], static_cast<std::uint8_t>(128 + i)};
   std::sort(table.byCodePoint.begin(), table.byCodePoint.end());
   return table;

@@ -1,6 +1,6 @@
 #include "console/shown_quote.h"
 
-#include "console/text_lines.h"
+#include "console/utf8_text.h"
 
 namespace qv {
 
@@ -20,29 +20,20 @@ std::string shown(std::string_view text, std::size_t limit) {
 
 namespace {
 
-// A path's own text: the bytes of a POSIX path as they are; a Windows path's
-// UTF-16 as UTF-8, a unit that is half a surrogate pair in the form UTF-8
-// does not allow, so that it is shown escaped rather than stop the message.
-std::string pathBytes(const std::filesystem::path& path) {
-  using Unit = std::filesystem::path::value_type;
-  const auto& native = path.native();
+// A path's own text: the bytes of a POSIX path as they are, a Windows
+// path's UTF-16 as UTF-8 (half a surrogate pair shown escaped rather than
+// stop the message). A template, so that each host compiles its own branch.
+template <typename Unit>
+std::string ownText(const std::basic_string<Unit>& native) {
   if constexpr (sizeof(Unit) == 1) {
     return std::string(native.begin(), native.end());
   } else {
-    std::string out;
-    for (std::size_t i = 0; i < native.size(); ++i) {
-      unsigned code = static_cast<unsigned>(native[i]);
-      if (code >= 0xd800 && code <= 0xdbff && i + 1 < native.size() && native[i + 1] >= 0xdc00 &&
-          native[i + 1] <= 0xdfff)
-        code = 0x10000 + ((code - 0xd800) << 10) + (static_cast<unsigned>(native[++i]) - 0xdc00);
-      appendUtf8(out, code);
-    }
-    return out;
+    return utf8OfUtf16(native.data(), native.size());
   }
 }
 
 }  // namespace
 
-std::string shown(const std::filesystem::path& path, std::size_t limit) { return shown(pathBytes(path), limit); }
+std::string shown(const std::filesystem::path& path, std::size_t limit) { return shown(ownText(path.native()), limit); }
 
 }  // namespace qv

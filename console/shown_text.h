@@ -1,9 +1,11 @@
 // How text from outside (a name in an archive or a tree, a line of an
 // answers file) is shown on a terminal: valid UTF-8 as it is, so that a name
 // such as Straße.txt reads as its author wrote it; the control characters
-// (C0, DEL and the C1 controls U+0080 to U+009F) and every byte that is not
-// part of valid UTF-8 as \xNN, so that nothing shown can move the cursor,
-// change the colours or leave the terminal in the middle of a character. A
+// (C0, DEL and the C1 controls U+0080 to U+009F), the controls that reorder
+// right-to-left text, and every byte that is not part of valid UTF-8 as
+// \xNN, so that nothing shown can move the cursor, change the colours, show
+// the rest of a line in another order or leave the terminal in the middle
+// of a character. A
 // backslash is doubled where it is a character of names (POSIX), so that
 // an escape cannot be mistaken for a name's own text; where it separates
 // the folders of a path (Windows) it is shown as itself, as C:\QV.
@@ -63,7 +65,10 @@ inline unsigned long showText(const char* text, unsigned long length, char* out,
   while (i < length) {
     unsigned code = 0;
     unsigned n = utf8Character(s + i, length - i, &code);
-    bool control = n == 0 || code < 0x20 || (code >= 0x7f && code < 0xa0);
+    // The bidirectional embeddings, overrides and isolates (U+202A to
+    // U+202E, U+2066 to U+2069) reorder what a terminal shows after them.
+    bool control = n == 0 || code < 0x20 || (code >= 0x7f && code < 0xa0) || (code >= 0x202a && code <= 0x202e) ||
+                   (code >= 0x2066 && code <= 0x2069);
     unsigned bytes = n == 0 ? 1 : n;
     if (!control && (code != '\\' || backslash == Backslash::AsItself)) {
       if (at + bytes >= outSize) break;

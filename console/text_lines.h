@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/utf8_text.h"
+
 namespace qv {
 
 struct TextBounds {
@@ -84,11 +86,6 @@ class TextLines {
   bool stopped_ = false;
   std::optional<TextBound> bound_;
 };
-
-// A code point as UTF-8. Half a UTF-16 surrogate pair comes out in the form
-// UTF-8 does not allow (ED A0 80 to ED BF BF), so that the text it is in is
-// marked (or shown escaped) as any other broken text is.
-void appendUtf8(std::string& out, unsigned code);
 
 // What a message says of a bound that ended the reading, completing "LINE
 // is" or "FILE is": "longer than 4096 bytes, more than any line of an

@@ -194,9 +194,11 @@ Disk* DosMachine::disk(char letter) const {
   if (d->removable) selected_ = d->letter;  // its drive light comes on: the disk keys follow it
   if (d->makeOnUse) {
     d->makeOnUse = false;  // one try: a folder that cannot be made is a drive with no disk
-    std::error_code ec;
-    const bool there = fs::exists(d->sources[d->disk], ec);
-    if (makeFirstUseFolder(d->sources[d->disk], firstUseProblem_) && !there) madeFolder_ = d->sources[d->disk];
+    fs::path first;
+    if (makeFirstUseFolder(d->sources[d->disk], firstUseProblem_, &first) && !first.empty()) {
+      madeFolder_ = d->sources[d->disk];
+      firstMadeFolder_ = first;
+    }
   }
   return d->disks[d->disk].get();
 }

@@ -125,6 +125,9 @@ class DosMachine : public MachineStatus {
   // The folder of a drive made on first use that this machine made; empty
   // when it made none (the folder was there, or the drive was never used).
   const std::filesystem::path& madeFolder() const { return madeFolder_; }
+  // The first (outermost) folder made with it: itself, or one above it that
+  // was missing too (~/.local/share/qv-install on a first run).
+  const std::filesystem::path& firstMadeFolder() const { return firstMadeFolder_; }
 
  private:
   struct Drive {
@@ -154,6 +157,7 @@ class DosMachine : public MachineStatus {
   char current_ = 'A';
   mutable std::string firstUseProblem_;
   mutable std::filesystem::path madeFolder_;
+  mutable std::filesystem::path firstMadeFolder_;
   // After the drives, whose disk it copies: it goes first.
   std::unique_ptr<PrivateCopy> privateCopy_;
 };

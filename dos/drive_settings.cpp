@@ -72,8 +72,8 @@ std::string separatorHint(const std::string& written) {
 }
 
 // A fixed drive's folder must be there; a removable drive's missing folder
-// is its door open. `written` is the folder as the setting gives it; an
-// image's line names an image.
+// is its door open. `written` is the folder as a list of disks gives it
+// (empty for a mount line's one folder); an image's line names an image.
 void checkFixedFolder(const std::string& origin, const fs::path& folder, const std::string& written,
                       bool madeOnFirstUse, std::vector<std::string>& problems, bool image = false) {
   std::error_code ec;
@@ -185,6 +185,7 @@ DriveSettings driveSettingsFromEnvironment(const char* const* environment) {
     }
     drive.folders = splitFolderList(value);
     drive.removable = drive.folders.size() > 1;
+    drive.listOfDisks = true;
     if (value.empty()) {
       settings.problems.push_back(drive.origin + " is empty: give it a folder, or several separated by " +
                                   separatorText() + " for a drive with a stack of disks");
@@ -234,7 +235,8 @@ std::optional<MachineConfig> machineConfigOf(const DriveSettings& settings, cons
     for (const std::string& folder : setting.folders) checked.drive.disks.push_back(resolved(folder, base));
     checkImages(setting, checked.drive, disks, problems);
     if (!checked.drive.removable)
-      checkFixedFolder(setting.origin, checked.drive.disks.front(), setting.folders.front(), false, problems,
+      checkFixedFolder(setting.origin, checked.drive.disks.front(),
+                       setting.listOfDisks ? setting.folders.front() : std::string(), false, problems,
                        setting.images.has_value());
     if (setting.images) checkImageFolders(setting.origin, checked.drive.disks, problems);
     drives.push_back(std::move(checked));
@@ -273,7 +275,7 @@ std::optional<MachineConfig> machineConfigOf(const DriveSettings& settings, cons
   return config;
 }
 
-bool makeFirstUseFolder(const fs::path& folder, std::string& error) {
+bool makeFirstUseFolder(const fs::path& folder, std::string& error, fs::path* firstMade) {
   std::vector<fs::path> missing;
   std::error_code ec;
   for (fs::path p = folder; !p.empty() && !host::entryExists(p); p = p.parent_path()) {
@@ -286,6 +288,7 @@ bool makeFirstUseFolder(const fs::path& folder, std::string& error) {
               "): set DOSDRIVE_C to a folder, or " + host::dataFolderVariables() + " to one where it can be made";
       return false;
     }
+    if (firstMade != nullptr && firstMade->empty()) *firstMade = *it;
   }
   if (host::pathKind(folder, ec) != host::PathKind::Folder) {
     error = "the hard disk folder " + shown(folder) + " is not a folder: set DOSDRIVE_C to a folder";

@@ -33,6 +33,10 @@ struct DriveSetting {
   std::optional<ImageKind> images;
   // Relative folders are taken from here; the start folder when empty.
   std::filesystem::path base;
+  // The disks were written as a list, separated by the host's separator (a
+  // DOSDRIVE_ value): a missing folder may be a list written with the other
+  // platform's, which its message hints at. A mount line names one folder.
+  bool listOfDisks = false;
 };
 
 struct DriveSettings {
@@ -76,6 +80,9 @@ std::optional<MachineConfig> machineConfigOf(const DriveSettings& settings, cons
 // Makes the folder of a drive made on first use (the default hard disk)
 // when it does not exist yet, with every missing folder on the way, each the
 // user's alone. False, with a message that names the folder, when it cannot.
-bool makeFirstUseFolder(const std::filesystem::path& folder, std::string& error);
+// `firstMade`, when given, becomes the first (outermost) folder it made:
+// empty when the folder was there.
+bool makeFirstUseFolder(const std::filesystem::path& folder, std::string& error,
+                        std::filesystem::path* firstMade = nullptr);
 
 }  // namespace qv

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "console/utf8_text.h"
 #include "host/host_environment.h"
 #include "host/host_paths.h"
 
@@ -15,39 +16,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void appendUtf8(std::string& out, unsigned code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 // UTF-16 as UTF-8. An unpaired surrogate, which UTF-8 cannot carry, is
 // written as the three bytes its value would have, so that the variable
 // that holds it can be named (unreadableText) instead of being changed.
-std::string utf8Of(const wchar_t* text) {
-  std::string out;
-  for (const wchar_t* c = text; *c; ++c) {
-    unsigned code = static_cast<unsigned>(*c);
-    if (code >= 0xD800 && code <= 0xDBFF && c[1] >= 0xDC00 && c[1] <= 0xDFFF) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<unsigned>(c[1]) - 0xDC00);
-      ++c;
-    }
-    appendUtf8(out, code);
-  }
-  return out;
-}
+std::string utf8Of(const wchar_t* text) { return utf8OfUtf16(text, wcslen(text)); }
 
 // A variable's value when it is text; null when it is not set, is empty
 // or is no text at all.

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+#include "disks/fat/fat_bytes.h"
+
 namespace qv::iso {
 
 // Logical sectors are 2048 bytes, whatever the size of the volume's
@@ -53,12 +55,9 @@ constexpr std::uint8_t associated = 0x04;
 constexpr std::uint8_t multiExtent = 0x80;  // more records of this file follow
 }  // namespace flag
 
-inline std::uint16_t le16(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-inline std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) {
-  return std::uint32_t{le16(b, at)} | (std::uint32_t{le16(b, at + 2)} << 16);
-}
+// Little-endian numbers are read as the FAT room reads its own.
+using fat::le16;
+using fat::le32;
 
 inline void putLe16(std::span<std::uint8_t> b, std::size_t at, std::uint16_t v) {
   b[at] = static_cast<std::uint8_t>(v);

@@ -297,8 +297,14 @@ Status Volume::readFile(DirPath directory, std::string_view name, const ChunkSin
 Status Volume::readFile(const Entry& entry, const ChunkSink& sink) {
   if (entry.directory) return Status::isDirectory;
   if (entry.interleaved) return Status::damaged;
-  for (const Extent& extent : entry.extents)
+  // Each extent lies in the volume, and all of them together are no more
+  // than it holds: a file of many extents over the same bytes lies.
+  std::uint64_t total = 0;
+  for (const Extent& extent : entry.extents) {
     if (!inVolume(extent.offset, extent.bytes)) return Status::damaged;
+    total += extent.bytes;
+    if (total > limit_) return Status::damaged;
+  }
   std::vector<std::uint8_t> buffer;
   for (const Extent& extent : entry.extents) {
     for (std::uint64_t done = 0; done < extent.bytes;) {

@@ -105,8 +105,8 @@ class Volume {
   // The entry `name` (in DOS form, any case) of `directory`.
   Status find(DirPath directory, std::string_view name, Entry& entry);
   // Streams the whole file to `sink` in chunks. Every extent is checked
-  // against the image first: a file that does not lie in the image whole
-  // gives `damaged` and no bytes.
+  // against the image first: a file that does not lie in the image whole,
+  // or whose extents hold more than the image, gives `damaged` and no bytes.
   Status readFile(DirPath directory, std::string_view name, const ChunkSink& sink);
   Status readFile(const Entry& entry, const ChunkSink& sink);
 

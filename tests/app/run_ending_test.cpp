@@ -12,6 +12,8 @@
 
 #include "dialogue/exits.h"
 #include "disks/host_disks.h"
+#include "disks/iso/iso_image_writer.h"
+#include "tests/disks/fat/fat_test_bytes.h"
 #include "tests/support/temp_drive.h"
 
 namespace qv {
@@ -102,6 +104,28 @@ TEST_F(RunEnding, ARunThatChangedNothingSaysSo) {
             std::vector<std::string>{"The installation failed before anything was changed."});
 }
 
+// A target whose disk takes no writes (a CD in a CD-ROM drive) holds nothing
+// of the run, however far its steps went: no part of it to install over.
+TEST_F(RunEnding, ATargetThatTakesNoWritesWasNotChanged) {
+  iso::ImageSpec spec;
+  spec.files.push_back(iso::imageFileOf({}, "QV_READ.ME", {'r'}));
+  const iso::BuiltImage cd = iso::buildImage(spec);
+  ASSERT_EQ(cd.plan.error, iso::BuildError::none);
+  test::writeBytes(t / "QV.ISO", cd.bytes);
+  t.folder("dist");
+  std::string error;
+  const auto m = DosMachine::create(
+      {{DriveConfig{.letter = 'A', .disks = {t / "dist"}}, DriveConfig{.letter = 'D', .disks = {t / "QV.ISO"}}},
+       t / "dist"},
+      hostDisks(), error);
+  ASSERT_TRUE(m) << error;
+  ASSERT_TRUE(m->setCurrentDrive('D'));
+  InstallState state = target(true);
+  state.targetDrive = "D:";
+  EXPECT_EQ(lastLines(kExitFailed, state, *m),
+            std::vector<std::string>{"The installation failed before anything was changed: D: takes no writes."});
+}
+
 // The default hard disk that the run made, and nothing in it: told, as the
 // one thing the run left.
 TEST_F(RunEnding, TheEmptyDefaultHardDiskIsTheOneChangeTold) {
@@ -112,6 +136,18 @@ TEST_F(RunEnding, TheEmptyDefaultHardDiskIsTheOneChangeTold) {
             (std::vector<std::string>{
                 "The installation was ended before anything was changed.",
                 "Only the folder of the hard disk, " + (t / "c").string() + ", was made; it is empty."}));
+}
+
+// On a first run the folders above the default hard disk are often made
+// too (~/.local/share/qv-install): the lines name the first of them.
+TEST_F(RunEnding, TheFoldersMadeAboveTheDefaultHardDiskAreTold) {
+  const auto m = machine(true, "data/qv-install/C");
+  EXPECT_TRUE(m->isReady('C'));
+  EXPECT_EQ(lastLines(kExitCancelled, target(false), *m),
+            (std::vector<std::string>{
+                "The installation was ended before anything was changed.",
+                "Only the folder of the hard disk, " + (t / "data" / "qv-install" / "C").string() +
+                    ", was made, with the folders above it from " + (t / "data").string() + " on; they are empty."}));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // the missing folder or image, the file), and after them it says what to do.
 #include "tests/app/setup_errors.h"
 
+#include "disks/fat/fat_image_writer.h"
+
 namespace qv::test {
 
 TEST_P(SetupErrors, NameTheCauseFirstThenWhatToDo) {
@@ -30,6 +32,12 @@ const std::vector<std::string> kDriveSettings{"DOSDRIVE_A={dist}", "DOSDRIVE_C={
 std::vector<std::string> with(std::vector<std::string> settings, std::vector<std::string> more) {
   settings.insert(settings.end(), more.begin(), more.end());
   return settings;
+}
+
+// A 1.44 MB diskette image with nothing on it.
+std::string emptyDiskette() {
+  const fat::BuiltImage built = fat::buildImage({});
+  return std::string(built.bytes.begin(), built.bytes.end());
 }
 
 const std::string kDeep = "c/AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/GGGGGGGG/HHHHHHHH";
@@ -269,57 +277,73 @@ INSTANTIATE_TEST_SUITE_P(
                   "{big.conf}",
                   "name the emulator's configuration file"}));
 
-INSTANTIATE_TEST_SUITE_P(AnswersFile, SetupErrors,
-                         ::testing::Values(SetupCase{"an answers file that is missing",
-                                                     {"--replay", "{missing.txt}"},
-                                                     kDriveSettings,
-                                                     kDrives,
-                                                     "dist",
-                                                     "{missing.txt} cannot be read (",
-                                                     "name the file that qv-install --record wrote"},
-                                           SetupCase{"an answers file that is a folder",
-                                                     {"--replay", "{c}"},
-                                                     kDriveSettings,
-                                                     kDrives,
-                                                     "dist",
-                                                     "{c} cannot be read (it is a folder)",
-                                                     "name the file that qv-install --record wrote"},
-                                           SetupCase{"a line that is no answer",
-                                                     {"--replay", "{a.txt}"},
-                                                     kDriveSettings,
-                                                     {{"dist/", ""}, {"c/", ""}, {"a.txt", "key Enter\nhello\n"}},
-                                                     "dist",
-                                                     "{a.txt}:2: not an answer: \"hello\"",
-                                                     "write \"key NAME\""},
-                                           SetupCase{"an unknown key name",
-                                                     {"--replay", "{a.txt}"},
-                                                     kDriveSettings,
-                                                     {{"dist/", ""}, {"c/", ""}, {"a.txt", "key Entr\n"}},
-                                                     "dist",
-                                                     "{a.txt}:1: unknown key name \"Entr\"",
-                                                     "name a key as qv-install --record does"},
-                                           SetupCase{"a line that is no UTF-8 text",
-                                                     {"--replay", "{a.txt}"},
-                                                     kDriveSettings,
-                                                     {{"dist/", ""}, {"c/", ""}, {"a.txt", "key \xff\n"}},
-                                                     "dist",
-                                                     "{a.txt}:1: the line holds bytes that are not UTF-8 text",
-                                                     "save the answers file as UTF-8 text"},
-                                           SetupCase{
-                                               "a line too long",
-                                               {"--replay", "{a.txt}"},
-                                               kDriveSettings,
-                                               {{"dist/", ""}, {"c/", ""}, {"a.txt", std::string(5000, '#') + "\n"}},
-                                               "dist",
-                                               "{a.txt}:1: longer than 4096 bytes",
-                                               "name a file that qv-install --record wrote"},
-                                           SetupCase{"a recording that cannot be made",
-                                                     {"--record", "{no-folder/a.txt}"},
-                                                     kDriveSettings,
-                                                     kDrives,
-                                                     "dist",
-                                                     "{no-folder/a.txt} cannot be written (",
-                                                     "name a file in a folder you may write"}));
+INSTANTIATE_TEST_SUITE_P(
+    AnswersFile, SetupErrors,
+    ::testing::Values(SetupCase{"an answers file that is missing",
+                                {"--replay", "{missing.txt}"},
+                                kDriveSettings,
+                                kDrives,
+                                "dist",
+                                "{missing.txt} cannot be read (",
+                                "name the file that qv-install --record wrote"},
+                      SetupCase{"an answers file that is a folder",
+                                {"--replay", "{c}"},
+                                kDriveSettings,
+                                kDrives,
+                                "dist",
+                                "{c} cannot be read (it is a folder)",
+                                "name the file that qv-install --record wrote"},
+                      SetupCase{"a line that is no answer",
+                                {"--replay", "{a.txt}"},
+                                kDriveSettings,
+                                {{"dist/", ""}, {"c/", ""}, {"a.txt", "key Enter\nhello\n"}},
+                                "dist",
+                                "{a.txt}:2: not an answer: \"hello\"",
+                                "write \"key NAME\""},
+                      SetupCase{"an unknown key name",
+                                {"--replay", "{a.txt}"},
+                                kDriveSettings,
+                                {{"dist/", ""}, {"c/", ""}, {"a.txt", "key Entr\n"}},
+                                "dist",
+                                "{a.txt}:1: unknown key name \"Entr\"",
+                                "name a key as qv-install --record does"},
+                      SetupCase{"a line that is no UTF-8 text",
+                                {"--replay", "{a.txt}"},
+                                kDriveSettings,
+                                {{"dist/", ""}, {"c/", ""}, {"a.txt", "key \xff\n"}},
+                                "dist",
+                                "{a.txt}:1: the line holds bytes that are not UTF-8 text",
+                                "save the answers file as UTF-8 text"},
+                      SetupCase{"a line too long",
+                                {"--replay", "{a.txt}"},
+                                kDriveSettings,
+                                {{"dist/", ""}, {"c/", ""}, {"a.txt", std::string(5000, '#') + "\n"}},
+                                "dist",
+                                "{a.txt}:1: longer than 4096 bytes",
+                                "name a file that qv-install --record wrote"},
+                      SetupCase{"a recording that cannot be made",
+                                {"--record", "{no-folder/a.txt}"},
+                                kDriveSettings,
+                                kDrives,
+                                "dist",
+                                "{no-folder/a.txt} cannot be written (",
+                                "name a file in a folder you may write"},
+                      // A recording would write over a file the run reads.
+                      SetupCase{"a recording over the mount file",
+                                {"--mounts", "{m.conf}", "--record", "{m.conf}"},
+                                {},
+                                {{"dist/", ""}, {"c/", ""}, {"m.conf", "[autoexec]\nmount a {dist}\nmount c {c}\n"}},
+                                "dist",
+                                "{m.conf} cannot be written (it is the emulator configuration "
+                                "that --mounts reads)",
+                                "name another file to record into"},
+                      SetupCase{"a recording over a disk image",
+                                {"--record", "{disk2.img}"},
+                                {"DOSDRIVE_A={dist}{sep}{disk2.img}", "DOSDRIVE_C={c}"},
+                                {{"dist/", ""}, {"c/", ""}, {"disk2.img", emptyDiskette()}},
+                                "dist",
+                                "{disk2.img} cannot be written (it is a disk of drive A:)",
+                                "name another file to record into"}));
 
 }  // namespace
 }  // namespace qv::test

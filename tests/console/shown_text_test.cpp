@@ -51,6 +51,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "1m\xc2\x9f",
                   "\\xc2\\x80x\\xc2\\x9b1m\\xc2\\x9f"},
         ShownCase{"first letter after the c1 controls", "\xc2\xa0\xc2\xbf", "\xc2\xa0\xc2\xbf"},
+        // The controls that reorder what follows them (a right-to-left
+        // override makes "/tmp/<RLO>gnp.exe" read as "/tmp/exe.png"); the
+        // letters of right-to-left scripts and their neighbours stay.
+        ShownCase{"right-to-left override", "/tmp/\xe2\x80\xaegnp.exe", "/tmp/\\xe2\\x80\\xaegnp.exe"},
+        ShownCase{"embeddings overrides and isolates",
+                  "\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9",
+                  "\\xe2\\x80\\xaa\\xe2\\x80\\xab\\xe2\\x80\\xac\\xe2\\x80\\xad\\xe2\\x81\\xa6\\xe2\\x81\\xa7"
+                  "\\xe2\\x81\\xa8\\xe2\\x81\\xa9"},
+        ShownCase{"hebrew and the characters beside the controls",
+                  "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xe2\x80\xa9\xe2\x81\xaa",
+                  "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xe2\x80\xa9\xe2\x81\xaa"},
         ShownCase{"lone bytes of latin-1",
                   "Stra\xdf"
                   "e",

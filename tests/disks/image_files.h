@@ -28,8 +28,9 @@ inline std::string makeHardDisk(const std::filesystem::path& image, const std::s
   std::filesystem::create_directories(image.parent_path());
   std::ofstream(image, std::ios::binary | std::ios::trunc).close();
   std::filesystem::resize_file(image, offset + volumeMiB * kMiB);
-  if (!table.empty())
+  if (!table.empty()) {
     EXPECT_EQ(run("printf 'label: dos\\n" + table + "\\n' | sfdisk -q " + quoted(image.string())).status, 0);
+  }
   mtools("PATH=\"$PATH:/usr/sbin:/sbin\" mkfs.fat " + mkfs + " --offset " + std::to_string(start) + " " +
          quoted(image.string()) + " " + std::to_string(volumeMiB * 1024) + " >/dev/null");
   return image.string() + "@@" + std::to_string(offset);

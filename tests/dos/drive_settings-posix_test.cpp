@@ -123,6 +123,7 @@ TEST_F(DriveSettingsTest, EveryProblemIsToldAtOnce) {
 
 // A value written with the Windows separator of disks (or a comma) gets a
 // hint naming ':'; quotes are characters of a POSIX name like any other.
+// A mount line's folder is one folder, and gets none.
 TEST_F(DriveSettingsTest, TheWindowsSeparatorOfDisksGetsAHint) {
   const Settled s =
       setUp(Environment{"DOSDRIVE_A=dist;../other", "DOSDRIVE_B=dist,../other", "DOSDRIVE_D=\"dist\"", "DOSDRIVE_E=x"},
@@ -136,6 +137,18 @@ TEST_F(DriveSettingsTest, TheWindowsSeparatorOfDisksGetsAHint) {
   EXPECT_EQ(s.problems[2].find("separated"), std::string::npos) << s.problems[2];
   EXPECT_NE(s.problems[2].find((start() / "\"dist\"").string()), std::string::npos) << s.problems[2];
   EXPECT_EQ(s.problems[3].find("separated"), std::string::npos) << s.problems[3];
+
+  // A mount line names one folder, whatever it holds: no separator of disks
+  // to hint at.
+  std::istringstream lines("[autoexec]\nmount c dist;../other\nmount d dist,../other\n");
+  std::vector<std::string> problems;
+  EXPECT_FALSE(machineConfigOf(driveSettingsFromMounts(lines, "dosbox.conf", start(), {}), start(), hardDisk(),
+                               hostDisks(), problems));
+  ASSERT_EQ(problems.size(), 2u) << joined(problems);
+  EXPECT_EQ(problems[0], "dosbox.conf line 2 (mount c dist;../other): the folder " +
+                             (start() / "dist;../other").lexically_normal().string() +
+                             " does not exist: make it, or name a folder that exists");
+  EXPECT_EQ(problems[1].find("separated"), std::string::npos) << problems[1];
 }
 
 // An image is told by its content, whatever its name: a diskette or CD

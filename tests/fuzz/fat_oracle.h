@@ -57,11 +57,7 @@ class FatOracle {
   }
 
   std::uint64_t clusterBytes() const { return std::uint64_t{g_.bytesPerSector} * g_.sectorsPerCluster; }
-  std::uint32_t clusters() const {
-    const std::uint64_t system = g_.reservedSectors + std::uint64_t{g_.fatCount} * g_.sectorsPerFat +
-                                 (std::uint64_t{g_.rootEntries} * 32 + g_.bytesPerSector - 1) / g_.bytesPerSector;
-    return g_.totalSectors > system ? static_cast<std::uint32_t>((g_.totalSectors - system) / g_.sectorsPerCluster) : 0;
-  }
+  std::uint32_t clusters() const { return clusters_; }
   bool fat12() const { return clusters() < 4085; }
 
   std::uint32_t freeClusters() const {

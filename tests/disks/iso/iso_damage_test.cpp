@@ -177,6 +177,21 @@ std::vector<DamageCase> damageCases() {
        {aGood, cGood},
        Status::ok,
        Status::damaged},
+      {"file of many extents larger than the volume",
+       [](Bytes& b) {
+         // A.TXT and its second part (B.TXT renamed) each the whole image:
+         // no file of a volume holds more than the volume.
+         const auto whole = static_cast<std::uint32_t>(b.size());
+         for (const char* name : {"A.TXT;1", "B.TXT;1"}) {
+           const std::size_t at = recordOf(b, name);
+           setBoth32(b, at + rec::extent, 0);
+           setBoth32(b, at + rec::dataLength, whole);
+         }
+         b[recordOf(b, "A.TXT;1") + rec::flags] |= flag::multiExtent;
+         b[recordOf(b, "B.TXT;1") + rec::name] = 'A';
+       },
+       Status::ok,
+       {aBroken, cGood}},
       // Extents outside the image.
       {"file extent past the image",
        [](Bytes& b) { setBoth32(b, recordOf(b, "A.TXT;1") + rec::extent, 0x00FFFFFF); },
