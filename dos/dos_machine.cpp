@@ -7,6 +7,7 @@
 #include "console/shown_quote.h"
 #include "dos/dos_name.h"
 #include "dos/drive_settings.h"
+#include "dos/private_copy.h"
 #include "host/host_paths.h"
 
 namespace qv {
@@ -73,9 +74,18 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, cons
     d.origin = dc.origin;
     d.makeOnUse = dc.madeOnFirstUse;
     // Each disk is made once, here, and again when it goes into the drive.
+    // The fixed drives an installation may go to are written: their images
+    // are opened to be written now, and held until the run ends.
+    const bool writable = !d.removable && letter >= 'C' && letter <= 'G';
     for (const auto& disk : dc.disks) {
       d.sources.push_back(canonicalFolder(disk));
-      d.disks.push_back(disks.open(d.sources.back()));
+      std::string problem;
+      d.disks.push_back(writable ? disks.openForWriting(d.sources.back(), problem) : disks.open(d.sources.back()));
+      if (!problem.empty()) {
+        error = "the image " + shown(disk) + (d.origin.empty() ? "" : " (" + d.origin + ")") + " of drive " +
+                std::string(1, letter) + ": " + problem;
+        return nullptr;
+      }
     }
     machine->drives_.push_back(std::move(d));
   }
@@ -248,6 +258,21 @@ bool DosMachine::setCurrentDirectory(char letter, const std::vector<std::string>
   return true;
 }
 
+DosMachine::DosMachine(const DiskOpener& disks) : opener_(disks) {}
+DosMachine::~DosMachine() = default;
+
+std::vector<std::string> DosMachine::finishWrites() {
+  std::vector<std::string> problems;
+  for (Drive& d : drives_) {
+    for (std::size_t i = 0; i < d.disks.size(); ++i) {
+      if (!d.disks[i] || d.disks[i]->finishWrites() == DosFault::None) continue;
+      problems.push_back("the last writes to " + shown(d.sources[i]) + " (drive " + std::string(1, d.letter) +
+                         ":) failed: the host could not write or flush it; what this run put there may be missing");
+    }
+  }
+  return problems;
+}
+
 std::string DosMachine::statusLine() const {
   std::string line;
   const char selected = selectedDrive();
@@ -267,8 +292,11 @@ std::string DosMachine::statusLine() const {
       line += d.letter == selected ? "[" + disk + "]" : disk;
   }
   if (removable > 1) line += std::string("  ") + kSwapKeyName + " swaps [ ], " + kSelectDriveKeyNames + " selects";
+  // A note that does not fit whole after what the row says already is
+  // left out, not cut.
   for (const Drive& d : drives_) {
     if (d.statusNote.empty()) continue;
+    if (!line.empty() && line.size() + 2 + d.statusNote.size() > 80) continue;
     if (!line.empty()) line += "  ";
     line += d.statusNote;
   }
