@@ -10,6 +10,7 @@
 #include "dos/mount_config.h"
 #include "host/host_environment.h"
 #include "host/host_paths.h"
+#include "host/image_file.h"
 
 namespace qv {
 namespace fs = std::filesystem;
@@ -53,10 +54,11 @@ std::optional<MachineConfig> driveSetup(const Arguments& arguments, const char* 
     problems.push_back(noHardDisk(arguments, environment));
     return std::nullopt;
   }
-  // The default hard disk is no folder the user named: row 26 says where it is.
+  // Row 26 says where the default hard disk lies, which is no folder the
+  // user named, and which image a fixed drive is.
   if (config)
     for (DriveConfig& drive : config->drives)
-      if (drive.madeOnFirstUse)
+      if (drive.madeOnFirstUse || (!drive.removable && host::isImageFile(drive.disks.front())))
         drive.statusNote = std::string(1, drive.letter) + ": " + host::shownFolder(drive.disks.front(), environment);
   return config;
 }

@@ -71,6 +71,12 @@ int qv::programMain(int argc, char** argv) {
     say(2, std::string("qv-install: ") + e.what() + "\n");
     return qv::kExitFailed;
   }
+  // What the disks still hold back goes on them now: a run whose last
+  // writes failed did not complete.
+  for (const std::string& problem : machine->finishWrites()) {
+    say(2, "qv-install: " + problem + "\n");
+    status = qv::kExitFailed;
+  }
   // On the normal screen again: what happened, and where.
   for (const std::string& line : qv::lastLines(status, end, *machine)) say(1, line + "\n");
   return unattended.finish(status);

@@ -11,12 +11,18 @@ namespace qv {
 
 namespace {
 
-// "C:\QV is the host folder /home/ann/dos/QV": the drive's current
-// directory, where it lies on the host.
+// "C:\QV is the host folder /home/ann/dos/QV", "C:\QV is \QV in
+// /home/ann/dos/hdd.img, partition 1": the drive's current directory, where
+// it lies on the host.
 std::optional<std::string> whereOnHost(const DosMachine& machine, char drive) {
-  const auto folder = machine.hostPath(drive, machine.currentDirectory(drive));
-  if (!folder) return std::nullopt;
-  return std::string(1, drive) + ":" + machine.currentDirectoryText(drive) + " is the host folder " + shown(*folder);
+  const std::string directory = std::string(1, drive) + ":" + machine.currentDirectoryText(drive);
+  if (const auto folder = machine.hostPath(drive, machine.currentDirectory(drive)))
+    return directory + " is the host folder " + shown(*folder);
+  const Disk* disk = machine.disk(drive);
+  const std::optional<Disk::ImagePlace> place = disk ? disk->imagePlace() : std::nullopt;
+  if (!place) return std::nullopt;
+  return directory + " is " + machine.currentDirectoryText(drive) + " in " + shown(place->image) +
+         (place->partition ? ", partition " + std::to_string(*place->partition) : "");
 }
 
 }  // namespace

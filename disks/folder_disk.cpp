@@ -125,6 +125,14 @@ class FolderDirectory final : public DiskDirectory {
     return endOf(result);
   }
 
+  std::optional<host::LocalTime> modified(const DosEntry& file) override {
+    const auto status = host::entryStatus(folder_.get(), file.hostName);
+    if (!status) return std::nullopt;
+    // Whole seconds, rounded down also before 1970.
+    const std::int64_t ns = status->modifiedNs;
+    return host::localTimeOf(ns / 1000000000 - (ns % 1000000000 < 0 ? 1 : 0));
+  }
+
   NativeHandle hostFolder() const override { return folder_.get(); }
 
  private:

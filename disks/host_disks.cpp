@@ -1,5 +1,7 @@
 #include "disks/host_disks.h"
 
+#include <system_error>
+
 #include "disks/cue_image.h"
 #include "disks/fat/fat_partition.h"
 #include "disks/fat_image_disk.h"
@@ -12,10 +14,37 @@
 #include "disks/iso_image_disk.h"
 #include "disks/overlay_disk.h"
 #include "host/image_file.h"
+#include "host/writable_image.h"
 
 namespace qv {
 
 namespace {
+
+// An image opened to be written, for the writer of its volume.
+class WritableImageStore final : public fat::ByteStore {
+ public:
+  explicit WritableImageStore(std::unique_ptr<host::WritableImage> image) : image_(std::move(image)) {}
+  std::uint64_t size() const override { return image_->size(); }
+  bool readAt(std::uint64_t offset, std::span<std::uint8_t> out) override { return image_->readAt(offset, out); }
+  bool writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    return image_->writeAt(offset, bytes);
+  }
+  bool flush() override { return image_->flush(); }
+
+ private:
+  std::unique_ptr<host::WritableImage> image_;
+};
+
+Disk::ImagePlace placeOf(const std::filesystem::path& source, const fat::ImageLayout& layout) {
+  return {source, layout.partition ? std::optional<int>(*layout.partition + 1) : std::nullopt};
+}
+
+// A disk without a volume DOS reads is unformatted, as far as DOS sees; a
+// table that lies, a disk with read errors.
+std::unique_ptr<Disk> unreadableImage(const fat::ImageLayout& layout) {
+  return unreadableDisk(layout.status == fat::Status::notFat ? DosFault::Unformatted : DosFault::ReadError,
+                        DosFault::WriteProtected);
+}
 
 class HostDisks final : public DiskOpener {
  public:
@@ -39,12 +68,39 @@ class HostDisks final : public DiskOpener {
     }
     // The volume of a hard disk lies in its first DOS partition.
     const fat::ImageLayout layout = fat::findVolume(*image);
-    switch (layout.status) {
-      case fat::Status::ok: return openFatImageDisk(std::move(image), layout.extent);
-      // A disk without a volume DOS reads: unformatted, as far as DOS sees.
-      case fat::Status::notFat: return unreadableDisk(DosFault::Unformatted, DosFault::WriteProtected);
-      default: return unreadableDisk(DosFault::ReadError, DosFault::WriteProtected);
+    if (layout.status != fat::Status::ok) return unreadableImage(layout);
+    return openFatImageDisk(std::move(image), layout.extent, placeOf(source, layout));
+  }
+
+  std::unique_ptr<Disk> openForWriting(const std::filesystem::path& source, std::string& problem) const override {
+    if (source.empty() || !host::isImageFile(source)) return open(source);
+    host::WritableOpened opened = host::openWritableImage(source);
+    switch (opened.status) {
+      case host::WritableStatus::opened: break;
+      // What this user may not write is write-protected, as any image.
+      case host::WritableStatus::readOnly: return open(source);
+      case host::WritableStatus::locked:
+        problem =
+            "is in use by another program, which holds it for writing (an emulator started from it?): end that "
+            "program, then start qv-install again";
+        return nullptr;
+      case host::WritableStatus::failed:
+        problem = "cannot be opened (" + std::generic_category().message(opened.error) + ")";
+        return nullptr;
     }
+    auto store = std::make_unique<WritableImageStore>(std::move(opened.image));
+    const fat::ImageLayout layout = fat::findVolume(*store);
+    if (layout.status != fat::Status::ok) return unreadableImage(layout);
+    // A partition that runs past the end of the image: its volume lies
+    // only partly there, and nothing is written to it.
+    const std::uint64_t end = layout.extent.offset + layout.extent.length;
+    if (layout.partitioned() && end > store->size()) {
+      problem = "is cut short: its partition " + std::to_string(*layout.partition + 1) + " ends at byte " +
+                std::to_string(end) + ", past the end of the image at byte " + std::to_string(store->size()) +
+                ": name the whole image";
+      return nullptr;
+    }
+    return openWritableFatImageDisk(std::move(store), layout.extent, placeOf(source, layout), problem);
   }
 
   std::unique_ptr<Disk> openOverlaid(const std::filesystem::path& folder,

@@ -24,6 +24,12 @@ DosFault ImageDirectory::deleteFiles(std::string_view pattern) {
 
 CopyEnd ImageDirectory::copyIn(std::string_view, DiskDirectory&, const DosEntry&) { return {writeFault_, false}; }
 
+DosFault ImageDirectory::removeDirectory(std::string_view name) {
+  for (const DosEntry& e : entries_)
+    if (e.directory && e.dosName == name) return writeFault_;
+  return DosFault::PathNotFound;
+}
+
 namespace {
 
 class UnreadableDisk final : public Disk {

@@ -24,6 +24,7 @@ class ImageDirectory : public DiskDirectory {
   // What matches stays, and says so; nothing matching is FileNotFound.
   DosFault deleteFiles(std::string_view pattern) override;
   CopyEnd copyIn(std::string_view name, DiskDirectory& from, const DosEntry& file) override;
+  DosFault removeDirectory(std::string_view name) override;
 
  protected:
   const std::vector<DosEntry>& entries() const { return entries_; }

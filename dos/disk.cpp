@@ -22,6 +22,14 @@ DosFault refusedDeletion(const std::vector<DosEntry>& entries, std::string_view 
   return DosFault::FileNotFound;
 }
 
+std::vector<CopyEnd> DiskDirectory::copyInAll(DiskDirectory& from, std::span<const DosEntry> files) {
+  std::vector<CopyEnd> ends;
+  for (const DosEntry& file : files) ends.push_back(copyIn(file.dosName, from, file));
+  return ends;
+}
+
+DosFault DiskDirectory::removeDirectory(std::string_view) { return DosFault::AccessDenied; }
+
 DosFault Disk::findDirectory(const std::vector<std::string>& dirs) {
   DosFault fault = DosFault::None;
   return openDirectory(dirs, fault) ? DosFault::None : fault;

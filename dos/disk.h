@@ -23,6 +23,7 @@
 
 #include "dos/dos_fault.h"
 #include "host/host_handle.h"
+#include "host/local_time.h"
 
 namespace qv {
 
@@ -78,6 +79,31 @@ class DiskDirectory {
   // of this disk or of another). The name only ever holds a whole file: the
   // earlier one until the new one is complete.
   virtual CopyEnd copyIn(std::string_view name, DiskDirectory& from, const DosEntry& file) = 0;
+  // Writes each of `files` (entries of `from`) under its own name, as
+  // copyIn writes one; a disk may write them all in fewer steps than one by
+  // one (an image orders the writes of all of them with one flush). The
+  // end of each, in the order of `files`.
+  virtual std::vector<CopyEnd> copyInAll(DiskDirectory& from, std::span<const DosEntry> files);
+  // Removes the subdirectory `name`, which must hold no entries (as DOS's
+  // RD): PathNotFound when there is no such directory, AccessDenied when it
+  // still holds entries or cannot go.
+  virtual DosFault removeDirectory(std::string_view name);
+
+  // A token of the visible file's content as it is now, which changes with
+  // every write of the file through the disk: a copy of the file made when
+  // the token was this one still holds its bytes. Empty when the disk
+  // cannot tell (then the file is read again).
+  virtual std::string contentToken(const DosEntry& file) {
+    (void)file;
+    return {};
+  }
+
+  // When the visible file `file` was last written, on the host's clock (the
+  // local time DOS keeps); nullopt when the disk cannot tell.
+  virtual std::optional<host::LocalTime> modified(const DosEntry& file) {
+    (void)file;
+    return std::nullopt;
+  }
 
   // The host folder this directory is, held open, for what only a host
   // folder allows (the system's own copy of a file, a program run in it);
@@ -115,6 +141,19 @@ class Disk {
     (void)dirs;
     return std::nullopt;
   }
+
+  // Puts on the medium whatever the disk still holds back of what was
+  // written to it (an image orders its last writes so): None, or the fault
+  // of a write that could not be made (what was held back may be missing).
+  virtual DosFault finishWrites() { return DosFault::None; }
+
+  // The image file a disk lies in and, on a partitioned hard disk, its
+  // partition (1 to 4), for the user; nullopt for a folder.
+  struct ImagePlace {
+    std::filesystem::path image;
+    std::optional<int> partition;
+  };
+  virtual std::optional<ImagePlace> imagePlace() const { return std::nullopt; }
 };
 
 // What a drive's setup learns of an image file from its content.
@@ -151,6 +190,16 @@ class DiskOpener {
     (void)folder;
     (void)overlay;
     return nullptr;
+  }
+  // The disk of a fixed drive that may be written (C: to G:): as open(),
+  // but a hard-disk image whose host file may be written is opened to be
+  // written, and held by this program alone while the disk is there. Null,
+  // and `problem` (the rest of a sentence that starts with the image's
+  // name), when such an image cannot be written safely: another program
+  // holds it, it is cut short, its FAT is broken.
+  virtual std::unique_ptr<Disk> openForWriting(const std::filesystem::path& source, std::string& problem) const {
+    (void)problem;
+    return open(source);
   }
   // What the image file at `image` holds. A damaged image of a medium it
   // can tell is that medium: its damage shows when it is read.

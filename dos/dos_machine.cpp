@@ -8,6 +8,7 @@
 #include "dos/dos_name.h"
 #include "dos/drive_settings.h"
 #include "dos/mounted_disk.h"
+#include "dos/private_copy.h"
 #include "host/host_paths.h"
 
 namespace qv {
@@ -75,9 +76,18 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, cons
     d.makeOnUse = dc.madeOnFirstUse;
     d.options = dc.options;
     // Each disk is made once, here, and again when it goes into the drive.
+    // The fixed drives an installation may go to are written: their images
+    // are opened to be written now, and held until the run ends.
+    const bool writable = !d.removable && letter >= 'C' && letter <= 'G';
     for (const auto& disk : dc.disks) {
       d.sources.push_back(canonicalFolder(disk));
-      d.disks.push_back(machine->openDisk(d, d.sources.size() - 1));
+      std::string problem;
+      d.disks.push_back(machine->openDisk(d, d.sources.size() - 1, writable ? &problem : nullptr));
+      if (!problem.empty()) {
+        error = "the image " + shown(disk) + (d.origin.empty() ? "" : " (" + d.origin + ")") + " of drive " +
+                std::string(1, letter) + ": " + problem;
+        return nullptr;
+      }
     }
     machine->drives_.push_back(std::move(d));
   }
@@ -250,6 +260,21 @@ bool DosMachine::setCurrentDirectory(char letter, const std::vector<std::string>
   return true;
 }
 
+DosMachine::DosMachine(const DiskOpener& disks) : opener_(disks) {}
+DosMachine::~DosMachine() = default;
+
+std::vector<std::string> DosMachine::finishWrites() {
+  std::vector<std::string> problems;
+  for (Drive& d : drives_) {
+    for (std::size_t i = 0; i < d.disks.size(); ++i) {
+      if (!d.disks[i] || d.disks[i]->finishWrites() == DosFault::None) continue;
+      problems.push_back("the last writes to " + shown(d.sources[i]) + " (drive " + std::string(1, d.letter) +
+                         ":) failed: the host could not write or flush it; what this run put there may be missing");
+    }
+  }
+  return problems;
+}
+
 std::string DosMachine::statusLine() const {
   std::string line;
   const char selected = selectedDrive();
@@ -269,8 +294,11 @@ std::string DosMachine::statusLine() const {
       line += d.letter == selected ? "[" + disk + "]" : disk;
   }
   if (removable > 1) line += std::string("  ") + kSwapKeyName + " swaps [ ], " + kSelectDriveKeyNames + " selects";
+  // A note that does not fit whole after what the row says already is
+  // left out, not cut.
   for (const Drive& d : drives_) {
     if (d.statusNote.empty()) continue;
+    if (!line.empty() && line.size() + 2 + d.statusNote.size() > 80) continue;
     if (!line.empty()) line += "  ";
     line += d.statusNote;
   }
@@ -315,11 +343,14 @@ void DosMachine::swapDisk(char letter) {
   d->cwd.clear();
 }
 
-std::unique_ptr<Disk> DosMachine::openDisk(const Drive& d, std::size_t index) const {
+std::unique_ptr<Disk> DosMachine::openDisk(const Drive& d, std::size_t index, std::string* problem) const {
   const std::filesystem::path& source = d.sources[index];
-  std::unique_ptr<Disk> disk = d.options.overlay.empty() || source.empty()
-                                   ? opener_.open(source)
-                                   : opener_.openOverlaid(source, canonicalFolder(d.options.overlay));
+  // A drive mounted to take no writes has its images opened for reading.
+  const bool forWriting = problem && !d.options.readOnly && !d.options.cdRom;
+  std::unique_ptr<Disk> disk = !d.options.overlay.empty() && !source.empty()
+                                   ? opener_.openOverlaid(source, canonicalFolder(d.options.overlay))
+                               : forWriting ? opener_.openForWriting(source, *problem)
+                                            : opener_.open(source);
   return mountedDisk(std::move(disk), d.options);
 }
 

@@ -22,6 +22,8 @@
 
 namespace qv {
 
+class PrivateCopy;
+
 class DosMachine : public MachineStatus {
  public:
   // Checks the configuration: letters A-Z, each at most once, at least one
@@ -103,6 +105,20 @@ class DosMachine : public MachineStatus {
   std::size_t diskIndex(char letter) const;
   std::size_t diskCount(char letter) const;
 
+  // Puts on their media what the disks still hold back of the run's
+  // writes, at its end: a message for each disk whose last writes could
+  // not be made (the run's work there may be missing).
+  std::vector<std::string> finishWrites();
+
+  // What makes the disks of the drives, for a disk of its own (a program's
+  // private folder).
+  const DiskOpener& diskOpener() const { return opener_; }
+  // The private host copy of an image's directory that the last program
+  // started there ran in, kept for the next one (dos/private_copy.h).
+  std::unique_ptr<PrivateCopy>& lastPrivateCopy() { return privateCopy_; }
+
+  ~DosMachine() override;
+
   // Why the folder of a drive made on first use could not be made (the drive
   // then has no disk); empty when nothing went wrong.
   const std::string& firstUseProblem() const { return firstUseProblem_; }
@@ -128,11 +144,13 @@ class DosMachine : public MachineStatus {
     // Its folder is still to be made, at the drive's first use.
     mutable bool makeOnUse = false;
   };
-  explicit DosMachine(const DiskOpener& disks) : opener_(disks) {}
+  explicit DosMachine(const DiskOpener& disks);
   // Whether a disk is there to be read.
   static bool diskPresent(Disk* disk) { return disk && disk->ready(); }
-  // The disk of a place of a drive's stack, held as the drive's options say.
-  std::unique_ptr<Disk> openDisk(const Drive& d, std::size_t index) const;
+  // The disk of place `index` of the drive, as its options make it; with
+  // `problem`, opened to be written where it may be (the problem, when it
+  // cannot be safely).
+  std::unique_ptr<Disk> openDisk(const Drive& d, std::size_t index, std::string* problem = nullptr) const;
   Drive* drive(char letter);
   const Drive* drive(char letter) const;
 
@@ -145,6 +163,8 @@ class DosMachine : public MachineStatus {
   mutable std::string firstUseProblem_;
   mutable std::filesystem::path madeFolder_;
   mutable std::filesystem::path firstMadeFolder_;
+  // After the drives, whose disk it copies: it goes first.
+  std::unique_ptr<PrivateCopy> privateCopy_;
 };
 
 }  // namespace qv

@@ -6,6 +6,7 @@
 #include "dos/dos_machine.h"
 #include "dos/fault_messages.h"
 #include "dos/interpreter_messages.h"
+#include "dos/private_copy.h"
 #include "dos/program_output.h"
 #include "host/host_folder.h"
 #include "host/program_runner.h"
@@ -84,13 +85,40 @@ std::optional<int> startProgram(DosMachine& machine, Console& console, std::stri
     return std::nullopt;
   }
 
-  // A host program can neither be started out of an image nor work in a
-  // directory of one: only a disk over a host folder has the files a host
-  // program needs, an image's are only read, file by file.
+  // A host program needs host files: a program on a disk over a host
+  // folder runs from there, in its working folder there. A directory of an
+  // image that takes writes is copied into a private host folder for it to
+  // run in (what it leaves there is written back when it ends); a program in
+  // any other directory of an image cannot be started, and an image that
+  // takes no writes is no place to work in.
+  const bool inWorkingFolder = where.drive == current.drive && where.dirs == current.dirs;
   const std::optional<std::filesystem::path> programFolder = machine.hostPath(where.drive, where.dirs);
   DosFault fault = DosFault::None;
   const std::unique_ptr<DiskDirectory> working = machine.openDirectory(current.drive, current.dirs, fault);
-  if (!programFolder || (working && working->hostFolder() == kNoHandle)) {
+  if (!working) {
+    message::printLine(console, message::kBadCommand);
+    return std::nullopt;
+  }
+  PrivateCopy* privateCopy = nullptr;
+  if (working->hostFolder() == kNoHandle) {
+    Disk* disk = machine.disk(current.drive);
+    if (!disk || disk->writeFault() != DosFault::None || (!programFolder && !inWorkingFolder)) {
+      message::printLine(console, message::kAccessDenied);
+      return std::nullopt;
+    }
+    // The copy the last program here ran in, brought in line; else a new one.
+    std::unique_ptr<PrivateCopy>& kept = machine.lastPrivateCopy();
+    if (kept && (!kept->isOf(*disk, current.dirs) || kept->refresh() != DosFault::None)) kept.reset();
+    if (!kept) kept = PrivateCopy::make(*disk, current.dirs, machine.diskOpener(), fault);
+    privateCopy = kept.get();
+    if (!privateCopy) {
+      // The image could not be read, in its own words; or the host has no
+      // room for the copy: the program cannot be started there.
+      const message::FaultText said = message::forFault(fault, current.drive, message::Access::Reading);
+      message::printLine(console, said.critical ? std::string_view(said.text) : message::kAccessDenied);
+      return std::nullopt;
+    }
+  } else if (!programFolder) {
     message::printLine(console, message::kAccessDenied);
     return std::nullopt;
   }
@@ -99,12 +127,7 @@ std::optional<int> startProgram(DosMachine& machine, Console& console, std::stri
   // link, so that what it writes there stays on the drive. A program found
   // in that folder is started by its name there, looked up in the folder
   // that was opened; one found elsewhere by its host path.
-  if (!working) {
-    message::printLine(console, message::kBadCommand);
-    return std::nullopt;
-  }
-  const NativeHandle workingFolder = working->hostFolder();
-  const bool inWorkingFolder = where.drive == current.drive && where.dirs == current.dirs;
+  const NativeHandle workingFolder = privateCopy ? privateCopy->folder() : working->hostFolder();
   const std::filesystem::path program =
       inWorkingFolder ? std::filesystem::path(".") / found->hostName : *programFolder / found->hostName;
   const bool mayRun = inWorkingFolder ? host::canExecute(workingFolder, found->hostName) : host::canExecute(program);
@@ -118,6 +141,12 @@ std::optional<int> startProgram(DosMachine& machine, Console& console, std::stri
     console.present();
   });
   output.finish();
+  // What the program left in its private folder goes back to the image,
+  // started or not.
+  if (privateCopy) {
+    if (const DosFault back = privateCopy->writeBack(); back != DosFault::None)
+      message::printLine(console, message::forFault(back, current.drive, message::Access::Writing).text);
+  }
   if (!run.started) {
     message::printLine(console, run.refusal.empty() ? spawnFailure(run.error) : run.refusal);
     return std::nullopt;

@@ -37,6 +37,12 @@ std::wstring longPath(const std::filesystem::path& path) {
   return L"\\\\?\\" + text;
 }
 
+std::wstring plainPath(std::wstring path) {
+  if (path.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + path.substr(8);
+  if (path.starts_with(L"\\\\?\\")) return path.substr(4);
+  return path;
+}
+
 std::wstring userPath(const std::filesystem::path& path) {
   std::error_code ec;
   const std::filesystem::path full = std::filesystem::absolute(path, ec);

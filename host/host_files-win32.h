@@ -28,6 +28,10 @@ std::optional<std::string> narrow(const std::wstring& text);
 // \\?\UNC\server\share\...).
 std::wstring longPath(const std::filesystem::path& path);
 
+// A path of the system's own form (\\?\C:\..., \\?\UNC\server\...) as users
+// write it: C:\..., \\server\...; any other path as it is.
+std::wstring plainPath(std::wstring path);
+
 // A path the user wrote, as CreateFileW takes it: as written, so that a
 // device such as NUL or CON stays one, unless it is too long for that; then
 // in its \\?\ form.

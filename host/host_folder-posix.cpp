@@ -85,8 +85,12 @@ std::optional<EntryStatus> entryStatus(NativeHandle folder, const std::string& n
   const bool found = fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   if (missing) *missing = !found && errno == ENOENT;
   if (!found) return std::nullopt;
-  return EntryStatus{kindOfMode(st.st_mode), (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0,
-                     static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return EntryStatus{kindOfMode(st.st_mode),
+                     (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0,
+                     static_cast<std::uint64_t>(st.st_dev),
+                     static_cast<std::uint64_t>(st.st_ino),
+                     static_cast<std::uint64_t>(st.st_size),
+                     std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 bool canExecute(NativeHandle folder, const std::string& name) { return faccessat(folder, name.c_str(), X_OK, 0) == 0; }

@@ -107,9 +107,16 @@ std::optional<EntryStatus> entryStatus(NativeHandle folder, const std::string& n
   }
   const auto info = informationOf(handleOf(entry.get()));
   if (!info) return std::nullopt;
-  return EntryStatus{kindOfAttributes(info->dwFileAttributes), !(info->dwFileAttributes & FILE_ATTRIBUTE_READONLY),
+  // A file time counts 100 nanoseconds from 1601.
+  const std::int64_t ticks = static_cast<std::int64_t>((std::uint64_t{info->ftLastWriteTime.dwHighDateTime} << 32) |
+                                                       info->ftLastWriteTime.dwLowDateTime);
+  constexpr std::int64_t kTicksTo1970 = 116444736000000000;
+  return EntryStatus{kindOfAttributes(info->dwFileAttributes),
+                     !(info->dwFileAttributes & FILE_ATTRIBUTE_READONLY),
                      info->dwVolumeSerialNumber,
-                     (static_cast<std::uint64_t>(info->nFileIndexHigh) << 32) | info->nFileIndexLow};
+                     (static_cast<std::uint64_t>(info->nFileIndexHigh) << 32) | info->nFileIndexLow,
+                     (std::uint64_t{info->nFileSizeHigh} << 32) | info->nFileSizeLow,
+                     (ticks - kTicksTo1970) * 100};
 }
 
 // Windows runs any file it can read that is a program; the extension

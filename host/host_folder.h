@@ -27,6 +27,10 @@ struct EntryStatus {
   bool writable = false;  // someone may write it; a file nobody may write is read-only for DOS
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  // When it was last written, in nanoseconds since 1970 (UTC), to the
+  // precision the host keeps.
+  std::int64_t modifiedNs = 0;
 };
 
 // A folder that can be opened and read now.

@@ -24,14 +24,6 @@ bool isMissing(DWORD error) {
          error == ERROR_BAD_NET_NAME || error == ERROR_DIRECTORY;
 }
 
-// A path of the system's own (\\?\C:\..., \\?\UNC\server\...) as users
-// write it.
-std::wstring plainForm(std::wstring path) {
-  if (path.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + path.substr(8);
-  if (path.starts_with(L"\\\\?\\")) return path.substr(4);
-  return path;
-}
-
 }  // namespace
 
 fs::path hostPath(std::string_view text) {
@@ -90,13 +82,13 @@ bool entryExists(const fs::path& path) {
 fs::path resolvedPath(const fs::path& path) {
   if (path.empty()) return {};
   // Windows takes "." and ".." by the spelling, before any link.
-  const fs::path full(plainForm(win32::longPath(path)));
+  const fs::path full(win32::plainPath(win32::longPath(path)));
   std::vector<fs::path> rest;
   for (fs::path at = full;;) {
     const HostHandle opened = openToLookAt(at);
     if (opened.valid()) {
       if (const auto final = win32::finalPath(win32::handleOf(opened.get()))) {
-        fs::path result(plainForm(*final));
+        fs::path result(win32::plainPath(*final));
         for (auto part = rest.rbegin(); part != rest.rend(); ++part) result /= *part;
         return result;
       }

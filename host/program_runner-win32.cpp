@@ -49,19 +49,13 @@ void appendQuoted(std::wstring& line, const std::wstring& word) {
 constexpr std::size_t kLongestWorkingFolder = MAX_PATH - 2;
 constexpr std::size_t kLongestProgramPath = MAX_PATH - 1;
 
-std::wstring withoutPrefix(std::wstring path) {
-  if (path.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + path.substr(8);
-  if (path.starts_with(L"\\\\?\\")) return path.substr(4);
-  return path;
-}
-
 // `path` (a \\?\ form) as CreateProcessW takes it, at most `longest`
 // characters: as users write it, or else in its short form, where the
 // volume keeps short (8.3) names and that is short enough; nothing when
 // neither is. A short form keeps its \\?\ where it fits: Windows takes
 // either, wine 8 only that one (it makes the plain one long again).
 std::optional<std::wstring> startablePath(const std::wstring& path, std::size_t longest) {
-  const std::wstring plain = withoutPrefix(path);
+  const std::wstring plain = win32::plainPath(path);
   if (plain.size() <= longest) return plain;
   const DWORD size = ::GetShortPathNameW(path.c_str(), nullptr, 0);
   if (size == 0) return std::nullopt;
@@ -70,7 +64,7 @@ std::optional<std::wstring> startablePath(const std::wstring& path, std::size_t 
   if (length == 0 || length >= size) return std::nullopt;
   shortForm.resize(length);
   if (shortForm.size() <= longest) return shortForm;
-  if (withoutPrefix(shortForm).size() <= longest) return withoutPrefix(shortForm);
+  if (win32::plainPath(shortForm).size() <= longest) return win32::plainPath(shortForm);
   return std::nullopt;
 }
 
@@ -106,7 +100,7 @@ ProgramRun runHostProgram(const std::filesystem::path& program, const std::strin
   // A relative program is found in the working folder, as on POSIX.
   const std::filesystem::path whole =
       program.is_absolute() ? program.lexically_normal().make_preferred()
-                            : (std::filesystem::path(withoutPrefix(*folderPath)) / program).lexically_normal();
+                            : (std::filesystem::path(win32::plainPath(*folderPath)) / program).lexically_normal();
   const auto programPath = startablePath(win32::longPath(whole), kLongestProgramPath);
   if (!programPath) return refused("program whose path", kLongestProgramPath);
 

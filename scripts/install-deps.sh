@@ -13,7 +13,8 @@ set -euo pipefail
 # mkfs.fat) are the oracles of the diskette and hard-disk image tests, whose
 # partition tables fdisk's sfdisk writes; xorriso and genisoimage (with its
 # isoinfo) make and read back the CD images of the ISO tests; dosbox, where
-# it runs, reads the written images as emulator users would. clang-14 and libclang-rt-14-dev
+# it runs, reads the written images as emulator users would, and strace
+# stops an installation into one at a chosen write. clang-14 and libclang-rt-14-dev
 # build the fuzz targets with libFuzzer; lintian checks the Debian package.
 # The Windows build uses mingw-w64 with its zlib and runs its tests under
 # wine.
@@ -23,7 +24,7 @@ packages=(
   zlib1g-dev libbz2-dev lzma-dev
   tmux unzip zip libarchive-tools python3 procps util-linux time
   dpkg-dev file lintian
-  mtools dosfstools fdisk xorriso genisoimage dosbox
+  mtools dosfstools fdisk xorriso genisoimage dosbox strace
   clang-14 libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
 )

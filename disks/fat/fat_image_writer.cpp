@@ -6,12 +6,11 @@
 #include <string_view>
 
 #include "disks/fat/fat_bytes.h"
+#include "disks/fat/fat_entries.h"
 #include "disks/fat/fat_names.h"
 
 namespace qv::fat {
 namespace {
-
-constexpr std::size_t kEntryBytes = 32;
 
 // The boot program, placed after the extended parameter block at 0x3E: it
 // prints the message that follows it through the BIOS, waits for a key and
@@ -137,30 +136,16 @@ ImagePlan layOut(const ImageSpec& spec, Tree& tree) {
   return plan;
 }
 
-void putEntry(std::span<std::uint8_t> at, const StoredName& name, std::uint8_t attributes, DosStamp stamp,
-              std::uint32_t cluster, std::uint32_t size) {
-  std::copy(name.begin(), name.end(), at.begin());
-  at[11] = attributes;
-  // The creation and access stamps too: readers that show those (the
-  // emulator's DIR does) see the same date.
-  put16(at, 14, stamp.time);
-  put16(at, 16, stamp.date);
-  put16(at, 18, stamp.date);
-  put16(at, 22, stamp.time);
-  put16(at, 24, stamp.date);
-  put16(at, 26, static_cast<std::uint16_t>(cluster));
-  put32(at, 28, size);
+// A diskette entry carries the creation and access stamps too: readers
+// that show those (the emulator's DIR does) see the same date.
+void putDisketteEntry(std::span<std::uint8_t> at, const StoredName& name, std::uint8_t attributes, DosStamp stamp,
+                      std::uint32_t cluster, std::uint32_t size) {
+  putEntry(at, name, attributes, stamp, cluster, size);
+  putCreationStamps(at, stamp);
 }
 
 void putFat12(std::span<std::uint8_t> fat, std::uint32_t cluster, std::uint16_t value) {
-  const std::size_t at = cluster + cluster / 2;
-  if (cluster & 1) {
-    fat[at] = static_cast<std::uint8_t>((fat[at] & 0x0F) | ((value << 4) & 0xF0));
-    fat[at + 1] = static_cast<std::uint8_t>(value >> 4);
-  } else {
-    fat[at] = static_cast<std::uint8_t>(value);
-    fat[at + 1] = static_cast<std::uint8_t>((fat[at + 1] & 0xF0) | ((value >> 8) & 0x0F));
-  }
+  setFatCell(fat, true, cluster, value);
 }
 
 void putBootSector(std::span<std::uint8_t> boot, const Geometry& g, const ImageSpec& spec) {
@@ -238,8 +223,8 @@ BuiltImage buildImage(const ImageSpec& spec) {
   const auto putChildren = [&](const Node& dir, std::span<std::uint8_t> at) {
     for (std::size_t c : dir.children) {
       const Node& n = nodes[c];
-      putEntry(at.first(kEntryBytes), n.stored, n.folder ? attr::directory : n.file->attributes, spec.stamp,
-               n.firstCluster, n.folder ? 0 : static_cast<std::uint32_t>(n.file->size));
+      putDisketteEntry(at.first(kEntryBytes), n.stored, n.folder ? attr::directory : n.file->attributes, spec.stamp,
+                       n.firstCluster, n.folder ? 0 : static_cast<std::uint32_t>(n.file->size));
       at = at.subspan(kEntryBytes);
     }
   };
@@ -248,21 +233,19 @@ BuiltImage buildImage(const ImageSpec& spec) {
     StoredName label;
     label.fill(' ');
     std::copy(spec.label->begin(), spec.label->end(), label.begin());
-    putEntry(root, label, attr::volumeLabel, spec.stamp, 0, 0);
+    putDisketteEntry(root, label, attr::volumeLabel, spec.stamp, 0, 0);
     root = root.subspan(kEntryBytes);
   }
   putChildren(nodes[0], root);
 
-  StoredName dot, dotDot;
-  dot.fill(' ');
-  dotDot.fill(' ');
-  dot[0] = dotDot[0] = dotDot[1] = '.';
+  const StoredName dot = dotName();
+  const StoredName dotDot = dotDotName();
   for (const Node& n : nodes) {
     if (&n == &nodes[0]) continue;
     if (n.folder) {
       std::span<std::uint8_t> at = clusterAt(n.firstCluster);
-      putEntry(at, dot, attr::directory, spec.stamp, n.firstCluster, 0);
-      putEntry(at.subspan(kEntryBytes), dotDot, attr::directory, spec.stamp, nodes[n.parent].firstCluster, 0);
+      putDisketteEntry(at, dot, attr::directory, spec.stamp, n.firstCluster, 0);
+      putDisketteEntry(at.subspan(kEntryBytes), dotDot, attr::directory, spec.stamp, nodes[n.parent].firstCluster, 0);
       putChildren(n, at.subspan(2 * kEntryBytes));
     } else if (n.file->size > 0) {
       if (!n.file->fill || !n.file->fill(clusterAt(n.firstCluster).first(n.file->size))) {

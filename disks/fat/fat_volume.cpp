@@ -5,12 +5,12 @@
 #include <set>
 
 #include "disks/fat/fat_bytes.h"
+#include "disks/fat/fat_entries.h"
 #include "disks/fat/fat_names.h"
 
 namespace qv::fat {
 namespace {
 
-constexpr std::size_t kEntryBytes = 32;
 // The largest piece read from the source at once.
 constexpr std::uint64_t kReadPiece = 64 * 1024;
 // No directory holds more entries (their number must fit in 16 bits); DOS
@@ -18,12 +18,6 @@ constexpr std::uint64_t kReadPiece = 64 * 1024;
 constexpr std::size_t kMaxDirectoryEntries = 65536;
 
 }  // namespace
-
-// An entry with its stored name (a to z upper-cased), which lookups compare.
-struct Volume::Listed {
-  StoredName stored;
-  Entry entry;
-};
 
 std::string_view statusText(Status status) {
   switch (status) {
@@ -105,14 +99,7 @@ Volume::Opened Volume::open(ByteSource& source, Extent extent) {
   return result;
 }
 
-std::uint32_t Volume::fatEntry(std::uint32_t cluster) const {
-  if (geometry_.isFat12()) {
-    const std::size_t at = cluster + cluster / 2;
-    const std::uint16_t pair = le16(fat_, at);
-    return (cluster & 1) ? pair >> 4 : pair & 0xFFF;
-  }
-  return le16(fat_, std::size_t{cluster} * 2);
-}
+std::uint32_t Volume::fatEntry(std::uint32_t cluster) const { return fatCell(fat_, geometry_.isFat12(), cluster); }
 
 bool Volume::inImage(std::uint64_t offset, std::uint64_t length) const {
   const std::uint64_t size = extent_.length;
@@ -155,12 +142,11 @@ Status Volume::chain(std::uint32_t first, std::optional<std::uint64_t> needed,
 Status Volume::readDirectory(std::uint32_t firstCluster, bool root, std::vector<Listed>& entries,
                              std::optional<std::string>* rootLabel, const StoredName* only) {
   entries.clear();
-  const Geometry& g = geometry_;
   std::set<StoredName> seen;
   std::size_t looked = 0;
   // Takes the entries of one piece of the directory; false after the entry
   // that no entry follows, or the last one a directory can hold.
-  const auto take = [&](std::span<const std::uint8_t> bytes) {
+  const auto take = [&](std::uint64_t offset, std::span<const std::uint8_t> bytes) {
     for (std::size_t at = 0; at + kEntryBytes <= bytes.size(); at += kEntryBytes) {
       if (++looked > kMaxDirectoryEntries) return false;
       std::span<const std::uint8_t> raw = bytes.subspan(at, kEntryBytes);
@@ -191,22 +177,25 @@ Status Volume::readDirectory(std::uint32_t firstCluster, bool root, std::vector<
       entry.time = le16(raw, 22);
       entry.date = le16(raw, 24);
       entry.firstCluster = le16(raw, 26);
-      entries.push_back({key, std::move(entry)});
+      entries.push_back({key, std::move(entry), offset + at});
       if (only) return false;
     }
     return true;
   };
 
+  return readDirectoryPieces(firstCluster, root, take);
+}
+
+Status Volume::readDirectoryPieces(std::uint32_t firstCluster, bool root, const DirectoryPiece& take) {
+  const Geometry& g = geometry_;
   if (root) {
     // Inside the system area, which open() found whole in the image.
     std::vector<std::uint8_t> bytes(std::size_t{g.rootEntries} * kEntryBytes);
-    if (!read(std::uint64_t{g.rootDirSector()} * g.bytesPerSector, bytes)) return Status::readError;
-    take(bytes);
+    const std::uint64_t at = std::uint64_t{g.rootDirSector()} * g.bytesPerSector;
+    if (!read(at, bytes)) return Status::readError;
+    take(at, bytes);
     return Status::ok;
   }
-  // The whole chain is checked first, every cluster of it inside the image,
-  // so that a broken directory is a read error whatever is asked of it;
-  // then it is read a cluster at a time.
   std::vector<std::uint32_t> clusters;
   if (Status s = chain(firstCluster, std::nullopt, clusters); s != Status::ok) return s;
   for (std::uint32_t c : clusters)
@@ -214,7 +203,7 @@ Status Volume::readDirectory(std::uint32_t firstCluster, bool root, std::vector<
   std::vector<std::uint8_t> bytes(g.clusterBytes());
   for (std::uint32_t c : clusters) {
     if (!read(clusterOffset(c), bytes)) return Status::readError;
-    if (!take(bytes)) break;
+    if (!take(clusterOffset(c), bytes)) break;
   }
   return Status::ok;
 }

@@ -133,11 +133,28 @@ class Volume {
   std::uint32_t fatEntry(std::uint32_t cluster) const;
   std::uint64_t clusterOffset(std::uint32_t cluster) const;
   Status chain(std::uint32_t first, std::optional<std::uint64_t> needed, std::vector<std::uint32_t>& clusters) const;
-  struct Listed;
+  // The writer of a volume reads it through the reader's own walks and
+  // keeps the FAT held here as it changes it.
+  friend class VolumeWriter;
+  friend class VolumeCheck;
+  // An entry with its stored name (a to z upper-cased), which lookups
+  // compare, and where it lies (from the start of the volume).
+  struct Listed {
+    StoredName stored;
+    Entry entry;
+    std::uint64_t slot = 0;
+  };
   // The entries of a directory; with `only`, just the entry of that stored
   // name (or none), read no further than it.
   Status readDirectory(std::uint32_t firstCluster, bool root, std::vector<Listed>& entries,
                        std::optional<std::string>* rootLabel, const StoredName* only = nullptr);
+  // Hands the directory's bytes to `take` a piece at a time (the root
+  // whole, a subdirectory a cluster at a time) with where each lies, until
+  // it returns false. A subdirectory's whole chain is checked first, every
+  // cluster of it inside the image, so that a broken directory is a read
+  // error whatever is asked of it.
+  using DirectoryPiece = std::function<bool(std::uint64_t at, std::span<const std::uint8_t> bytes)>;
+  Status readDirectoryPieces(std::uint32_t firstCluster, bool root, const DirectoryPiece& take);
   // Where the directory `directory` starts: the root, or a first cluster.
   Status locate(DirPath directory, bool& root, std::uint32_t& firstCluster);
   Status readRun(std::uint64_t offset, std::uint64_t length, std::vector<std::uint8_t>& buffer, const ChunkSink& sink);

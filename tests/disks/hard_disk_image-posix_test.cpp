@@ -1,9 +1,11 @@
 // Hard-disk images as drives, as emulator users make them: a partition
 // table by sfdisk, a FAT volume by mkfs.fat at the partition's offset, files
 // put in by mtools through image@@offset. Set up as DOSDRIVE_D, each is a
-// fixed drive that lists, probes and copies out what mtools reads from it,
-// and takes no writes; the image is never changed. Tables that lie are disks
-// with read errors; tables without a DOS partition were refused at start.
+// fixed drive that lists, probes and copies out what mtools reads from it;
+// an image file that nobody may write takes no writes, and is never
+// changed. Tables that lie are disks with read errors; tables without a DOS
+// partition were refused at start. (Images that are written:
+// hard_disk_writes-posix_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,11 +30,12 @@ namespace {
 namespace fs = std::filesystem;
 using test::quoted;
 
-// A run of the DOS layer over D: (the image, set up as a user would) and a
-// folder C:.
+// A run of the DOS layer over D: (the image, set up as a user would, read
+// only on the host) and a folder C:.
 class HardDiskRun {
  public:
   HardDiskRun(const fs::path& image, const test::TempFolder& t) {
+    fs::permissions(image, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::create_directories(t / "c");
     DriveSettings settings;
     settings.drives = {{'D', "DOSDRIVE_D", {image.string()}, false, {}, {}},
@@ -152,7 +155,7 @@ TEST_P(HardDiskImages, AreFixedDrivesThatReadAsMtoolsReadsThem) {
         << name;
   }
 
-  // Read-only for now: nothing is written to it.
+  // Read-only on the host: nothing is written to it.
   EXPECT_EQ(r.run("COPY C:\\QUENVIS1.EXE D:\\NEW.EXE"),
             (std::vector<std::string>{"Write protect error writing drive D", "        0 file(s) copied"}));
   EXPECT_EQ(r.services->makeDirectory("D:\\NEW"), ServiceResult{ServiceError::CannotCreateDirectory});
@@ -223,6 +226,7 @@ TEST(HardDiskTables, ThatLieAreDisksWithReadErrors) {
     SCOPED_TRACE(c.what);
     test::Bytes damaged = good;
     c.damage(damaged);
+    fs::permissions(image, fs::perms::owner_write, fs::perm_options::add);
     test::writeBytes(image, damaged);
     fs::remove_all(t / "c");
     HardDiskRun r(image, t);

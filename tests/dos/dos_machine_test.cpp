@@ -265,6 +265,12 @@ TEST(DosMachineStatusLine, NotesFollowTheRemovableDrives) {
   c.statusNote = "C: /" + std::string(100, 'x');
   machine = makeMachine({{c}, t.path()});
   EXPECT_EQ(machine->statusLine().size(), 80u);
+  // After another, a note that does not fit whole is left out.
+  DriveConfig d{'D', {t / "d"}, false, false, "D: /" + std::string(60, 'y')};
+  c.statusNote = "C: /hdd.img";
+  std::filesystem::create_directories(t / "d");
+  machine = makeMachine({{{'A', {t / "a1", t / "a2"}, true}, c, d}, t.path()});
+  EXPECT_EQ(machine->statusLine(), "A: no disk (F12 swaps)  C: /hdd.img");
 }
 
 }  // namespace

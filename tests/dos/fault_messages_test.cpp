@@ -123,7 +123,12 @@ TEST(FaultMessages, OfTheInterpreter) {
        [](FaultRun& r) { r.a.failDirectory("SUB\\", DosFault::ReadError); },
        "A:\\SUB\\TOOL",
        {"Data error reading drive A"}},
-      {"a program on an image", [](FaultRun&) {}, "SETUP", {"Access denied"}},
+      {"a program on an image that takes no writes",
+       [](FaultRun& r) { r.a.refuseWrites(DosFault::WriteProtected); },
+       "SETUP",
+       {"Access denied"}},
+      // The memory disks' opener makes no host folder for its private copy.
+      {"a program on an image with no host folder for its copy", [](FaultRun&) {}, "SETUP", {"Access denied"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -131,6 +131,9 @@ run_example() {
   fi
   c="$(c_folder "$script")"
   [ -d "$c/QV" ] && qv_existed=1
+  # A C: that is a hard-disk image is made by the example itself.
+  local image=0
+  grep -qE 'DOSDRIVE_C=[^ ]*\.img|mount c [^ ]*\.img' "$script" && image=1
   e2e_start "$QV_SOURCE" bash "$script"
   E2E_TIMEOUT=30 inst_opening n
   inst_target
@@ -141,9 +144,20 @@ run_example() {
   fi
   inst_disks_and_manuals "$(grep -qE 'DISK2|--layout images' "$block" && echo disks)"
   inst_expect_completion
-  inst_expect_files "$c/QV" "${INSTALLED_SAMPLE[@]}"
-  # After the run, on the normal screen.
-  e2e_wait_for_line "C:\\QV is the host folder $c/QV"
+  if [ $image = 1 ]; then
+    # The image's \QV as mtools reads it, at its partition's offset.
+    local start at=""
+    start="$(PATH="$PATH:/usr/sbin:/sbin" sfdisk -d "$c" 2>/dev/null | grep -o 'start= *[0-9]*' | head -n 1 | grep -o '[0-9]*')"
+    [ -n "$start" ] && at="@@$((start * 512))"
+    local listed
+    listed="$(MTOOLS_SKIP_CHECK=1 MTOOLSRC=/dev/null mdir -b -i "$c$at" ::QV | sed 's|.*/||' | LC_ALL=C sort)"
+    [ "$listed" = "$(printf '%s\n' "${INSTALLED_SAMPLE[@]}")" ] || e2e_fail "the image's \\QV holds: $listed"
+    e2e_wait_for_line "C:\\QV is \\QV in $c${start:+, partition 1}"
+  else
+    inst_expect_files "$c/QV" "${INSTALLED_SAMPLE[@]}"
+    # After the run, on the normal screen.
+    e2e_wait_for_line "C:\\QV is the host folder $c/QV"
+  fi
   e2e_stop
 }
 

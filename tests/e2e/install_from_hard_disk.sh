@@ -42,8 +42,8 @@ e2e_wait_for "Are you UPGRADING from an EARLIER version of QV"
 e2e_send n
 e2e_wait_for "Where is the DISTRIBUTION disk"
 e2e_send d
-# A fixed drive: row 26 names no disk to change.
-e2e_expect_row 26 1 ""
+# A fixed drive: row 26 names no disk to change, only the image it is.
+e2e_expect_row 26 1 "D: $E2E_TMP/hdd/qv-hdd.img"
 inst_target
 for disk in 2 3; do
   e2e_wait_for " PUT DISTRIBUTION DISK # $disk IN DRIVE D: Press any key when ready"
