@@ -329,6 +329,8 @@ TEST(WrittenImages, WhatCannotBeWrittenSafelyIsRefusedAtStart) {
        "is damaged (the cluster chain of \\BIG.DAT loops)"},
       {"cut short inside its partition", [](test::Bytes& b) { b.resize(b.size() - 4096); },
        "is cut short: its partition 1 ends at byte 17825792, past the end of the image at byte 17821696"},
+      {"cut short before its partition", [](test::Bytes& b) { b.resize(2048 * 512); },
+       "is cut short: it holds a DOS partition (type 06) that starts past the end of the image"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
