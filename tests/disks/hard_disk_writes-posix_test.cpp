@@ -522,6 +522,37 @@ TEST(WrittenImages, AProgramWorksInAPrivateCopyWrittenBack) {
   EXPECT_EQ(fsck(image, 2048, t), "clean");
 }
 
+// A program that leaves links in its folder (to a host file, to the
+// folder itself, a FIFO) puts none of them in the image: no host file it
+// names is read, no loop is walked; its plain file is written back.
+TEST(WrittenImages, WhatAProgramLinksToStaysOutOfTheImage) {
+  test::TempFolder t;
+  const fs::path image = t / "hdd.img";
+  const std::string dos = test::makeHardDisk(image, "start=2048, type=06", 2048, 16);
+  const fs::path secret = t.file("secret", "not for the image");
+  t.file("prog", "#!/bin/sh\nln -s \"$SECRET\" HOST.TXT; ln -s . LOOP; mkfifo PIPE.TXT; echo made >MADE.TXT\n");
+  const std::string i = "-i " + quoted(dos) + " ";
+  mtools("mmd " + i + "::QV");
+  mtools("mcopy " + i + quoted((t / "prog").string()) + " ::QV/WORK.COM");
+  const fs::path temporary = t.folder("tmp");
+  ::setenv("TMPDIR", temporary.c_str(), 1);
+  ::setenv("SECRET", secret.c_str(), 1);
+  {
+    ImageRun r(image, t);
+    ASSERT_TRUE(r.machine) << r.error;
+    r.services->runCommand("C:");
+    EXPECT_EQ(r.services->changeDirectory("\\QV"), ServiceResult{});
+    r.run("WORK");
+  }
+  ::unsetenv("TMPDIR");
+  ::unsetenv("SECRET");
+  EXPECT_TRUE(fs::is_empty(temporary));
+  EXPECT_EQ(mtype(dos, "/QV/MADE.TXT"), "made\n");
+  const std::string qv = mtools("mdir -b " + i + "::QV");
+  for (const char* name : {"HOST", "LOOP", "PIPE"}) EXPECT_EQ(qv.find(name), std::string::npos) << qv;
+  EXPECT_EQ(fsck(image, 2048, t), "clean");
+}
+
 // The copy of a directory is kept for the next program started there, and
 // brought in line with what was written meanwhile: a file deleted, another
 // put in its place with the same size and time, and on a full disk in the
