@@ -93,10 +93,14 @@ for shape in $shapes; do
     bench_ratio "$shape.ratio" qv-sfx unzip "$bench_best_a" "$bench_best_b"
     continue
   fi
-  # The same ZIP behind the other stub (its offsets shift with the stub,
-  # which the stub allows for).
+  # The same ZIP behind the other stub. A longer stub shifts the offsets,
+  # which the stub allows for; a shorter one is padded, as an offset cannot
+  # point before the start of the file.
   baseline_archive="$bench_work/dist-$shape/BASELINE.EXE"
-  { cat "$baseline"; tail -c +$(($(stat -c %s "$build/qv-sfx") + 1)) "$archive"; } >"$baseline_archive"
+  stub_size=$(stat -c %s "$build/qv-sfx")
+  pad=$((stub_size - $(stat -c %s "$baseline")))
+  [ "$pad" -ge 0 ] || pad=0
+  { cat "$baseline"; head -c "$pad" /dev/zero; tail -c +$((stub_size + 1)) "$archive"; } >"$baseline_archive"
   chmod +x "$baseline_archive"
   check "$baseline_archive" "the baseline"
   side_by_side3 5

@@ -116,6 +116,10 @@ filled("filled-in-the-way.zip", ["d REAL", "l sub REAL", "f QV", "d qv.bat", "l 
         ("X", b"OUT/secret.txt", S, L)])
 filled("filled-inside.zip", ["d Sub", "l D Sub", "f readme.txt"],
        [("SUB/A.TXT", b"a", S, F), ("README.TXT", b"r", S, F), ("M", b"D/../Sub/A.TXT", S, L)])
+# Folders there already in two letter cases: a name lands in one of them
+# beside its twin in the other, yet no two names of one folder may be twins.
+filled("filled-twin-folders.zip", ["d A", "d a", "f a/X.TXT"], [("a/x.txt", b"x", S, F)])
+filled("filled-twins-below-twins.zip", ["d A", "d a"], [("A/x.txt", b"x", S, F), ("A/X.TXT", b"y", S, F)])
 shutil.rmtree(work)
 
 # Small diskette images, made with mtools: FAT12 with a label, folders in

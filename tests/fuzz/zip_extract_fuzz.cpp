@@ -11,8 +11,8 @@
 // aside) says, and everything new or changed in the destination is an
 // entry's; every link made, resolved through the file system, stays inside
 // or leads nowhere; the entries counted agree with the end record read
-// here on its own; no two names DOS sees as one are made; and every name
-// and message can go to a terminal as it is.
+// here on its own; no two names DOS sees as one are made in one folder;
+// and every name and message can go to a terminal as it is.
 #include <stdlib.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -272,13 +272,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool temporary = fs::path(name).filename().string().rfind(".qvsfx-", 0) == 0;
     FUZZ_CHECK(!temporary || before.count(name), "a temporary file was left: %s", name.c_str());
   }
-  // Names DOS sees as one: no more of them than there were.
+  // Names DOS sees as one, counted in each folder as it really is (below
+  // twin folders A/ and a/ that were there, A/X and a/x are not twins): no
+  // more of them than there were.
+  auto twinKey = [](const std::string& name) {
+    std::size_t slash = name.rfind('/');
+    std::size_t leaf = slash == std::string::npos ? 0 : slash + 1;
+    return name.substr(0, leaf) + folded(name.substr(leaf));
+  };
   std::map<std::string, int> twinsBefore;
   std::map<std::string, int> twinsAfter;
-  for (const auto& [name, thing] : before) ++twinsBefore[folded(name)];
+  for (const auto& [name, thing] : before) ++twinsBefore[twinKey(name)];
   for (const auto& [name, thing] : after) {
-    int now = ++twinsAfter[folded(name)];
-    FUZZ_CHECK(now <= std::max(1, twinsBefore[folded(name)]), "two names DOS sees as one: %s", name.c_str());
+    const std::string key = twinKey(name);
+    const int now = ++twinsAfter[key];
+    const auto was = twinsBefore.find(key);
+    FUZZ_CHECK(now <= std::max(1, was == twinsBefore.end() ? 0 : was->second), "two names DOS sees as one: %s",
+               name.c_str());
   }
   if (!expanded.ok) return 0;
 
