@@ -90,6 +90,11 @@ class HostDisks final : public DiskOpener {
     }
     auto store = std::make_unique<WritableImageStore>(std::move(opened.image));
     const fat::ImageLayout layout = fat::findVolume(*store);
+    // A DOS partition that starts past the end is an image cut short too.
+    if (layout.problem == fat::LayoutProblem::startsPastImage) {
+      problem = "is cut short: it holds " + fat::layoutText(layout) + ": name the whole image";
+      return nullptr;
+    }
     if (layout.status != fat::Status::ok) return unreadableImage(layout);
     // A partition that runs past the end of the image: its volume lies
     // only partly there, and nothing is written to it.

@@ -1,5 +1,6 @@
 // The walk that open() makes before a volume is written: every directory
 // and every chain, each cluster claimed by one file or directory at most.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,18 @@ class VolumeCheck {
     if (status != Status::ok) {
       problem = "the directory " + shown(directory.path) + " is broken";
       return Refusal::damaged;
+    }
+    // A second entry of one name is one DOS never finds: deleting the first
+    // would bring it to light in the deleted file's place.
+    std::set<StoredName> names;
+    for (const auto& raw : entries) {
+      StoredName key = storedNameOf(raw);
+      for (std::uint8_t& c : key)
+        if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 'A');
+      if (!names.insert(key).second) {
+        problem = "the directory " + shown(directory.path) + " holds two entries named " + displayName(key);
+        return Refusal::damaged;
+      }
     }
     for (const auto& raw : entries) {
       const std::string path = directory.path + "\\" + displayName(storedNameOf(raw));

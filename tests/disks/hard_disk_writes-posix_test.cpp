@@ -13,16 +13,20 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <regex>
 #include <sstream>
 
 #include "console/simulated_console.h"
 #include "disks/fat/fat_bytes.h"
+#include "disks/fat/fat_partition.h"
+#include "disks/fat_image_disk.h"
 #include "disks/host_disks.h"
 #include "dos/dos_disk_services.h"
 #include "dos/dos_machine.h"
 #include "dos/drive_settings.h"
 #include "host/local_time.h"
+#include "host/writable_image.h"
 #include "tests/disks/image_files.h"
 #include "tests/support/dos_screen.h"
 #include "tests/support/temp_drive.h"
@@ -35,9 +39,9 @@ using test::mtools;
 using test::quoted;
 
 // A run of the DOS layer over a folder A: and the image as C:, set up as a
-// user would.
+// user would (on a host of its own, when given one).
 struct ImageRun {
-  ImageRun(const fs::path& image, const test::TempFolder& t) {
+  ImageRun(const fs::path& image, const test::TempFolder& t, const DiskOpener& host = hostDisks()) {
     fs::create_directories(t / "a");
     DriveSettings settings;
     settings.drives = {{'A', "DOSDRIVE_A", {(t / "a").string()}, false, {}, {}},
@@ -46,7 +50,7 @@ struct ImageRun {
     const std::optional<MachineConfig> config = machineConfigOf(settings, t / "a", {}, hostDisks(), problems);
     EXPECT_TRUE(problems.empty()) << problems.front();
     if (!config) return;
-    machine = DosMachine::create(*config, hostDisks(), error);
+    machine = DosMachine::create(*config, host, error);
     if (!machine) return;
     services = std::make_unique<DosDiskServices>(*machine, console);
     console.setTextMode();
@@ -90,6 +94,71 @@ std::uint64_t mdirFree(const std::string& dos) {
 std::string mtype(const std::string& dos, const std::string& path) {
   return mtools("mtype -i " + quoted(dos) + " " + quoted("::" + path));
 }
+
+// What fsck.fat finds beyond clusters that no file holds (and FATs that
+// differ in them): empty when nothing else.
+std::string fsckBeyondLostClusters(const fs::path& image, std::uint32_t start, const test::TempFolder& t) {
+  std::istringstream lines(fsck(image, start, t));
+  std::string line, beyond;
+  while (std::getline(lines, line)) {
+    if (line == "clean" || line.empty() || line.starts_with("fsck.fat ") ||
+        line.find("volume.img: ") != std::string::npos || line == "Leaving filesystem unchanged." ||
+        line == "FATs differ but appear to be intact." || line == "  Using first FAT." ||
+        line.starts_with("Reclaimed "))
+      continue;
+    beyond += line + "\n";
+  }
+  return beyond;
+}
+
+// The bytes of a file in the image, or none when it is not there.
+std::optional<std::string> mtypeIfThere(const std::string& dos, const std::string& path) {
+  const test::CommandResult r = test::run("mtype -i " + quoted(dos) + " " + quoted("::" + path));
+  return r.status == 0 ? std::optional<std::string>(r.output) : std::nullopt;
+}
+
+// A host whose disk is full after `budget` writes to an image: every write
+// after fails, as one into a full disk fails (the image's unwritten parts
+// take room as they are written). Counts the writes that went through.
+class FillingHost final : public DiskOpener {
+ public:
+  FillingHost(std::size_t budget, std::size_t& writes) : budget_(budget), writes_(writes) {}
+  std::unique_ptr<Disk> open(const fs::path& source) const override { return hostDisks().open(source); }
+  ImageIdentity identify(const fs::path& image) const override { return hostDisks().identify(image); }
+  std::unique_ptr<Disk> openForWriting(const fs::path& source, std::string& problem) const override {
+    host::WritableOpened opened = host::openWritableImage(source);
+    if (opened.status != host::WritableStatus::opened) {
+      problem = "is not opened";
+      return nullptr;
+    }
+    auto store = std::make_unique<Store>(std::move(opened.image), budget_, writes_);
+    const fat::ImageLayout layout = fat::findVolume(*store);
+    const std::optional<int> partition = layout.partition ? std::optional<int>(*layout.partition + 1) : std::nullopt;
+    return openWritableFatImageDisk(std::move(store), layout.extent, {source, partition}, problem);
+  }
+
+ private:
+  class Store final : public fat::ByteStore {
+   public:
+    Store(std::unique_ptr<host::WritableImage> image, std::size_t budget, std::size_t& writes)
+        : image_(std::move(image)), budget_(budget), writes_(writes) {}
+    std::uint64_t size() const override { return image_->size(); }
+    bool readAt(std::uint64_t offset, std::span<std::uint8_t> out) override { return image_->readAt(offset, out); }
+    bool writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+      if (writes_ >= budget_) return false;
+      ++writes_;
+      return image_->writeAt(offset, bytes);
+    }
+    bool flush() override { return image_->flush(); }
+
+   private:
+    std::unique_ptr<host::WritableImage> image_;
+    std::size_t budget_;
+    std::size_t& writes_;
+  };
+  std::size_t budget_;
+  std::size_t& writes_;
+};
 
 class WrittenImages : public ::testing::TestWithParam<Made> {};
 
@@ -260,6 +329,8 @@ TEST(WrittenImages, WhatCannotBeWrittenSafelyIsRefusedAtStart) {
        "is damaged (the cluster chain of \\BIG.DAT loops)"},
       {"cut short inside its partition", [](test::Bytes& b) { b.resize(b.size() - 4096); },
        "is cut short: its partition 1 ends at byte 17825792, past the end of the image at byte 17821696"},
+      {"cut short before its partition", [](test::Bytes& b) { b.resize(2048 * 512); },
+       "is cut short: it holds a DOS partition (type 06) that starts past the end of the image"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -311,6 +382,75 @@ TEST(WrittenImages, WhatCannotBeWrittenSafelyIsRefusedAtStart) {
   EXPECT_EQ(r.run("COPY A:NEW.TXT C:\\"),
             (std::vector<std::string>{"Write protect error writing drive C", "        0 file(s) copied"}));
   EXPECT_EQ(test::readBytes(image), good);
+}
+
+// The host's disk fills at any write of an installation's steps (a new
+// directory, new files, a replaced one, a deleted one): the run says so,
+// through a step that fails or the last writes at its end, never as a
+// success; the files that were there keep their bytes (a replaced one its
+// old or its new ones, a deleted one its old ones or gone), a new one is
+// whole or not there, and fsck.fat finds at worst lost clusters.
+TEST(WrittenImages, AHostDiskThatFillsIsToldAndLeavesEveryEarlierFileWhole) {
+  test::TempFolder t;
+  const fs::path image = t / "hdd.img";
+  const std::string dos = test::makeHardDisk(image, "start=2048, type=06", 2048, 16, "-F 16 -s 4");
+  const std::string i = "-i " + quoted(dos) + " ";
+  const std::map<std::string, test::Bytes> earlier{{"AUTOEXEC.BAT", {'@', 'E', 'C', 'H', 'O', '\r', '\n'}},
+                                                   {"DOS/COMMAND.COM", test::patterned(30000, 1)},
+                                                   {"OLD.DAT", test::patterned(5000, 2)},
+                                                   {"GONE.TXT", test::patterned(300, 3)}};
+  mtools("mmd " + i + "::DOS");
+  for (const auto& [name, bytes] : earlier) {
+    test::writeBytes(t / "earlier", bytes);
+    mtools("mcopy " + i + quoted((t / "earlier").string()) + " ::" + name);
+  }
+  const std::map<std::string, test::Bytes> made{{"NEW1.DAT", test::patterned(9000, 4)},
+                                                {"NEW2.DAT", test::patterned(100, 5)},
+                                                {"NEW3.DAT", test::patterned(8193, 6)}};
+  t.folder("a");
+  for (const auto& [name, bytes] : made) test::writeBytes(t / "a" / name, bytes);
+  const test::Bytes replacement = test::patterned(7000, 7);
+  test::writeBytes(t / "a/OLD.DAT", replacement);
+  const test::Bytes start = test::readBytes(image);
+  const auto asText = [](const test::Bytes& b) { return std::string(b.begin(), b.end()); };
+
+  // The steps on a fresh copy of the image; true when every one of them,
+  // and the end, said it went well.
+  const auto install = [&](std::size_t budget, std::size_t& writes) {
+    test::writeBytes(image, start);
+    writes = 0;
+    FillingHost host(budget, writes);
+    ImageRun r(image, t, host);
+    EXPECT_TRUE(r.machine) << r.error;
+    if (!r.machine) return false;
+    bool well = r.services->makeDirectory("C:\\QV") == ServiceResult{};
+    well &= r.run("COPY A:NEW*.DAT C:\\QV") ==
+            std::vector<std::string>{"A:NEW1.DAT", "A:NEW2.DAT", "A:NEW3.DAT", "        3 file(s) copied"};
+    well &= r.run("COPY A:OLD.DAT C:\\") == std::vector<std::string>{"        1 file(s) copied"};
+    well &= r.services->deleteFiles("C:\\GONE.TXT") == ServiceResult{};
+    well &= r.machine->finishWrites().empty();
+    return well;
+  };
+  std::size_t all = 0;
+  ASSERT_TRUE(install(std::numeric_limits<std::size_t>::max(), all));
+  EXPECT_EQ(fsck(image, 2048, t), "clean");
+  ASSERT_GT(all, 8u);
+  for (std::size_t budget = 0; budget < all; ++budget) {
+    SCOPED_TRACE("the disk full after " + std::to_string(budget) + " of " + std::to_string(all) + " writes");
+    std::size_t writes = 0;
+    EXPECT_FALSE(install(budget, writes));
+    EXPECT_EQ(fsckBeyondLostClusters(image, 2048, t), "");
+    EXPECT_EQ(mtypeIfThere(dos, "AUTOEXEC.BAT"), asText(earlier.at("AUTOEXEC.BAT")));
+    EXPECT_EQ(mtypeIfThere(dos, "DOS/COMMAND.COM"), asText(earlier.at("DOS/COMMAND.COM")));
+    const std::optional<std::string> old = mtypeIfThere(dos, "OLD.DAT");
+    EXPECT_TRUE(old == asText(earlier.at("OLD.DAT")) || old == asText(replacement));
+    const std::optional<std::string> gone = mtypeIfThere(dos, "GONE.TXT");
+    EXPECT_TRUE(!gone || gone == asText(earlier.at("GONE.TXT")));
+    for (const auto& [name, bytes] : made) {
+      const std::optional<std::string> now = mtypeIfThere(dos, "QV/" + name);
+      EXPECT_TRUE(!now || now == asText(bytes)) << name;
+    }
+  }
 }
 
 // Only the fixed drives an installation may go to, C: to G:, write their
@@ -379,6 +519,37 @@ TEST(WrittenImages, AProgramWorksInAPrivateCopyWrittenBack) {
   const std::string qv = mtools("mdir -b " + i + "::QV");
   EXPECT_EQ(qv.find("GONE"), std::string::npos) << qv;
   EXPECT_EQ(qv.find("OLDDIR"), std::string::npos) << qv;
+  EXPECT_EQ(fsck(image, 2048, t), "clean");
+}
+
+// A program that leaves links in its folder (to a host file, to the
+// folder itself, a FIFO) puts none of them in the image: no host file it
+// names is read, no loop is walked; its plain file is written back.
+TEST(WrittenImages, WhatAProgramLinksToStaysOutOfTheImage) {
+  test::TempFolder t;
+  const fs::path image = t / "hdd.img";
+  const std::string dos = test::makeHardDisk(image, "start=2048, type=06", 2048, 16);
+  const fs::path secret = t.file("secret", "not for the image");
+  t.file("prog", "#!/bin/sh\nln -s \"$SECRET\" HOST.TXT; ln -s . LOOP; mkfifo PIPE.TXT; echo made >MADE.TXT\n");
+  const std::string i = "-i " + quoted(dos) + " ";
+  mtools("mmd " + i + "::QV");
+  mtools("mcopy " + i + quoted((t / "prog").string()) + " ::QV/WORK.COM");
+  const fs::path temporary = t.folder("tmp");
+  ::setenv("TMPDIR", temporary.c_str(), 1);
+  ::setenv("SECRET", secret.c_str(), 1);
+  {
+    ImageRun r(image, t);
+    ASSERT_TRUE(r.machine) << r.error;
+    r.services->runCommand("C:");
+    EXPECT_EQ(r.services->changeDirectory("\\QV"), ServiceResult{});
+    r.run("WORK");
+  }
+  ::unsetenv("TMPDIR");
+  ::unsetenv("SECRET");
+  EXPECT_TRUE(fs::is_empty(temporary));
+  EXPECT_EQ(mtype(dos, "/QV/MADE.TXT"), "made\n");
+  const std::string qv = mtools("mdir -b " + i + "::QV");
+  for (const char* name : {"HOST", "LOOP", "PIPE"}) EXPECT_EQ(qv.find(name), std::string::npos) << qv;
   EXPECT_EQ(fsck(image, 2048, t), "clean");
 }
 

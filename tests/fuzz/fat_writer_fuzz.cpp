@@ -145,14 +145,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (w.commit(Change::putFile({"NEWDIR"}, "A.BIN", dataOf(w, made), {})) == WriteStatus::ok)
         expected["\\NEWDIR\\A.BIN"] = made;
     }
-    // The first two root files the reader lists: one replaced, one deleted.
+    // The first two other root files the reader lists: one replaced, one
+    // deleted. ROOTNEW.TXT may be there already (it is then replaced too);
+    // no two changes of one commit have one name.
     std::vector<qv::fat::Entry> root;
     if (volume.list(Path{}, root) == Status::ok) {
       std::vector<Change> batch;
       batch.push_back(Change::putFile({}, "ROOTNEW.TXT", dataOf(w, made), {}));
       int taken = 0;
       for (const qv::fat::Entry& e : root) {
-        if (e.isDirectory() || taken == 2) continue;
+        if (e.isDirectory() || e.name == "ROOTNEW.TXT" || taken == 2) continue;
         if (taken++ == 0) {
           batch.push_back(Change::putFile({}, e.name, dataOf(w, replacement), {}));
         } else {
@@ -163,7 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (const Change& c : batch) {
         if (c.status != WriteStatus::ok) continue;
         if (c.kind == Change::Kind::deleteFile) deleted.push_back("\\" + c.name);
-        if (c.kind == Change::Kind::putFile && c.name != "ROOTNEW.TXT") replaced.push_back("\\" + c.name);
+        if (c.kind == Change::Kind::putFile && (c.name != "ROOTNEW.TXT" || earlier.count("\\ROOTNEW.TXT")))
+          replaced.push_back("\\" + c.name);
         if (c.kind == Change::Kind::putFile) expected["\\" + c.name] = c.name == "ROOTNEW.TXT" ? made : replacement;
       }
     }

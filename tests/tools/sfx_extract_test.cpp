@@ -1,5 +1,9 @@
 // Expanding archives: contents, overwrite, permission bits, refusal of
 // hostile entries and of damaged archives without a partial file left.
+#include <fcntl.h>
+
+#include <cerrno>
+
 #include "tests/tools/tools_fixture.h"
 #include "tools/zip_extract.h"
 
@@ -155,6 +159,29 @@ TEST(SfxExtract, ReplacesALinkInAFilesPlaceWithoutWritingThroughIt) {
   EXPECT_EQ(readText(t / "out/QV.BAT"), "new\n");
   EXPECT_EQ(readText(t / "outside.txt"), "not the archive's\n");
   EXPECT_EQ(readText(t / "outside2.txt"), "not the archive's\n");
+}
+
+// A link to a FIFO in a file's place is replaced, not written through: the
+// FIFO, held open here so that a write would not wait for a reader, gets
+// nothing.
+TEST(SfxExtract, ReplacesALinkToAFifoWithoutWritingIntoIt) {
+  TempFolder t;
+  fs::create_directory(t / "out");
+  ASSERT_EQ(::mkfifo((t / "fifo").c_str(), 0600), 0);
+  int fifo = ::open((t / "fifo").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fifo, 0);
+  fs::create_symlink("../fifo", t / "out/P");
+  auto archive = packed(t, {rawFile("p", "new\n")});
+  for (auto mode : {tools::ExtractMode::Test, tools::ExtractMode::Expand}) {
+    auto r = extract(archive, t / "out", mode);
+    EXPECT_TRUE(r.result.ok) << r.error();
+  }
+  EXPECT_FALSE(fs::is_symlink(t / "out/P"));
+  EXPECT_EQ(readText(t / "out/P"), "new\n");
+  char byte;
+  EXPECT_EQ(::read(fifo, &byte, 1), -1);
+  EXPECT_EQ(errno, EAGAIN);
+  ::close(fifo);
 }
 
 // The folder of a link is the one the files before it went into: making
@@ -408,7 +435,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // What a destination holds before the archive comes, made for a test.
 struct Existing {
-  enum Kind { Folder, File, Link } kind;
+  enum Kind { Folder, File, Link, Fifo } kind;
   const char* path;
   const char* target = "";  // a link's
 };
@@ -421,6 +448,7 @@ void makeExisting(const fs::path& dest, const std::vector<Existing>& there) {
       case Existing::Folder: fs::create_directories(p); break;
       case Existing::File: writeText(p, "the user's own\n"); break;
       case Existing::Link: fs::create_symlink(x.target, p); break;
+      case Existing::Fifo: ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0) << p; break;
     }
   }
 }
@@ -435,6 +463,8 @@ std::vector<std::string> snapshotOf(const fs::path& root) {
       all.push_back(name + " -> " + fs::read_symlink(it->path()).string());
     } else if (it->is_directory()) {
       all.push_back(name + "/");
+    } else if (!it->is_regular_file()) {
+      all.push_back(name + " (neither file nor folder)");  // a FIFO is not opened
     } else {
       all.push_back(name + ": " + readText(it->path()));
     }
@@ -491,6 +521,35 @@ TEST_P(SfxRefusesInAFilledFolder, InTheTestAndTheExpansionAlike) {
   }
 }
 
+// The same through the Windows stub under wine, which sees the user's links
+// as reparse points and refuses link entries: refused, whether the
+// destination is the working folder or named by -d, and nothing outside it
+// changed.
+TEST_P(SfxRefusesInAFilledFolder, ByTheWindowsStubToo) {
+  const FilledCase& c = GetParam();
+  TempFolder t;
+  fs::path exe = windowsSelfExtractor(rawZip(c.entries), t / "EVIL.EXE");
+  if (exe.empty()) GTEST_SKIP() << "no QV_WINDOWS_BUILD or no wine: run by the windows build";
+  auto outside = [&] {
+    std::vector<std::string> all = snapshotOf(t / "box");
+    std::erase_if(all, [](const std::string& name) { return name.rfind("out/", 0) == 0; });
+    return all;
+  };
+  for (bool named : {false, true}) {
+    SCOPED_TRACE(named ? "-d out" : "in out");
+    fs::remove_all(t / "box");
+    fs::create_directories(t / "box/out");
+    makeExisting(t / "box/out", c.there);
+    const std::vector<std::string> before = outside();
+    std::string out;
+    EXPECT_EQ(named ? runUnderWine({exe.string(), "-d", "out"}, t / "box", &out)
+                    : runUnderWine({exe.string()}, t / "box/out", &out),
+              1)
+        << out;
+    EXPECT_EQ(outside(), before) << out;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Hostile, SfxRefusesInAFilledFolder,
                          ::testing::Values(
                              // sub/d is made as SUB/d, the way L goes: L leads to box/escaped.
@@ -516,6 +575,17 @@ INSTANTIATE_TEST_SUITE_P(Hostile, SfxRefusesInAFilledFolder,
                                         {rawLink("d", "."), rawLink("L", "D/../..")},
                                         "L",
                                         kLinkOut},
+                             // D leads to a FIFO beside the destination.
+                             FilledCase{"link_to_a_fifo_outside",
+                                        {{Existing::Fifo, "../fifo"}, {Existing::Link, "D", "../fifo"}},
+                                        {rawLink("L", "D")},
+                                        "L",
+                                        kLinkOut},
+                             FilledCase{"link_to_a_fifo_on_the_way",
+                                        {{Existing::Fifo, "../fifo"}, {Existing::Link, "SUB", "../fifo"}},
+                                        {rawFile("A.TXT", "a"), rawFile("sub/x.txt", "x")},
+                                        "sub/x.txt",
+                                        kThroughLink},
                              FilledCase{"link_on_the_way_in_another_case",
                                         {{Existing::Folder, "REAL"}, {Existing::Link, "sub", "REAL"}},
                                         {rawFile("A.TXT", "a"), rawFile("SUB/B.TXT", "b")},

@@ -495,6 +495,14 @@ INSTANTIATE_TEST_SUITE_P(
                },
                Refusal::damaged,
                "the cluster chain of \\SUB\\KEEP.TXT runs into clusters of another file or directory"},
+        Damage{"two_entries_of_one_name",
+               [](Bytes& i, const Geometry&, const Entry&, const Entry&) {
+                 const std::string keep = "KEEP    TXT", inner = "INNER   DAT";
+                 const auto at = std::search(i.begin(), i.end(), keep.begin(), keep.end());
+                 ASSERT_NE(at, i.end());
+                 std::copy(inner.begin(), inner.end(), at);
+               },
+               Refusal::damaged, "the directory \\SUB holds two entries named INNER.DAT"},
         Damage{"image_cut_short",
                [](Bytes& i, const Geometry&, const Entry&, const Entry&) { i.resize(i.size() - 512); },
                Refusal::truncated, "its boot sector makes the volume 4194304 bytes long, but only 4193792 are there"}),
