@@ -13,12 +13,17 @@ namespace {
 
 // "C:\QV is the host folder /home/ann/dos/QV", "C:\QV is \QV in
 // /home/ann/dos/hdd.img, partition 1": the drive's current directory, where
-// it lies on the host.
+// it lies on the host. Over an overlay, where the run's writes went and
+// what they lie over: "… is the host folder ~/changes/QV over ~/dos/QV".
 std::optional<std::string> whereOnHost(const DosMachine& machine, char drive) {
   const std::string directory = std::string(1, drive) + ":" + machine.currentDirectoryText(drive);
-  if (const auto folder = machine.hostPath(drive, machine.currentDirectory(drive)))
+  Disk* disk = machine.disk(drive);
+  if (const auto folder = machine.hostPath(drive, machine.currentDirectory(drive))) {
+    const auto written = disk->writtenPath(machine.currentDirectory(drive));
+    if (written && *written != *folder)
+      return directory + " is the host folder " + shown(*written) + " over " + shown(*folder);
     return directory + " is the host folder " + shown(*folder);
-  const Disk* disk = machine.disk(drive);
+  }
   const std::optional<Disk::ImagePlace> place = disk ? disk->imagePlace() : std::nullopt;
   if (!place) return std::nullopt;
   return directory + " is " + machine.currentDirectoryText(drive) + " in " + shown(place->image) +

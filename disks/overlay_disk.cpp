@@ -60,6 +60,7 @@ class OverlayDirectory final : public DiskDirectory {
 
   DosFault list(std::vector<DosEntry>& entries) override;
   DosFault readFile(const DosEntry& file, const ByteSink& sink) override;
+  std::optional<host::LocalTime> modified(const DosEntry& file) override;
   DosFault makeDirectory(std::string_view name) override;
   DosFault deleteFiles(std::string_view pattern) override;
   CopyEnd copyIn(std::string_view name, DiskDirectory& from, const DosEntry& file) override;
@@ -69,6 +70,9 @@ class OverlayDirectory final : public DiskDirectory {
   bool allInOverlay() const;
 
  private:
+  // The layer that holds the visible file `name`, and its entry there;
+  // null when the file is not there.
+  DiskDirectory* holder(const std::string& name, DosEntry& own);
   // The base's entries the drive shows: not shadowed by one of the
   // overlay's, not marked as gone.
   DosFault baseEntries(const std::vector<DosEntry>& overlay, const Marks& marks, std::vector<DosEntry>& out) const;
@@ -139,6 +143,13 @@ class OverlayDisk final : public Disk {
     return overlaid ? overlay_->hostPath(dirs) : base_->hostPath(dirs);
   }
 
+  // The overlay's folder of the directory, once a write made it.
+  std::optional<fs::path> writtenPath(const Path& dirs) override {
+    Layers found;
+    if (layers(dirs, found) != DosFault::None) return std::nullopt;
+    return found.overlay ? overlay_->hostPath(dirs) : base_->hostPath(dirs);
+  }
+
   Disk& overlayLayer() { return *overlay_; }
 
  private:
@@ -182,13 +193,24 @@ bool OverlayDirectory::allInOverlay() const {
 
 NativeHandle OverlayDirectory::hostFolder() const { return allInOverlay() ? layers_.overlay->hostFolder() : kNoHandle; }
 
+DiskDirectory* OverlayDirectory::holder(const std::string& name, DosEntry& own) {
+  if (layers_.overlay && layers_.overlay->find(name, own) == DosFault::None)
+    return own.directory ? nullptr : layers_.overlay.get();
+  if (!layers_.base || marksIn(layers_.overlay.get()).deleted.contains(name)) return nullptr;
+  if (layers_.base->find(name, own) != DosFault::None || own.directory) return nullptr;
+  return layers_.base.get();
+}
+
 DosFault OverlayDirectory::readFile(const DosEntry& file, const ByteSink& sink) {
   DosEntry own;
-  if (layers_.overlay && layers_.overlay->find(file.dosName, own) == DosFault::None)
-    return own.directory ? DosFault::FileNotFound : layers_.overlay->readFile(own, sink);
-  if (!layers_.base || marksIn(layers_.overlay.get()).deleted.contains(file.dosName)) return DosFault::FileNotFound;
-  if (layers_.base->find(file.dosName, own) != DosFault::None || own.directory) return DosFault::FileNotFound;
-  return layers_.base->readFile(own, sink);
+  DiskDirectory* layer = holder(file.dosName, own);
+  return layer ? layer->readFile(own, sink) : DosFault::FileNotFound;
+}
+
+std::optional<host::LocalTime> OverlayDirectory::modified(const DosEntry& file) {
+  DosEntry own;
+  DiskDirectory* layer = holder(file.dosName, own);
+  return layer ? layer->modified(own) : std::nullopt;
 }
 
 DosFault OverlayDirectory::ensureOverlay() {

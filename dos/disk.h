@@ -141,6 +141,12 @@ class Disk {
     (void)dirs;
     return std::nullopt;
   }
+  // Where what is written into a directory lands on the host, for telling
+  // the user: where the directory lies, but on a disk that keeps its writes
+  // apart from what it reads (an overlay over a folder) where they go.
+  virtual std::optional<std::filesystem::path> writtenPath(const std::vector<std::string>& dirs) {
+    return hostPath(dirs);
+  }
 
   // Puts on the medium whatever the disk still holds back of what was
   // written to it (an image orders its last writes so): None, or the fault

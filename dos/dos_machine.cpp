@@ -23,21 +23,6 @@ fs::path canonicalFolder(const fs::path& folder) {
   return host::resolvedPath(folder);
 }
 
-// The part of `inner` below `outer`, or nullopt when `inner` is not inside;
-// names compare as the host compares them (on Windows in any case).
-std::optional<fs::path> below(const fs::path& outer, const fs::path& inner) {
-  auto o = outer.begin();
-  auto i = inner.begin();
-  for (; o != outer.end(); ++o, ++i) {
-    if (o->empty()) continue;  // a trailing separator
-    if (i == inner.end() || !host::sameName(*o, *i)) return std::nullopt;
-  }
-  fs::path rest;
-  for (; i != inner.end(); ++i)
-    if (!i->empty()) rest /= *i;
-  return rest;
-}
-
 // " (there is disk1.img)" when a missing file or folder has a namesake in
 // another case beside it: a name typed for a host that does not tell case.
 std::string otherCase(const fs::path& missing) {
@@ -108,7 +93,7 @@ std::unique_ptr<DosMachine> DosMachine::create(const MachineConfig& config, cons
     const std::optional<fs::path> folder = d.disks[0] ? d.disks[0]->hostPath({}) : std::nullopt;
     if (!folder) continue;
     const fs::path& root = *folder;
-    const auto inside = below(root, cwd);
+    const auto inside = pathBelow(root, cwd);
     const auto depth = static_cast<std::size_t>(std::distance(root.begin(), root.end()));
     if (inside && (!home || depth > homeDepth)) {
       home = &d;

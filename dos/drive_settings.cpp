@@ -53,6 +53,23 @@ fs::path identity(const fs::path& folder) {
   return !kind || *kind == host::PathKind::Missing ? fs::path{} : host::resolvedPath(folder);
 }
 
+}  // namespace
+
+std::optional<fs::path> pathBelow(const fs::path& outer, const fs::path& inner) {
+  auto o = outer.begin();
+  auto i = inner.begin();
+  for (; o != outer.end(); ++o, ++i) {
+    if (o->empty()) continue;  // a trailing separator
+    if (i == inner.end() || !host::sameName(*o, *i)) return std::nullopt;
+  }
+  fs::path rest;
+  for (; i != inner.end(); ++i)
+    if (!i->empty()) rest /= *i;
+  return rest;
+}
+
+namespace {
+
 struct Checked {
   std::string origin;
   DriveConfig drive;
@@ -181,6 +198,16 @@ void checkOverlay(const DriveSetting& setting, bool images, const fs::path& star
   if (host::sameEntry(overlay, drive.disks.front())) {
     problems.push_back(origin + ": the overlay folder " + shown(overlay) +
                        " is the drive's own folder: name another folder to take the drive's writes");
+    return;
+  }
+  // One inside the other, the drive would show the overlay in itself, and
+  // writes into it would land in the folder below (or the other way round).
+  const fs::path overlayId = identity(overlay), folderId = identity(drive.disks.front());
+  if (!folderId.empty() && (pathBelow(folderId, overlayId) || pathBelow(overlayId, folderId))) {
+    problems.push_back(
+        origin + ": the overlay folder " + shown(overlay) +
+        (pathBelow(folderId, overlayId) ? " lies inside the drive's folder " : " holds the drive's folder ") +
+        shown(drive.disks.front()) + ": name a folder outside it to take the drive's writes");
     return;
   }
   drive.options.overlay = overlay;

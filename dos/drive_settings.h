@@ -88,6 +88,12 @@ std::optional<MachineConfig> machineConfigOf(const DriveSettings& settings, cons
                                              const std::filesystem::path& defaultHardDisk, const DiskOpener& disks,
                                              std::vector<std::string>& problems);
 
+// The part of `inner` below `outer` (empty when they are one), or nullopt
+// when `inner` is not inside; names compare as the host compares them (on
+// Windows in any case), element by element: give both as the file system
+// resolves them.
+std::optional<std::filesystem::path> pathBelow(const std::filesystem::path& outer, const std::filesystem::path& inner);
+
 // Makes the folder of a drive made on first use (the default hard disk)
 // when it does not exist yet, with every missing folder on the way, each the
 // user's alone. False, with a message that names the folder, when it cannot.

@@ -15,7 +15,14 @@ class ReadOnlyDirectory final : public DiskDirectory {
   DosFault list(std::vector<DosEntry>& entries) override { return inner_->list(entries); }
   DosFault find(std::string_view name, DosEntry& entry) override { return inner_->find(name, entry); }
   DosFault readFile(const DosEntry& file, const ByteSink& sink) override { return inner_->readFile(file, sink); }
+  std::string contentToken(const DosEntry& file) override { return inner_->contentToken(file); }
+  std::optional<host::LocalTime> modified(const DosEntry& file) override { return inner_->modified(file); }
   DosFault makeDirectory(std::string_view) override { return fault_; }
+  DosFault removeDirectory(std::string_view name) override {
+    DosEntry entry;
+    if (inner_->find(name, entry) != DosFault::None || !entry.directory) return DosFault::PathNotFound;
+    return fault_;
+  }
   DosFault deleteFiles(std::string_view pattern) override {
     std::vector<DosEntry> entries;
     if (const DosFault fault = inner_->list(entries); fault != DosFault::None) return fault;
@@ -58,6 +65,11 @@ class MountedDisk final : public Disk {
   std::optional<std::filesystem::path> hostPath(const std::vector<std::string>& dirs) override {
     return inner_->hostPath(dirs);
   }
+  std::optional<std::filesystem::path> writtenPath(const std::vector<std::string>& dirs) override {
+    return inner_->writtenPath(dirs);
+  }
+  DosFault finishWrites() override { return inner_->finishWrites(); }
+  std::optional<ImagePlace> imagePlace() const override { return inner_->imagePlace(); }
 
  private:
   // The fault the options give every write: the CD-ROM drive's, and the

@@ -6,6 +6,7 @@
 // link, two names that differ in case alone.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <memory>
@@ -126,6 +127,11 @@ TEST_F(CueBinPrograms, OnlyARegularFileIsReadAsTheBin) {
       {"link.bin", "names link.bin, which is a link or no regular file"},
       {"up/REAL.BIN", "names up/REAL.BIN, which is a link or no regular file"},
   };
+  // A device, where only root can make one.
+  if (::mknod((t / "ZERO.BIN").c_str(), S_IFCHR | 0600, ::makedev(1, 5)) == 0) {
+    t.file("CD.CUE", sheetOf("ZERO.BIN", iso::SectorFormat::mode1Raw));
+    EXPECT_EQ(hostDisks().identify(t / "CD.CUE").what, "names ZERO.BIN, which is a link or no regular file");
+  }
   for (const auto& r : refused) {
     t.file("CD.CUE", sheetOf(r.bin, iso::SectorFormat::mode1Raw));
     EXPECT_EQ(hostDisks().identify(t / "CD.CUE").what, r.what);

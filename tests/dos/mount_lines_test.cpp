@@ -233,6 +233,10 @@ TEST_F(MountLines, AnOverlayTakesEveryWriteAndTheFolderUnderItStays) {
   // deleted, a new directory.
   EXPECT_EQ(run("COPY D:QV_READ.ME C:\\QV"), kCopied);
   EXPECT_EQ(readText(t / "over/QV/QV_READ.ME"), "read me");
+  // Where the writes went, for the user, while the folder's files still
+  // show through.
+  EXPECT_EQ(machine->hostPath('C', {"QV"}), fs::canonical(t / "c/QV"));
+  EXPECT_EQ(machine->disk('C')->writtenPath({"QV"}), fs::canonical(t / "over/QV"));
   EXPECT_EQ(run("COPY D:\\SUB\\INNER.TXT C:\\QV\\DATA.TXT"), kCopied);
   EXPECT_EQ(readText(t / "over/QV/DATA.TXT"), "inner");
   EXPECT_EQ(services->deleteFiles("C:\\QV\\OLD.TXT"), ServiceResult{});
@@ -280,7 +284,16 @@ TEST_F(MountLines, AnOverlayTheEmulatorWouldNotLayIsNamed) {
       {"mount c " + at("c") + "\nmount d " + at("cd") + " -t cdrom\nmount d " + at("over") + " -t overlay\n",
        "line 4: mount d " + shown(at("over")) +
            " -t overlay (an overlay lies over a folder, and D: is mounted on line 3 as no folder)"},
+      // One inside the other: the drive would show the overlay in itself,
+      // and a write into that would land in the folder below.
+      {c + "mount c " + at("c/CHANGES") + " -t overlay\n", "the overlay folder " + shown(t / "c/CHANGES") +
+                                                               " lies inside the drive's folder " + shown(t / "c") +
+                                                               ": name a folder outside it to take the drive's writes"},
+      {c + "mount c \"" + t.path().string() + "\" -t overlay\n",
+       "the overlay folder " + shown(t.path()) + " holds the drive's folder " + shown(t / "c") +
+           ": name a folder outside it to take the drive's writes"},
   };
+  t.folder("c/CHANGES");
   for (const auto& k : cases) {
     SCOPED_TRACE(k.lines);
     const std::vector<std::string> problems = mount(k.lines);
