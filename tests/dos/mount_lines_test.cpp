@@ -286,7 +286,7 @@ TEST_F(MountLines, AnOverlayTheEmulatorWouldNotLayIsNamed) {
            " -t overlay (an overlay lies over a folder, and D: is mounted on line 3 as no folder)"},
       // One inside the other: the drive would show the overlay in itself,
       // and a write into that would land in the folder below.
-      {c + "mount c " + at("c/CHANGES") + " -t overlay\n", "the overlay folder " + shown(t / "c/CHANGES") +
+      {c + "mount c " + at("c/CHANGES") + " -t overlay\n", "the overlay folder " + shown(t / "c" / "CHANGES") +
                                                                " lies inside the drive's folder " + shown(t / "c") +
                                                                ": name a folder outside it to take the drive's writes"},
       {c + "mount c \"" + t.path().string() + "\" -t overlay\n",
