@@ -118,7 +118,15 @@ bool isCueSheet(fat::ByteSource& file) {
   return iso::looksLikeCueSheet(text);
 }
 
-CueImage openCueImage(const fs::path& sheet) {
+namespace {
+
+// The sheet at `sheet` read, and the BIN of its first data track found.
+struct Located {
+  iso::CueSheet cue;
+  fs::path bin;
+};
+
+std::optional<Located> locate(const fs::path& sheet, CueImage& failure) {
   iso::CueReader reader;
   std::optional<std::string> broken;
   TextLines lines(cueBounds(), [&](const TextLine& line) {
@@ -133,29 +141,54 @@ CueImage openCueImage(const fs::path& sheet) {
     return reader.line(line.text, line.number);
   });
   const host::UserFileRead read = readTextFile(sheet, lines);
-  if (!read.read) return failed("cannot be read (" + read.why + ")", "name a CUE sheet you may read");
-  if (broken) return failed(*broken, "save the sheet as UTF-8 text");
+  const auto fail = [&failure](std::string problem, std::string fix) {
+    failure = failed(std::move(problem), std::move(fix));
+    return std::nullopt;
+  };
+  if (!read.read) return fail("cannot be read (" + read.why + ")", "name a CUE sheet you may read");
+  if (broken) return fail(*broken, "save the sheet as UTF-8 text");
   if (const std::optional<TextBound>& bound = lines.bound())
-    return failed(
+    return fail(
         (bound->line > 0 ? "is a CUE sheet whose line " + std::to_string(bound->line) + " is " : std::string("is ")) +
             boundText(*bound, lines.bounds()),
         "name the CUE sheet of the CD");
-  const std::optional<iso::CueSheet> cue = reader.finish();
+  std::optional<iso::CueSheet> cue = reader.finish();
   if (!cue) {
     const iso::CueProblem& problem = *reader.problem();
-    return failed(problem.line > 0 ? "is a CUE sheet that cannot be read on line " + std::to_string(problem.line) +
-                                         ": " + problem.what
-                                   : "is a CUE sheet that " + problem.what,
-                  "mend the sheet");
+    return fail(problem.line > 0
+                    ? "is a CUE sheet that cannot be read on line " + std::to_string(problem.line) + ": " + problem.what
+                    : "is a CUE sheet that " + problem.what,
+                "mend the sheet");
   }
   std::string why;
   const std::optional<iso::DataTrackPlace> place = iso::firstDataTrack(*cue, why);
-  if (!place) return failed(why, "name the sheet of a CD-ROM, which holds data");
+  if (!place) return fail(why, "name the sheet of a CD-ROM, which holds data");
+  const Found bin = findBin(sheet.parent_path(), cue->files[place->track->file].name);
+  if (!bin.problem.empty()) return fail(bin.problem, bin.fix);
+  return Located{std::move(*cue), bin.path};
+}
 
-  const iso::CueFile& file = cue->files[place->track->file];
-  const Found bin = findBin(sheet.parent_path(), file.name);
-  if (!bin.problem.empty()) return failed(bin.problem, bin.fix);
-  std::unique_ptr<host::ImageFile> opened = host::openImageFile(bin.path);
+}  // namespace
+
+std::optional<fs::path> cueBinOf(const fs::path& sheet) {
+  std::unique_ptr<host::ImageFile> file = host::openImageFile(sheet);
+  if (!file) return std::nullopt;
+  ImageFileSource source(std::move(file));
+  if (!isCueSheet(source)) return std::nullopt;
+  CueImage failure;
+  const std::optional<Located> located = locate(sheet, failure);
+  return located ? std::optional<fs::path>(located->bin) : std::nullopt;
+}
+
+CueImage openCueImage(const fs::path& sheet) {
+  CueImage failure;
+  const std::optional<Located> located = locate(sheet, failure);
+  if (!located) return failure;
+  // Found again in the sheet where it now lies (a place points into it).
+  std::string why;
+  const std::optional<iso::DataTrackPlace> place = iso::firstDataTrack(located->cue, why);
+  const iso::CueFile& file = located->cue.files[place->track->file];
+  std::unique_ptr<host::ImageFile> opened = host::openImageFile(located->bin);
   if (!opened)
     return failed("names " + shown(file.name) + ", which cannot be opened for reading", "make it readable to you");
   const std::uint64_t binBytes = opened->size();

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "disks/fat/fat_source.h"
@@ -39,6 +40,10 @@ struct CueImage {
   std::string problem;
   std::string fix;
 };
+
+// The BIN of the first data track of the sheet at `sheet`, when it is a
+// sheet that names one that can be read.
+std::optional<std::filesystem::path> cueBinOf(const std::filesystem::path& sheet);
 
 // Reads the sheet at `sheet` and opens its first data track.
 CueImage openCueImage(const std::filesystem::path& sheet);

@@ -5,6 +5,7 @@
 #include "tests/app/setup_errors.h"
 
 #include "disks/fat/fat_image_writer.h"
+#include "disks/iso/iso_image_writer.h"
 
 namespace qv::test {
 
@@ -37,6 +38,14 @@ std::vector<std::string> with(std::vector<std::string> settings, std::vector<std
 // A 1.44 MB diskette image with nothing on it.
 std::string emptyDiskette() {
   const fat::BuiltImage built = fat::buildImage({});
+  return std::string(built.bytes.begin(), built.bytes.end());
+}
+
+// A CD of one file, as the BIN of a MODE1/2048 track holds it.
+std::string cdImage() {
+  iso::ImageSpec spec;
+  spec.files.push_back(iso::imageFileOf({}, "QV_READ.ME", std::vector<std::uint8_t>{'r', 'e', 'a', 'd'}));
+  const iso::BuiltImage built = iso::buildImage(spec);
   return std::string(built.bytes.begin(), built.bytes.end());
 }
 
@@ -343,7 +352,20 @@ INSTANTIATE_TEST_SUITE_P(
                                 {{"dist/", ""}, {"c/", ""}, {"disk2.img", emptyDiskette()}},
                                 "dist",
                                 "{disk2.img} cannot be written (it is a disk of drive A:)",
-                                "name another file to record into"}));
+                                "name another file to record into"},
+                      // The BIN a CUE sheet names is read too, though only
+                      // the sheet is named.
+                      SetupCase{
+                          "a recording over the BIN of a CD kept as a CUE sheet",
+                          {"--record", "{cd/game.bin}"},
+                          {"DOSDRIVE_A={dist}", "DOSDRIVE_C={c}", "DOSDRIVE_D={cd/GAME.CUE}"},
+                          {{"dist/", ""},
+                           {"c/", ""},
+                           {"cd/GAME.CUE", "FILE \"game.bin\" BINARY\n TRACK 01 MODE1/2048\n  INDEX 01 00:00:00\n"},
+                           {"cd/game.bin", cdImage()}},
+                          "dist",
+                          "{cd/game.bin} cannot be written (it is the BIN of the CD in drive D:)",
+                          "name another file to record into"}));
 
 }  // namespace
 }  // namespace qv::test
