@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "host/host_folder.h"
+#include "host/host_paths.h"
 
 namespace qv {
 
@@ -24,11 +25,8 @@ std::optional<fs::path> makePrivateFolder() {
     char name[32];
     std::snprintf(name, sizeof name, "qv-install-%012llx", static_cast<unsigned long long>(random() >> 16));
     const fs::path folder = base / name;
-    if (fs::create_directory(folder, ec)) {
-      fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
-      return folder;
-    }
-    if (ec) return std::nullopt;
+    if (host::makeNewPrivateFolder(folder, ec)) return folder;
+    if (ec != std::errc::file_exists) return std::nullopt;
   }
   return std::nullopt;
 }

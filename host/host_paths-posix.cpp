@@ -1,5 +1,9 @@
 #include "host/host_paths.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 namespace qv::host {
 
 namespace fs = std::filesystem;
@@ -41,6 +45,16 @@ bool sameEntry(const fs::path& a, const fs::path& b) {
 bool makeUserFolder(const fs::path& path, std::error_code& error) {
   if (!fs::create_directory(path, error) && error) return false;
   fs::permissions(path, fs::perms::owner_all, error);
+  error.clear();
+  return true;
+}
+
+bool makeNewPrivateFolder(const fs::path& path, std::error_code& error) {
+  // Made with the owner's rights alone: the umask can only take rights away.
+  if (::mkdir(path.c_str(), S_IRWXU) != 0) {
+    error = std::error_code(errno, std::generic_category());
+    return false;
+  }
   error.clear();
   return true;
 }

@@ -127,4 +127,17 @@ bool makeUserFolder(const fs::path& path, std::error_code& error) {
   return false;
 }
 
+// A new folder takes the rights its parent passes on: below the user's own
+// temporary folder, the user's alone.
+bool makeNewPrivateFolder(const fs::path& path, std::error_code& error) {
+  if (!::CreateDirectoryW(win32::longPath(path).c_str(), nullptr)) {
+    const DWORD code = ::GetLastError();
+    error = code == ERROR_ALREADY_EXISTS ? std::make_error_code(std::errc::file_exists)
+                                         : std::error_code(static_cast<int>(code), std::system_category());
+    return false;
+  }
+  error.clear();
+  return true;
+}
+
 }  // namespace qv::host

@@ -48,4 +48,10 @@ bool sameEntry(const std::filesystem::path& a, const std::filesystem::path& b);
 // with the reason in `error`, when it cannot.
 bool makeUserFolder(const std::filesystem::path& path, std::error_code& error);
 
+// Makes the folder `path`, which must not exist yet (its parent must), for
+// the user alone from the moment it exists: nobody else can slip anything
+// into it. False, with the reason in `error` (file_exists for a name taken),
+// when it cannot.
+bool makeNewPrivateFolder(const std::filesystem::path& path, std::error_code& error);
+
 }  // namespace qv::host
