@@ -2,10 +2,10 @@
 // for the folders an archive reaches, so that the expansion is planned
 // against what is there: how a name already there is spelled, what it is,
 // and where a link there leads. Folders are opened by a walk that follows
-// no link. Uses only the C library, for the stub. destination_names-posix.cpp
-// reads them; on Windows, whose file system finds a name in any letter case
-// itself and where the stub makes no links, none is read
-// (destination_names-win32.cpp).
+// no link. Uses only the C library and the host's neutral calls
+// (sfx_host.h), for the stub on every host: on Windows too, whose file
+// system finds a name in any letter case itself, what is there (a reparse
+// point on the way, a file where a folder goes) decides as it does on Linux.
 #pragma once
 
 #include "tools/sfx_host.h"

@@ -75,25 +75,30 @@ extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE dir, HANDLE event, void* a
                                                PUNICODE_STRING name, BOOLEAN restart);
 constexpr int kFileDirectoryInformation = 1;
 
+// A handle of its own on the folder `dir`, to list it: a folder's handle
+// keeps the first name it was asked to list and where its listing stopped.
+bool openListing(HANDLE dir, HANDLE* listing) {
+  static RelativeName none;
+  none.set(dir, "");
+  IO_STATUS_BLOCK io;
+  return succeeded(NtCreateFile(listing, FILE_LIST_DIRECTORY | SYNCHRONIZE, &none.object, &io, nullptr, 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+                                FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT,
+                                nullptr, 0));
+}
+
 // Whether the folder `dir` lists its entry `name` as a reparse point. wine
 // opens a host symbolic link as its target, even when asked for the link
 // itself, but lists it as a reparse point (attributes 0x410); Windows shows
-// it on the handle as well. A folder's handle keeps the first name it was
-// asked to list, so the question goes to a handle of its own.
+// it on the handle as well.
 bool listedAsReparsePoint(HANDLE dir, const char* name) {
-  static RelativeName none;
-  none.set(dir, "");
   HANDLE listing = INVALID_HANDLE_VALUE;
-  IO_STATUS_BLOCK io;
-  if (NtCreateFile(&listing, FILE_LIST_DIRECTORY | SYNCHRONIZE, &none.object, &io, nullptr, 0,
-                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
-                   FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT, nullptr, 0) < 0) {
-    return true;  // what cannot be asked is not taken on trust
-  }
+  if (!openListing(dir, &listing)) return true;  // what cannot be asked is not taken on trust
   static RelativeName relative;
   bool link = true;
   if (relative.set(dir, name)) {
     alignas(8) static unsigned char entry[sizeof(FILE_DIRECTORY_INFORMATION) + kMaxPath * sizeof(wchar_t)];
+    IO_STATUS_BLOCK io;
     if (NtQueryDirectoryFile(listing, nullptr, nullptr, nullptr, &io, entry, sizeof entry, kFileDirectoryInformation,
                              TRUE, &relative.text, TRUE) >= 0) {
       link = (reinterpret_cast<FILE_DIRECTORY_INFORMATION*>(entry)->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
@@ -530,11 +535,60 @@ bool hostMakesLinks() { return false; }
 
 Backslash hostBackslash() { return Backslash::AsItself; }
 
-// The file system takes names that differ only in letter case for one:
-// no second spelling of a name can be made, and none is looked for.
-bool listFolder(HostFile, void (*)(void*, const char*, NameKind), void*) { return true; }
+namespace {
 
-// No link is followed into or made in a destination here.
+constexpr NTSTATUS kNoMoreFiles = static_cast<NTSTATUS>(0x80000006L);
+
+// What a listed name is, by its attributes: a reparse point (a symbolic
+// link, a junction, a mount point) is a link whatever it leads to; a device
+// is neither file nor folder.
+NameKind kindOf(ULONG attributes) {
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return NameKind::Link;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return NameKind::Folder;
+  if (attributes & FILE_ATTRIBUTE_DEVICE) return NameKind::Other;
+  return NameKind::File;
+}
+
+}  // namespace
+
+bool listFolder(HostFile dir, void (*each)(void* context, const char* name, NameKind kind), void* context) {
+  HANDLE listing = INVALID_HANDLE_VALUE;
+  if (!openListing(handleOf(dir), &listing)) return false;
+  alignas(8) static unsigned char entries[65536];
+  static char name[kMaxPath * 3];
+  bool ok = true;
+  for (BOOLEAN restart = TRUE;; restart = FALSE) {
+    IO_STATUS_BLOCK io;
+    NTSTATUS status = NtQueryDirectoryFile(listing, nullptr, nullptr, nullptr, &io, entries, sizeof entries,
+                                           kFileDirectoryInformation, FALSE, nullptr, restart);
+    if (status == kNoMoreFiles) break;
+    if (!succeeded(status)) {
+      ok = false;
+      break;
+    }
+    for (ULONG at = 0;;) {
+      const auto* e = reinterpret_cast<const FILE_DIRECTORY_INFORMATION*>(entries + at);
+      int units = static_cast<int>(e->FileNameLength / sizeof(wchar_t));
+      bool dots = (units == 1 || units == 2) && e->FileName[0] == L'.' && e->FileName[units - 1] == L'.';
+      // A name that is no UTF-16 (a lone surrogate) is no name an archive
+      // can spell: it is left out.
+      int n = dots ? 0
+                   : WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, e->FileName, units, name,
+                                         static_cast<int>(sizeof name) - 1, nullptr, nullptr);
+      if (n > 0) {
+        name[n] = '\0';
+        each(context, name, kindOf(e->FileAttributes));
+      }
+      if (e->NextEntryOffset == 0) break;
+      at += e->NextEntryOffset;
+    }
+  }
+  CloseHandle(listing);
+  return ok;
+}
+
+// A link's target is not read here: the stub makes no links, and the plan
+// takes a link whose target it is not told as leading out.
 bool linkTargetAt(HostFile, const char*, char*, unsigned long) { return false; }
 
 LinkOutcome makeLink(HostFile, const char*, const char*) { return LinkOutcome::Unsupported; }

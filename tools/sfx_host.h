@@ -70,9 +70,9 @@ HostFile openDestination(const char* path);
 enum class NameKind { Folder, File, Link, Other };
 
 // Calls `each(context, name, kind)` for every name in the folder `dir` but
-// "." and ".."; false when it cannot be read. Where the host itself takes
-// names that differ only in letter case for one, it may list nothing: the
-// names the stub writes then reach the ones there by the host's own rules.
+// "." and ".."; false when it cannot be read. A link, a junction or any
+// other reparse point is a Link; a name the stub could never write (not
+// UTF-8 on a host whose names are Unicode) may be left out.
 bool listFolder(HostFile dir, void (*each)(void* context, const char* name, NameKind kind), void* context);
 
 enum class FolderOutcome { Opened, Link, CannotMake, CannotOpen };
@@ -118,7 +118,8 @@ bool hostMakesLinks();
 Backslash hostBackslash();
 
 // The target of the link `name` in `folder`, written into `out`; false
-// when there is no link there.
+// when there is no link there or its target is not told (on Windows, where
+// the stub then takes every link as leading out).
 bool linkTargetAt(HostFile folder, const char* name, char* out, unsigned long size);
 
 enum class LinkOutcome { Made, Unsupported, CannotWrite, CannotPlace };

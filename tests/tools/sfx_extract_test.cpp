@@ -523,8 +523,8 @@ TEST_P(SfxRefusesInAFilledFolder, InTheTestAndTheExpansionAlike) {
 
 // The same through the Windows stub under wine, which sees the user's links
 // as reparse points and refuses link entries: refused, whether the
-// destination is the working folder or named by -d, and nothing outside it
-// changed.
+// destination is the working folder or named by -d, by -t as by the
+// expansion; -t changes nothing, the expansion nothing outside it.
 TEST_P(SfxRefusesInAFilledFolder, ByTheWindowsStubToo) {
   const FilledCase& c = GetParam();
   TempFolder t;
@@ -540,13 +540,20 @@ TEST_P(SfxRefusesInAFilledFolder, ByTheWindowsStubToo) {
     fs::remove_all(t / "box");
     fs::create_directories(t / "box/out");
     makeExisting(t / "box/out", c.there);
+    const std::vector<std::string> whole = snapshotOf(t / "box");
     const std::vector<std::string> before = outside();
-    std::string out;
-    EXPECT_EQ(named ? runUnderWine({exe.string(), "-d", "out"}, t / "box", &out)
-                    : runUnderWine({exe.string()}, t / "box/out", &out),
-              1)
-        << out;
-    EXPECT_EQ(outside(), before) << out;
+    auto run = [&](bool test, std::string* out) {
+      std::vector<std::string> argv{exe.string()};
+      if (named) argv.insert(argv.end(), {"-d", "out"});
+      if (test) argv.emplace_back("-t");
+      return runUnderWine(argv, named ? t / "box" : t / "box/out", out);
+    };
+    std::string tested;
+    std::string expanded;
+    EXPECT_EQ(run(true, &tested), 1) << tested;
+    EXPECT_EQ(snapshotOf(t / "box"), whole) << tested;
+    EXPECT_EQ(run(false, &expanded), 1) << expanded;
+    EXPECT_EQ(outside(), before) << expanded;
   }
 }
 

@@ -153,6 +153,33 @@ TEST(WindowsStub, OptionsListTestAndExpandElsewhere) {
   EXPECT_NE(out.find("  ERROR: cannot make the folder A.TXT/INSIDE: "), std::string::npos) << out;
 }
 
+// What the destination holds is found among many names, wherever the
+// system lists it (one listing call returns 64 KB of names at most), and
+// by Windows' own letter case outside ASCII: a file where the archive needs
+// a folder is refused by -t and by the expansion alike, before anything is
+// written.
+TEST(WindowsStub, FindsAFileWhereAFolderGoesAmongManyNames) {
+  TempFolder t;
+  for (const char* entry : {"sub/B.TXT", "\xc3\xa4rger/x.txt"}) {
+    SCOPED_TRACE(entry);
+    fs::path exe = windowsSelfExtractor(rawZip({rawFile("A.TXT", "a"), rawFile(entry, "x")}), t / "X.EXE");
+    if (exe.empty()) GTEST_SKIP() << "no QV_WINDOWS_BUILD or no wine: run by the windows build";
+    fs::remove_all(t / "out");
+    fs::create_directory(t / "out");
+    for (int i = 0; i < 3000; ++i) writeText(t / "out" / (std::to_string(i) + std::string(100, 'n') + ".TXT"), "");
+    writeText(t / "out/SUB", "the user's own\n");
+    writeText(t / "out/\xc3\x84RGER", "the user's own\n");
+    for (const char* test : {"-t", ""}) {
+      std::vector<std::string> argv{exe.string()};
+      if (*test) argv.emplace_back(test);
+      std::string out;
+      EXPECT_EQ(runUnderWine(argv, t / "out", &out), 1) << out;
+      EXPECT_NE(out.find("  ERROR: " + std::string(entry) + ": cannot open its folder: "), std::string::npos) << out;
+      EXPECT_EQ(namesIn(t / "out").size(), 3002u);
+    }
+  }
+}
+
 TEST(WindowsStub, AFullDiskIsNamedWithTheSystemsReasonAndLeavesNoPartialFile) {
   TempFolder t;
   std::string big;
