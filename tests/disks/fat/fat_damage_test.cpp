@@ -12,11 +12,13 @@
 #include "disks/fat/fat_volume.h"
 #include "tests/disks/fat/fat_test_bytes.h"
 #include "tests/support/allocation_limit.h"
+#include "tests/support/failing_source.h"
 
 namespace qv::fat {
 namespace {
 
 using test::Bytes;
+using test::FailingSource;
 
 // The base image, 1.44 MB with one sector a cluster: SUB in cluster 2, then
 // A.TXT in 3 to 5, B.TXT in 6 and 7, SUB\C.TXT in 8.
@@ -497,20 +499,6 @@ TEST(DamagedImages, ADiskOfLoopsIsReadInBoundedWork) {
     }
   }
 }
-
-// A source whose reads fail past a point, as a host file that went away.
-class FailingSource final : public ByteSource {
- public:
-  FailingSource(std::span<const std::uint8_t> bytes, std::uint64_t failFrom) : inner_(bytes), failFrom_(failFrom) {}
-  std::uint64_t size() const override { return inner_.size(); }
-  bool readAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
-    return offset + out.size() <= failFrom_ && inner_.readAt(offset, out);
-  }
-
- private:
-  MemorySource inner_;
-  std::uint64_t failFrom_;
-};
 
 TEST(DamagedImages, AFailedReadOfTheSourceIsAReadError) {
   const Bytes image = baseImage();

@@ -15,11 +15,13 @@
 #include "disks/iso/iso_volume.h"
 #include "tests/disks/fat/fat_test_bytes.h"
 #include "tests/support/allocation_limit.h"
+#include "tests/support/failing_source.h"
 
 namespace qv::iso {
 namespace {
 
 using test::Bytes;
+using test::FailingSource;
 
 constexpr std::size_t kBlock = 2048;
 constexpr std::size_t kPvd = 16 * kBlock;
@@ -459,20 +461,6 @@ TEST(DamagedCdImages, HugeSizesAreRefusedBeforeAnythingIsRead) {
   EXPECT_EQ(opened.volume->readFile(kRootDir, "A.TXT", [](auto) { return true; }), Status::damaged);
   EXPECT_EQ(source.reads(), reads);
 }
-
-// A source whose reads fail past a point, as a host file that went away.
-class FailingSource final : public ByteSource {
- public:
-  FailingSource(std::span<const std::uint8_t> bytes, std::uint64_t failFrom) : inner_(bytes), failFrom_(failFrom) {}
-  std::uint64_t size() const override { return inner_.size(); }
-  bool readAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
-    return offset + out.size() <= failFrom_ && inner_.readAt(offset, out);
-  }
-
- private:
-  MemorySource inner_;
-  std::uint64_t failFrom_;
-};
 
 TEST(DamagedCdImages, AFailedReadOfTheSourceIsAReadError) {
   const Bytes image = baseImage();
