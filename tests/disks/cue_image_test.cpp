@@ -20,6 +20,7 @@
 #include "dos/dos_disk_services.h"
 #include "dos/dos_machine.h"
 #include "tests/disks/fat/fat_test_bytes.h"
+#include "tests/support/dos_scene.h"
 #include "tests/support/dos_screen.h"
 #include "tests/support/raw_cd.h"
 #include "tests/support/temp_drive.h"
@@ -38,7 +39,7 @@ std::string sheetOf(const std::string& bin, const std::string& mode) {
   return "FILE \"" + bin + "\" BINARY\r\n  TRACK 01 " + mode + "\r\n    INDEX 01 00:00:00\r\n";
 }
 
-class CueBinImage : public ::testing::Test {
+class CueBinImage : public ::testing::Test, public test::DosScene {
  protected:
   void SetUp() override {
     archive = test::patterned(70000, 5);
@@ -56,15 +57,7 @@ class CueBinImage : public ::testing::Test {
     listed = test::listingCells(console, *services, "D:*.*");
   }
 
-  void makeMachine(const fs::path& disc) {
-    std::string error;
-    machine = DosMachine::create({{{'C', {t / "c"}, false}, {'D', {disc}, true}}, t / "c"}, hostDisks(), error);
-    ASSERT_TRUE(machine) << error;
-    services = std::make_unique<DosDiskServices>(*machine, console);
-    console.setTextMode();
-  }
-
-  std::vector<std::string> run(const std::string& line) { return test::commandRows(console, *services, line); }
+  void makeMachine(const fs::path& disc) { makeScene({{{'C', {t / "c"}, false}, {'D', {disc}, true}}, t / "c"}); }
 
   // The drive reads as the ISO image does: its listing, a file below the
   // root and the archive, copied whole.
@@ -82,12 +75,8 @@ class CueBinImage : public ::testing::Test {
     EXPECT_EQ(readBytes(t / "c/INNER.TXT"), (Bytes{'i', 'n'}));
   }
 
-  test::TempFolder t;
   Bytes archive, image;
   std::vector<std::string> listed;
-  std::unique_ptr<DosMachine> machine;
-  SimulatedConsole console;
-  std::unique_ptr<DosDiskServices> services;
 };
 
 TEST_F(CueBinImage, EachDataTrackFormatReadsAsTheIsoImage) {

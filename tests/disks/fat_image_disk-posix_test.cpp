@@ -22,6 +22,7 @@
 #include "dos/dos_machine.h"
 #include "dos/dos_name.h"
 #include "tests/disks/fat/fat_test_support.h"
+#include "tests/support/dos_scene.h"
 #include "tests/support/dos_screen.h"
 #include "tests/support/temp_drive.h"
 
@@ -73,7 +74,7 @@ void ageAccessTime(const fs::path& file) {
 // deleted file and a subdirectory. Disk 2 is written by the image writer,
 // disk 3 is a folder, the fourth image of the stack is missing. C: is a
 // folder, current.
-class ImageDiskTest : public ::testing::Test {
+class ImageDiskTest : public ::testing::Test, public test::DosScene {
  protected:
   void SetUp() override {
     disk1 = t / "disk1.img";
@@ -114,21 +115,13 @@ class ImageDiskTest : public ::testing::Test {
   }
 
   void makeMachine(std::vector<fs::path> disksOfA) {
-    std::string error;
-    machine =
-        DosMachine::create({{{'A', std::move(disksOfA), true}, {'C', {t / "c"}, false}}, t / "c"}, hostDisks(), error);
-    ASSERT_TRUE(machine) << error;
-    services = std::make_unique<DosDiskServices>(*machine, console);
-    console.setTextMode();
+    makeScene({{{'A', std::move(disksOfA), true}, {'C', {t / "c"}, false}}, t / "c"});
   }
 
   // The cells of a listing printed from row 1, and its free-space line.
   std::vector<std::string> listed(std::string_view pattern, std::string* freeLine = nullptr) {
     return test::listingCells(console, *services, pattern, freeLine);
   }
-
-  // The screen rows a command line printed.
-  std::vector<std::string> run(const std::string& line) { return test::commandRows(console, *services, line); }
 
   void TearDown() override {
     // Whatever was done, the image files are as they were, times included.
@@ -138,13 +131,9 @@ class ImageDiskTest : public ::testing::Test {
     }
   }
 
-  test::TempFolder t;
   fs::path disk1, disk2;
   Bytes archive1, archive2;
   FileState before1, before2;
-  std::unique_ptr<DosMachine> machine;
-  SimulatedConsole console;
-  std::unique_ptr<DosDiskServices> services;
 };
 
 // The listing of a whole directory is mtools' own listing (hidden and

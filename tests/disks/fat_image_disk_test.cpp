@@ -18,6 +18,7 @@
 #include "dos/dos_disk_services.h"
 #include "dos/dos_machine.h"
 #include "dos/drive_settings.h"
+#include "tests/support/dos_scene.h"
 #include "tests/support/dos_screen.h"
 #include "tests/support/temp_drive.h"
 
@@ -43,7 +44,7 @@ void writeBytes(const fs::path& file, const Bytes& bytes) {
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-class PortableImageDisk : public ::testing::Test {
+class PortableImageDisk : public ::testing::Test, public test::DosScene {
  protected:
   void SetUp() override {
     archive = patterned(40000);
@@ -64,23 +65,11 @@ class PortableImageDisk : public ::testing::Test {
   }
 
   void makeMachine(std::vector<fs::path> disksOfA) {
-    std::string error;
-    machine =
-        DosMachine::create({{{'A', std::move(disksOfA), true}, {'C', {t / "c"}, false}}, t / "c"}, hostDisks(), error);
-    ASSERT_TRUE(machine) << error;
-    services = std::make_unique<DosDiskServices>(*machine, console);
-    console.setTextMode();
+    makeScene({{{'A', std::move(disksOfA), true}, {'C', {t / "c"}, false}}, t / "c"});
   }
 
-  // The rows a command line printed.
-  std::vector<std::string> run(const std::string& line) { return test::commandRows(console, *services, line); }
-
-  test::TempFolder t;
   Bytes archive, image;
   fs::path disk1;
-  std::unique_ptr<DosMachine> machine;
-  SimulatedConsole console;
-  std::unique_ptr<DosDiskServices> services;
 };
 
 TEST_F(PortableImageDisk, ReadsAndCopiesAsAFolderDiskAndRefusesWrites) {
@@ -150,10 +139,8 @@ TEST_F(PortableImageDisk, AHardDiskImageIsAFixedDriveThatReadsTheSame) {
   std::vector<std::string> problems;
   const std::optional<MachineConfig> config = machineConfigOf(settings, t / "c", {}, hostDisks(), problems);
   ASSERT_TRUE(config) << problems.front();
-  std::string error;
-  machine = DosMachine::create(*config, hostDisks(), error);
-  ASSERT_TRUE(machine) << error;
-  services = std::make_unique<DosDiskServices>(*machine, console);
+  makeScene(*config);
+  ASSERT_FALSE(HasFatalFailure());
   EXPECT_FALSE(machine->isRemovable('D'));
   EXPECT_EQ(run("COPY D:\\SUB C:\\QV"), (std::vector<std::string>{"D:\\SUB\\INNER.TXT", "        1 file(s) copied"}));
   EXPECT_EQ(run("COPY D:QUENVIS1.EXE C:\\QV"), (std::vector<std::string>{"        1 file(s) copied"}));

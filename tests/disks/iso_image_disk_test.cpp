@@ -18,6 +18,7 @@
 #include "dos/dos_disk_services.h"
 #include "dos/dos_machine.h"
 #include "tests/disks/fat/fat_test_bytes.h"
+#include "tests/support/dos_scene.h"
 #include "tests/support/dos_screen.h"
 #include "tests/support/temp_drive.h"
 
@@ -41,7 +42,7 @@ std::size_t offsetOf(const Bytes& image, const std::string& text) {
   return offsetOf(image, Bytes(text.begin(), text.end()));
 }
 
-class CdImageDisk : public ::testing::Test {
+class CdImageDisk : public ::testing::Test, public test::DosScene {
  protected:
   void SetUp() override {
     archive = patterned(70000);
@@ -60,22 +61,10 @@ class CdImageDisk : public ::testing::Test {
     makeMachine(cd);
   }
 
-  void makeMachine(const fs::path& disc) {
-    std::string error;
-    machine = DosMachine::create({{{'C', {t / "c"}, false}, {'D', {disc}, true}}, t / "c"}, hostDisks(), error);
-    ASSERT_TRUE(machine) << error;
-    services = std::make_unique<DosDiskServices>(*machine, console);
-    console.setTextMode();
-  }
+  void makeMachine(const fs::path& disc) { makeScene({{{'C', {t / "c"}, false}, {'D', {disc}, true}}, t / "c"}); }
 
-  std::vector<std::string> run(const std::string& line) { return test::commandRows(console, *services, line); }
-
-  test::TempFolder t;
   Bytes archive, image;
   fs::path cd;
-  std::unique_ptr<DosMachine> machine;
-  SimulatedConsole console;
-  std::unique_ptr<DosDiskServices> services;
 };
 
 TEST_F(CdImageDisk, ReadsAndCopiesAsAFolderDisk) {
